@@ -1,0 +1,50 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+struct GameContext;
+
+// One player's falling piece: a pair of character cells (cell 1 is the pivot, cell 2
+// starts above it) or a lone weight (kind1 10, kind2 0). Positions are the pixel
+// positions of the cells' top-left corners in the board image, y downward, negative
+// above the board.
+class MovingCharacter {
+public:
+    MovingCharacter(GameContext& context, int player);
+
+    void Fall(int step, bool timerStep);
+    void Move(int command);      // 0 left, 1 right, 2 down
+    void Rotate(int direction);  // 0 counter-clockwise, 1 clockwise
+    void Flip();
+    void Spawn();
+    void NextPair();
+    void NextWeight();
+    void UpdateCells();
+    void SnapToStack();
+    bool IsLanded();
+    static bool IsWeight(int kind) { return kind >= 10 && kind <= 19; }
+
+    // Column height as the collision tests see it; a column outside 0 … 8 is a wall.
+    int Height(int column) const;
+
+    int player;
+    bool turnArmed = false;
+    std::int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    std::int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    std::int32_t kind1 = 0, kind2 = 0, nextKind1 = 0, nextKind2 = 0;
+    std::array<std::int32_t, 9> heights{};
+    std::int32_t speed2P = 2;
+    std::int32_t speed1P = 0;
+    std::int32_t grace = 0;
+    std::int32_t landings = 0;
+    std::int32_t kindCount = 4;
+
+private:
+    int DrawKind();
+    bool Free(int column, int row) const { return Height(column) + 1 < row; }
+    bool SideBySide() const { return c1 != c2; }
+    void FlipRule();
+
+    GameContext& context_;
+};
