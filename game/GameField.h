@@ -49,6 +49,17 @@ public:
 
     static int NuisanceFor(int attack, int removed, int chain);
 
+    // The steps of a turn, run by Land and GravityStep.
+    void Settle();
+    bool DetectErase();
+    bool FindLines();
+    bool FindGroups();
+    void MarkNuisance();
+    void WeightStep(int column, int row);
+    void OffsetNuisance();
+    void DropNuisance();
+    void UpdateHeights();
+
     int player;
     MovingCharacter& pair;
     std::array<std::array<std::int32_t, kRows + 1>, kColumns + 1> cells{};
@@ -80,17 +91,8 @@ public:
     std::uint16_t wins = 0;
 
 private:
-    void Settle();
     void EndTurn();
-    void WeightStep(int column, int row);
-    bool DetectErase();
-    bool FindLines();
-    bool FindGroups();
     void FloodFill(int column, int row, int kind);
-    void MarkNuisance();
-    void OffsetNuisance();
-    void DropNuisance();
-    void UpdateHeights();
     void ShowPending();
     bool TakesPart(int column, int row) const;
     const char* RuleText() const;

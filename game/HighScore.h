@@ -9,6 +9,8 @@ struct shighScore {
     std::int32_t Score = 0;
     std::string Name;  // UTF-8
     std::int32_t Level = 0;
+
+    friend bool operator==(const shighScore&, const shighScore&) = default;
 };
 
 constexpr int kHighScoreRanks = 5;
