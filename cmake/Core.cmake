@@ -15,14 +15,16 @@ add_library(vozerore_core STATIC
 target_include_directories(vozerore_core PUBLIC ${PROJECT_SOURCE_DIR})
 
 # The headless match runner.
-add_executable(vozerore2-sim app/sim/SimMain.cpp app/sim/SimRunner.cpp app/sim/Json.cpp)
-target_link_libraries(vozerore2-sim PRIVATE vozerore_core)
+add_library(vozerore_sim STATIC app/sim/SimRunner.cpp app/sim/Json.cpp)
+target_link_libraries(vozerore_sim PUBLIC vozerore_core)
+add_executable(vozerore2-sim app/sim/SimMain.cpp)
+target_link_libraries(vozerore2-sim PRIVATE vozerore_sim)
 install(TARGETS vozerore2-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 find_package(GTest REQUIRED)
 file(GLOB CORE_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/core/*.cpp)
 add_executable(core_tests ${CORE_TEST_SOURCES})
-target_link_libraries(core_tests PRIVATE vozerore_core GTest::gtest_main)
+target_link_libraries(core_tests PRIVATE vozerore_sim GTest::gtest_main)
 target_compile_definitions(core_tests PRIVATE
   VOZERORE_SIM_SCRIPTS="${PROJECT_SOURCE_DIR}/tests/sim"
   VOZERORE_SIM_BINARY="$<TARGET_FILE:vozerore2-sim>")

@@ -176,12 +176,6 @@ std::string HeadlessView::AskHighScoreName(int, int)
     return name;
 }
 
-TextLabels::TextLabels()
-{
-    for (Label label : {Label::lblojama1, Label::lblojama2, Label::lblRemove1, Label::lblRemove2, Label::lblWin1,
-                        Label::lblWin2})
-        SetText(label, "0");
-}
 
 SimRunner::SimRunner() = default;
 SimRunner::~SimRunner() = default;

@@ -26,11 +26,18 @@ public:
     void SetCaption(const std::string& text) override { caption = text; }
     void ArrangeControls(int) override {}
     void CenterWindow() override {}
-    bool Confirm(const std::string&) override { return true; }  // the runner answers Yes
+    bool Confirm(const std::string& question) override
+    {
+        questions.push_back(question);
+        return answer;
+    }
     void SetWindowVisible(bool) override {}
     std::string AskHighScoreName(int table, int rank) override;
 
     std::string caption;
+    // The questions asked, and the answer given to them (the runner answers Yes).
+    std::vector<std::string> questions;
+    bool answer = true;
     // The text for the next name box; used once.
     std::optional<std::string> nextName;
 
@@ -46,12 +53,12 @@ private:
 // Labels as plain strings, with the texts the window starts with.
 class TextLabels final : public LabelOutput {
 public:
-    TextLabels();
     void SetText(Label label, std::string_view text) override { texts_[static_cast<std::size_t>(label)] = text; }
     const std::string& Text(Label label) const { return texts_[static_cast<std::size_t>(label)]; }
 
 private:
-    std::array<std::string, kLabelCount> texts_;
+    // The six counters start at "0", the one-player read-outs empty.
+    std::array<std::string, kLabelCount> texts_{"0", "0", "0", "0", "0", "0"};
 };
 
 // Keys held for the current tick, by virtual-key code.

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QWidget>
+
+class QListWidget;
+class QTextBrowser;
+
+// Help contexts the program asks for.
+constexpr int kHelpContents = 0;
+constexpr int kHelpRuleSettings = 14;  // the rules settings dialog
+constexpr int kHelpControls = 15;      // the controls dialog
+
+// The game's help: a window of its own, not modal, with the list of topics on the
+// left and the page on the right. The pages are compiled into the program.
+class HelpWindow final : public QWidget {
+public:
+    explicit HelpWindow(QWidget* parent = nullptr);
+
+    // Shows the topic of a help context; an unknown context shows the contents page.
+    void ShowContext(int context);
+    // The page shown now ("qrc:/help/…").
+    QUrl CurrentPage() const;
+    QTextBrowser* Browser() const { return browser_; }
+    QListWidget* Topics() const { return topics_; }
+
+private:
+    void SelectTopicOf(const QUrl& page);
+
+    QListWidget* topics_;
+    QTextBrowser* browser_;
+};
+
+// Opens the help window (one for the whole program, without owner, so a running match
+// goes on) at a context; 0 = the contents page.
+void ShowHelp(int context);
+// The help window while it is open, else null.
+HelpWindow* OpenHelpWindow();
+// Closes and releases the help window (at exit).
+void CloseHelp();

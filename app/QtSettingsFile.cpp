@@ -1,0 +1,104 @@
+#include "app/QtSettingsFile.h"
+
+#include <utility>
+#include <vector>
+
+#include "app/Settings.h"
+#include "dialogs/KeyBindings.h"
+
+QString SettingsKey(std::string_view section, std::string_view name)
+{
+    QString key = QString::fromUtf8(section.data(), static_cast<qsizetype>(section.size()));
+    key.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    key += QLatin1Char('/');
+    key += QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    return key;
+}
+
+namespace {
+
+// A value read back as a plain string; anything else (a list, a number or any other
+// variant written into the file by hand, or no value) counts as missing.
+bool PlainString(const QVariant& value, QString& text)
+{
+    if (value.typeId() != QMetaType::QString)
+        return false;
+    text = value.toString();
+    return true;
+}
+
+// The keyboard values: written only by the controls dialog, never at exit.
+std::vector<QString> KeyboardValueKeys()
+{
+    std::vector<QString> keys;
+    for (int n = 0; n < kActionsPerPlayer; ++n) {
+        keys.push_back(SettingsKey(kKeySection, "1Pkey" + std::to_string(n)));
+        keys.push_back(SettingsKey(kKeySection, "2Pkey" + std::to_string(n)));
+    }
+    keys.push_back(SettingsKey(kKeySection, "1PTemplete"));
+    keys.push_back(SettingsKey(kKeySection, "2PTemplete"));
+    return keys;
+}
+
+}  // namespace
+
+QtSettingsFile::QtSettingsFile()
+    : settings_(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                            QString::fromLatin1(kOrganization)))
+{
+    // A damaged file still loads what can be parsed; reading falls back to the defaults
+    // for everything else.
+    damaged_ = settings_->status() == QSettings::FormatError;
+}
+
+QtSettingsFile::~QtSettingsFile() { Close(); }
+
+bool QtSettingsFile::ReadText(std::string_view section, std::string_view name, std::string& text)
+{
+    if (!settings_)
+        return false;
+    QString value;
+    if (!PlainString(settings_->value(SettingsKey(section, name)), value))
+        return false;
+    text = value.toStdString();
+    return true;
+}
+
+void QtSettingsFile::WriteText(std::string_view section, std::string_view name, std::string_view text)
+{
+    if (!settings_)
+        return;
+    StartCleanIfDamaged();
+    settings_->setValue(SettingsKey(section, name),
+                        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+// A damaged file would be written back with the junk the parser made of it: the first
+// write starts a clean file instead. The keyboard values are kept when they still read
+// as plain strings, since the exit does not write them again.
+void QtSettingsFile::StartCleanIfDamaged()
+{
+    if (!damaged_)
+        return;
+    damaged_ = false;
+    std::vector<std::pair<QString, QString>> kept;
+    for (const QString& key : KeyboardValueKeys()) {
+        QString text;
+        if (PlainString(settings_->value(key), text))
+            kept.emplace_back(key, text);
+    }
+    settings_->clear();
+    for (const auto& [key, text] : kept)
+        settings_->setValue(key, text);
+}
+
+bool QtSettingsFile::Close()
+{
+    if (!settings_)
+        return ok_;
+    settings_->sync();
+    // A format error from reading is not a failure of the store: the file was only read.
+    ok_ = settings_->status() != QSettings::AccessError;
+    settings_.reset();
+    return ok_;
+}

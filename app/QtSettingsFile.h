@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <QSettings>
+
+#include "app/IniFile.h"
+
+// The settings store of the game: the user's settings file kept by QSettings in its
+// native format (on Linux "$XDG_CONFIG_HOME/VU Vevovaru.conf"). Sections such as
+// "Vozerore2\HighScore1" become the groups "Vozerore2/HighScore1"; every value is a
+// string. Open one for each operation (load at start-up, save at exit, the controls
+// dialog's reads and its OK) and let it go afterwards: the file is written, atomically,
+// only when the object is closed after something was written.
+class QtSettingsFile final : public IniFile {
+public:
+    QtSettingsFile();
+    ~QtSettingsFile() override;
+    QtSettingsFile(const QtSettingsFile&) = delete;
+    QtSettingsFile& operator=(const QtSettingsFile&) = delete;
+
+    // A value of another type than a plain string (a list, a variant written by hand)
+    // counts as missing.
+    bool ReadText(std::string_view section, std::string_view name, std::string& text) override;
+    void WriteText(std::string_view section, std::string_view name, std::string_view text) override;
+
+    // Writes what was changed and releases the file; true when nothing failed.
+    // Called by the destructor when not called before.
+    bool Close();
+
+    static constexpr const char* kOrganization = "VU Vevovaru";
+
+private:
+    void StartCleanIfDamaged();
+
+    std::unique_ptr<QSettings> settings_;
+    bool damaged_ = false;
+    bool ok_ = true;
+};
+
+// The QSettings key of a value: "Vozerore2\key" + "1Pkey0" → "Vozerore2/key/1Pkey0".
+QString SettingsKey(std::string_view section, std::string_view name);

@@ -1,0 +1,50 @@
+#pragma once
+
+// The main window's commands outside play: the high-score table, exit, the game
+// settings, the controls, help and the about box, the high-score name entry at the
+// end of a one-player game, and the settings store.
+//
+// How this part meets the window (TfrmMain, which this part never needs to change):
+// - TfrmMain creates one TfrmMainCommands right after its widgets and menu exist and
+//   before the game does, and destroys it after the game, while its widgets still
+//   exist. Objects of this part (dialogs created once, help viewers, message boxes)
+//   are members of this class; widgets may take the window as their parent.
+// - The constructor may reach form.Records() and form.Menu(), not form.Form(): the
+//   game (MainForm) is created after this part. Handlers may use everything.
+// - TfrmMain calls the menu handlers below from their entries and AskHighScoreName
+//   from the game. A dialog command runs inside form.Form().WithTimersHeld(...), so
+//   that the match stands still while the dialog is open.
+// - CreateSettingsStore() is called once by TfrmMain, before the game loads the
+//   settings; the window keeps the store and gives it to FormCreate and FormDestroy
+//   (form.Settings() reaches it afterwards, for the controls dialog's OK).
+
+#include <memory>
+#include <string>
+
+class IniFile;
+class TfrmMain;
+
+// The store the settings are loaded from at start and saved to at exit.
+std::unique_ptr<IniFile> CreateSettingsStore();
+
+class TfrmMainCommands {
+public:
+    explicit TfrmMainCommands(TfrmMain& form);
+    ~TfrmMainCommands();
+    TfrmMainCommands(const TfrmMainCommands&) = delete;
+    TfrmMainCommands& operator=(const TfrmMainCommands&) = delete;
+
+    void mnuHighScoreClick();  // "ハイスコア(&H)..."
+    void mnuExitClick();       // "終了(&X)", Ctrl+X
+    void mnuHandicapClick();   // "設定(&H)...", F4
+    void mnuKeycustomClick();  // "操作設定(&K)..."
+    void mnuCallHelpClick();   // "ヘルプ目次(&C)", F1
+    void munAboutClick();      // "バージョン情報(&A)..."
+
+    // The name for rank 1 … 5 of a high-score table (0 or 1), typed at the end of a
+    // one-player game (UTF-8).
+    std::string AskHighScoreName(int table, int rank);
+
+private:
+    TfrmMain& form_;
+};

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include "presentation/Joystick.h"
+
+namespace {
+
+// One device with a centred stick and no buttons down.
+class StickDriver final : public JoystickDriver {
+public:
+    bool GetCaps(int device, JoystickCaps& caps) override
+    {
+        if (device != 0 || !present)
+            return false;
+        caps = {0, 65535, 0, 65535};
+        return true;
+    }
+    bool GetPosition(int device, JoystickPosition& out) override
+    {
+        if (device != 0 || !present)
+            return false;
+        out = position;
+        return true;
+    }
+    bool present = true;
+    JoystickPosition position{32767, 32767, 0};
+};
+
+struct Poll : ::testing::Test {
+    StickDriver driver;
+    JoystickBinding binding;
+    void SetUp() override
+    {
+        binding.enabled = true;
+        ASSERT_TRUE(QueryJoystick(driver, binding, 0));
+    }
+};
+
+TEST_F(Poll, QueryRecordsTheCalibration)
+{
+    EXPECT_EQ(binding.deviceId, 0);
+    EXPECT_EQ(binding.xCenter, 32767u);
+    driver.present = false;
+    EXPECT_FALSE(QueryJoystick(driver, binding, 1));
+    EXPECT_EQ(binding.deviceId, 1);
+    EXPECT_EQ(binding.xCenter, 32767u) << "a failed query keeps the old calibration";
+}
+
+TEST_F(Poll, AStickHeldLeftHitsAtOnceThenAfterFourQuietPolls)
+{
+    driver.position.x = 0;
+    std::vector<int> hits;
+    for (int poll = 1; poll <= 10; ++poll) {
+        PollJoystick(driver, binding);
+        if (binding.moveLeftHit)
+            hits.push_back(poll);
+        ClearJoystickHits(binding);
+    }
+    EXPECT_EQ(hits, (std::vector<int>{1, 6, 7, 8, 9, 10}));
+    driver.position.x = 32767;
+    PollJoystick(driver, binding);
+    EXPECT_EQ(binding.leftRepeat, 0);
+}
+
+TEST_F(Poll, ThresholdsReadLeftRightAndDown)
+{
+    struct Case {
+        std::uint32_t x, y;
+        bool left, right, down;
+    } cases[] = {{16382, 32767, true, false, false}, {16383, 32767, false, false, false},
+                 {49151, 32767, false, true, false}, {49150, 32767, false, false, false},
+                 {32767, 49151, false, false, true}, {32767, 0, false, false, false}};
+    for (const Case& c : cases) {
+        binding.leftRepeat = binding.rightRepeat = 0;
+        ClearJoystickHits(binding);
+        driver.position = {c.x, c.y, 0};
+        PollJoystick(driver, binding);
+        EXPECT_EQ(binding.moveLeftHit, c.left) << c.x << "," << c.y;
+        EXPECT_EQ(binding.moveRightHit, c.right) << c.x << "," << c.y;
+        EXPECT_EQ(binding.dropHit, c.down) << c.x << "," << c.y;
+    }
+}
+
+TEST_F(Poll, AHeldButtonHitsOncePerPress)
+{
+    binding.turnLeftButton = 1;
+    binding.pauseButton = 16;
+    binding.quickTurnButton = 0;
+    std::vector<bool> turns, pauses;
+    const std::uint32_t states[] = {0, 0x8001, 0x8001, 0x8001, 0, 0x8001};
+    for (std::uint32_t state : states) {
+        driver.position.buttons = state | 0x4;  // button 3 held all along
+        PollJoystick(driver, binding);
+        turns.push_back(binding.turnLeftHit);
+        pauses.push_back(binding.pauseHit);
+        EXPECT_FALSE(binding.quickTurnHit) << "button number 0 never hits";
+        ClearJoystickHits(binding);
+    }
+    EXPECT_EQ(turns, (std::vector<bool>{false, true, false, false, false, true}));
+    EXPECT_EQ(pauses, turns);
+}
+
+TEST_F(Poll, ButtonNumbersOutsideTheListsNeverHit)
+{
+    for (int button : {-1, 17, 40}) {
+        binding.turnRightButton = button;
+        driver.position.buttons = 0;
+        PollJoystick(driver, binding);
+        driver.position.buttons = 0xFFFF;
+        PollJoystick(driver, binding);
+        EXPECT_FALSE(binding.turnRightHit) << button;
+    }
+}
+
+TEST_F(Poll, ADisabledOrMissingJoystickOnlyClearsTheHits)
+{
+    binding.moveLeftHit = binding.pauseHit = true;
+    binding.enabled = false;
+    driver.position.x = 0;
+    PollJoystick(driver, binding);
+    EXPECT_FALSE(binding.moveLeftHit);
+    EXPECT_FALSE(binding.pauseHit);
+
+    binding.enabled = true;
+    driver.present = false;
+    binding.dropHit = true;
+    PollJoystick(driver, binding);
+    EXPECT_FALSE(binding.dropHit);
+}
+
+}  // namespace
