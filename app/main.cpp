@@ -15,6 +15,7 @@ int main(int argc, char* argv[])
     try {
         TfrmMain window;
         window.show();
+        window.activateWindow();
         return QApplication::exec();
     } catch (const std::exception& error) {
         QMessageBox::critical(nullptr, QString::fromUtf8(kApplicationTitle), QString::fromUtf8(error.what()));
