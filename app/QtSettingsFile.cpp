@@ -3,6 +3,9 @@
 #include <utility>
 #include <vector>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "app/Settings.h"
 #include "dialogs/KeyBindings.h"
 
@@ -40,15 +43,31 @@ std::vector<QString> KeyboardValueKeys()
     return keys;
 }
 
+// Whether the file's text has a fault the parser reports. QSettings keeps what it
+// parsed of a file for the whole process and reports the fault only to the first
+// opening that reads it, so a private copy of the file is parsed here.
+bool FileIsDamaged(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return false;
+    const QString copyName = folder.filePath(QStringLiteral("copy.conf"));
+    QFile copy(copyName);
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(file.readAll()) < 0)
+        return false;
+    copy.close();
+    return QSettings(copyName, QSettings::IniFormat).status() == QSettings::FormatError;
+}
+
 }  // namespace
 
 QtSettingsFile::QtSettingsFile()
     : settings_(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                             QString::fromLatin1(kOrganization)))
 {
-    // A damaged file still loads what can be parsed; reading falls back to the defaults
-    // for everything else.
-    damaged_ = settings_->status() == QSettings::FormatError;
 }
 
 QtSettingsFile::~QtSettingsFile() { Close(); }
@@ -78,9 +97,11 @@ void QtSettingsFile::WriteText(std::string_view section, std::string_view name, 
 // as plain strings, since the exit does not write them again.
 void QtSettingsFile::StartCleanIfDamaged()
 {
-    if (!damaged_)
+    if (checkedForDamage_)
         return;
-    damaged_ = false;
+    checkedForDamage_ = true;
+    if (settings_->status() != QSettings::FormatError && !FileIsDamaged(settings_->fileName()))
+        return;
     std::vector<std::pair<QString, QString>> kept;
     for (const QString& key : KeyboardValueKeys()) {
         QString text;

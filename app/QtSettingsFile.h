@@ -32,10 +32,12 @@ public:
     static constexpr const char* kOrganization = "VU Vevovaru";
 
 private:
+    // A damaged file still loads what can be parsed (reading falls back to the defaults
+    // for the rest), but is not written back with its junk: the first write starts clean.
     void StartCleanIfDamaged();
 
     std::unique_ptr<QSettings> settings_;
-    bool damaged_ = false;
+    bool checkedForDamage_ = false;
     bool ok_ = true;
 };
 
