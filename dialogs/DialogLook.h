@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string_view>
+
+#include <QFont>
+#include <QString>
+
+class QDialog;
+class QLabel;
+class QWidget;
+
+// The look the game's dialogs share.
+constexpr const char* kDialogFontFamily = "ＭＳ Ｐゴシック";
+
+// The dialogs' font at a pixel size.
+QFont DialogFont(int pixelSize, bool bold = false);
+
+// A dialog with a fixed client area and only the system menu in its title bar.
+void MakeFixedDialog(QDialog& dialog, int clientWidth, int clientHeight);
+
+// Moves a window to the middle of its screen.
+void CenterOnScreen(QWidget& window);
+
+// A label that shows its text as it is (never as markup), sized to its text.
+QLabel* PlainLabel(QWidget* parent, const QString& text, int left, int top);
+
+inline QString FromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+
+// The program's name and version, shown in the about box's title line.
+constexpr const char* kProgramName = "Vododidi!";
+constexpr const char* kProgramVersion = "Ver 2.52F";
+// The makers' web page; the link opens this address and nothing else.
+constexpr const char* kWebPageAddress = "https://vozerore.example/";
+
+// The title line: name, one space, version.
+QString ProgramTitleLine();
+
+// "About Vozerore! 2 ...": title line, credits, pictures and the link to our web page.
+class TfrmAbout final : public QDialog {
+public:
+    explicit TfrmAbout(QWidget* parent = nullptr);
+
+    // Set by the opener before the box is shown.
+    QString titleLine;
+
+    void FormActivate();
+
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label4;
+    QLabel* Label5;
+    QLabel* Image1;
+    QLabel* Image2;
+    QPushButton* Button1;
+    QLabel* lblURL;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void lblURLClick();
+    void SetLinkColour(const QColor& colour);
+};

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include <QDialog>
+#include <QPixmap>
+
+#include "game/GameOptions.h"
+#include "game/HighScore.h"
+
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+
+// The high-score tables, one per rule set. In view mode the radio buttons switch
+// between the tables and a click anywhere or Space closes the dialog; in entry mode
+// the player types a name into the row of the new entry and only Enter closes it.
+class TfrmHighScore final : public QDialog {
+public:
+    TfrmHighScore(HighScoreTables& tables, const GameOptions& options, QWidget* parent = nullptr);
+
+    // Entry mode: the name box takes the place of the name of rank 1 … 5 of a table.
+    void BeginEntry(int table, int rank);
+    void FormActivate();
+    // Fills ranks 1 … 5 from a table.
+    void ShowTable(int table);
+
+    static constexpr const char* kCaption = "ハイスコア(1Player)";
+
+    // Rank column Label1 … Label6, score column Label7 … Label12, level column
+    // Label13 … Label18, name column Label19 … Label24; each column's first label is
+    // its heading.
+    std::array<QLabel*, 24> gridLabels{};
+    std::array<QRadioButton*, 2> radios{};
+    QLineEdit* Edit1;
+    QLineEdit* edtDummy;
+    std::int16_t entryTable = -1;
+
+    QLabel* ScoreLabel(int row) const { return gridLabels[static_cast<std::size_t>(6 + row)]; }
+    QLabel* LevelLabel(int row) const { return gridLabels[static_cast<std::size_t>(12 + row)]; }
+    QLabel* NameLabel(int row) const { return gridLabels[static_cast<std::size_t>(18 + row)]; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void radioClick(QRadioButton* clicked);
+    void FormClick();
+    void Edit1Enter();
+    bool Entering() const;
+
+    HighScoreTables& tables_;
+    QPixmap brick_;
+};
+
+// Entry mode from the end of a one-player game: shows the dialog modally on the new
+// entry's row and returns the name typed (UTF-8, possibly empty).
+std::string AskHighScoreName(HighScoreTables& tables, const GameOptions& options, int table, int rank,
+                             QWidget* parent = nullptr);

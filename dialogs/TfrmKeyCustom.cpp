@@ -1,0 +1,324 @@
+#include "dialogs/TfrmKeyCustom.h"
+
+#include <string>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTabWidget>
+
+#include "app/HelpWindow.h"
+#include "app/QtSettingsFile.h"
+#include "app/Settings.h"
+#include "dialogs/DialogLook.h"
+#include "presentation/Joystick.h"
+
+namespace {
+
+// Places of a player's six key lists and their captions within the player's group.
+struct KeyPlace {
+    const char* caption;
+    QPoint captionAt;
+    QPoint listAt;
+};
+constexpr std::array<KeyPlace, kActionsPerPlayer> kKeyPlaces{{
+    {"左移動", {12, 84}, {56, 80}},
+    {"右移動", {130, 84}, {176, 80}},
+    {"落下", {12, 124}, {56, 120}},
+    {"左回転", {12, 164}, {56, 160}},
+    {"右回転", {130, 164}, {176, 160}},
+    {"クイックターン", {12, 204}, {96, 200}},
+}};
+
+constexpr std::array<const char*, 4> kJoyCaptions{"左回転", "右回転", "クイックターン", "Pause"};
+constexpr int kTurnLeft = 0, kTurnRight = 1, kQuickTurn = 2, kPause = 3;
+
+QComboBox* DropDownList(QWidget* parent, QPoint at, int width)
+{
+    auto* list = new QComboBox(parent);
+    list->setEditable(false);
+    list->setGeometry(at.x(), at.y(), width, 22);
+    return list;
+}
+
+// Selects a row, or nothing for a number the list does not have.
+void SelectRow(QComboBox& list, std::int32_t row)
+{
+    list.setCurrentIndex(row >= 0 && row < list.count() ? static_cast<int>(row) : -1);
+}
+
+QString ButtonName(int number) { return number == 0 ? QStringLiteral("None") : QStringLiteral("Button %1").arg(number); }
+
+// The button number chosen in a list; "None" when nothing is chosen.
+std::int32_t ChosenButton(const QComboBox& list) { return list.currentIndex() < 0 ? 0 : list.currentIndex(); }
+
+}  // namespace
+
+std::unique_ptr<IniFile> OpenUserSettings() { return std::make_unique<QtSettingsFile>(); }
+
+TfrmKeyCustom::TfrmKeyCustom(KeyBindings& keys, JoystickDriver& joysticks, QWidget* parent,
+                             SettingsOpener openSettings)
+    : QDialog(parent), keys_(keys), joysticks_(joysticks), openSettings_(std::move(openSettings))
+{
+    setObjectName(QStringLiteral("frmKeyCustom"));
+    setWindowTitle(QStringLiteral("キーカスタマイズ"));
+    setFont(DialogFont(12));
+    MakeFixedDialog(*this, 569, 368);
+
+    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK->setGeometry(320, 336, 75, 25);
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    btnCancel->setGeometry(400, 336, 75, 25);
+    btnCancel->setAutoDefault(false);
+    btnHelp = new QPushButton(QStringLiteral("ヘルプ"), this);
+    btnHelp->setGeometry(480, 336, 75, 25);
+    btnHelp->setAutoDefault(false);
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setGeometry(8, 8, 553, 321);
+    tbsKeyboard = new QWidget;
+    tbsJoystick = new QWidget;
+    PageControl1->addTab(tbsKeyboard, QStringLiteral("キーボード"));
+    PageControl1->addTab(tbsJoystick, QStringLiteral("ジョイスティック"));
+    BuildKeyboardPage();
+    BuildJoystickPage();
+
+    connect(btnOK, &QPushButton::clicked, this, &TfrmKeyCustom::btnOKClick);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnHelp, &QPushButton::clicked, this, &TfrmKeyCustom::btnHelpClick);
+
+    FormCreate();
+}
+
+void TfrmKeyCustom::BuildKeyboardPage()
+{
+    Label1 = PlainLabel(tbsKeyboard,
+                        QStringLiteral("ゲームで使用するキーを自由に設定できます。1人用の時は左右どちらでも操作が可能です。"),
+                        12, 15);
+    GroupBox1 = new QGroupBox(QStringLiteral("１プレーヤー（左）"), tbsKeyboard);
+    GroupBox1->setGeometry(8, 40, 257, 233);
+    GroupBox2 = new QGroupBox(QStringLiteral("２プレーヤー（右）"), tbsKeyboard);
+    GroupBox2->setGeometry(272, 40, 257, 233);
+
+    const std::array<QGroupBox*, 2> groups{GroupBox1, GroupBox2};
+    for (int player = 0; player < 2; ++player) {
+        QGroupBox* group = groups[static_cast<std::size_t>(player)];
+        PlainLabel(group, QStringLiteral("テンプレート"), 12, 28);
+        QComboBox* templateList = DropDownList(group, QPoint(88, 24), 153);
+        templateList->setProperty("tag", player);
+        (player == 0 ? ComboBoxT1 : ComboBoxT2) = templateList;
+        for (int n = 0; n < kActionsPerPlayer; ++n) {
+            const KeyPlace& place = kKeyPlaces[static_cast<std::size_t>(n)];
+            PlainLabel(group, QString::fromUtf8(place.caption), place.captionAt.x(), place.captionAt.y());
+            QComboBox* list = DropDownList(group, place.listAt, 65);
+            list->setObjectName(QStringLiteral("ComboBox%1").arg(player * kActionsPerPlayer + n + 1));
+            keyLists[static_cast<std::size_t>(player * kActionsPerPlayer + n)] = list;
+            connect(list, &QComboBox::activated, this, [this, player] { KeyChosen(player + 1); });
+        }
+        connect(templateList, &QComboBox::activated, this, [this, templateList] { ComboBoxT1Change(templateList); });
+    }
+}
+
+void TfrmKeyCustom::BuildJoystickPage()
+{
+    chkJoy1 = new QCheckBox(QStringLiteral("デバイス1を使用する"), tbsJoystick);
+    chkJoy1->move(24, 24);
+    chkJoy2 = new QCheckBox(QStringLiteral("デバイス2を使用する"), tbsJoystick);
+    chkJoy2->move(272, 24);
+    chkJoyButtonex1 = new QCheckBox(QStringLiteral("ボタン5以降を利用する"), tbsJoystick);
+    chkJoyButtonex1->move(40, 48);
+    chkJoyButtonex2 = new QCheckBox(QStringLiteral("ボタン5以降を利用する"), tbsJoystick);
+    chkJoyButtonex2->move(288, 48);
+    for (QCheckBox* box : {chkJoy1, chkJoy2, chkJoyButtonex1, chkJoyButtonex2})
+        box->adjustSize();
+
+    grpJoy1 = new QGroupBox(QStringLiteral("１プレーヤー（左）"), tbsJoystick);
+    grpJoy1->setGeometry(24, 72, 234, 153);
+    grpJoy2 = new QGroupBox(QStringLiteral("２プレーヤー（右）"), tbsJoystick);
+    grpJoy2->setGeometry(272, 72, 234, 153);
+    for (int player = 1; player <= 2; ++player) {
+        QGroupBox* group = JoyGroup(player);
+        group->setEnabled(false);
+        auto& labels = joyLabels[static_cast<std::size_t>(player - 1)];
+        auto& lists = joyLists[static_cast<std::size_t>(player - 1)];
+        for (int i = 0; i < 4; ++i) {
+            labels[static_cast<std::size_t>(i)] =
+                PlainLabel(group, QString::fromUtf8(kJoyCaptions[static_cast<std::size_t>(i)]), 24, 28 + 32 * i);
+            QComboBox* list = DropDownList(group, QPoint(104, 24 + 32 * i), 97);
+            list->setMaxVisibleItems(kExtendedButtonRows);
+            for (int number = 0; number < kBaseButtonRows; ++number)
+                list->addItem(ButtonName(number));
+            lists[static_cast<std::size_t>(i)] = list;
+        }
+    }
+
+    connect(chkJoy1, &QCheckBox::toggled, this, [this] { chkJoyClick(1); });
+    connect(chkJoy2, &QCheckBox::toggled, this, [this] { chkJoyClick(2); });
+    connect(chkJoyButtonex1, &QCheckBox::toggled, this, [this] { chkJoyButtonexClick(1); });
+    connect(chkJoyButtonex2, &QCheckBox::toggled, this, [this] { chkJoyButtonexClick(2); });
+}
+
+void TfrmKeyCustom::FormCreate()
+{
+    keyComboTable[0] = ComboBoxT1;
+    keyComboTable[1] = ComboBoxT2;
+    for (std::size_t slot = 0; slot < keyLists.size(); ++slot)
+        keyComboTable[2 + slot] = keyLists[slot];
+
+    for (const KeyTemplate& preset : KeyTemplates) {
+        ComboBoxT1->addItem(FromUtf8(preset.name));
+        ComboBoxT2->addItem(FromUtf8(preset.name));
+    }
+    for (QComboBox* list : keyLists)
+        for (const KeyName& key : KeyNameTable)
+            list->addItem(FromUtf8(key.name));
+
+    // The lists show what is stored, not what the game uses now.
+    {
+        const std::unique_ptr<IniFile> settings = openSettings_();
+        for (int n = 0; n < kActionsPerPlayer; ++n) {
+            SelectRow(*keyLists[static_cast<std::size_t>(n)],
+                      settings->ReadInteger(kKeySection, "1Pkey" + std::to_string(n), -1));
+            SelectRow(*keyLists[static_cast<std::size_t>(n + kActionsPerPlayer)],
+                      settings->ReadInteger(kKeySection, "2Pkey" + std::to_string(n), -1));
+        }
+        SelectRow(*ComboBoxT1, settings->ReadInteger(kKeySection, "1PTemplete", 0));
+        SelectRow(*ComboBoxT2, settings->ReadInteger(kKeySection, "2PTemplete", 1));
+    }
+    if (keyLists[0]->currentIndex() < 0)
+        ComboBoxT1Change(ComboBoxT1);
+    if (keyLists[kActionsPerPlayer]->currentIndex() < 0)
+        ComboBoxT1Change(ComboBoxT2);
+
+    // Ticking a box here does what a click does: a device box asks for its joystick, an
+    // extended-buttons box lengthens its lists before the buttons are chosen.
+    const JoystickBinding& joy1 = keys_.joystick[0];
+    const JoystickBinding& joy2 = keys_.joystick[1];
+    chkJoy1->setChecked(joy1.enabled);
+    chkJoy2->setChecked(joy2.enabled);
+    chkJoyButtonex1->setChecked(joy1.exButtons);
+    SelectRow(*joyLists[0][kTurnLeft], joy1.turnLeftButton);
+    SelectRow(*joyLists[0][kTurnRight], joy1.turnRightButton);
+    SelectRow(*joyLists[0][kQuickTurn], joy1.quickTurnButton);
+    chkJoyButtonex2->setChecked(joy2.exButtons);
+    SelectRow(*joyLists[1][kTurnLeft], joy2.turnLeftButton);
+    SelectRow(*joyLists[1][kTurnRight], joy2.turnRightButton);
+    SelectRow(*joyLists[1][kQuickTurn], joy2.quickTurnButton);
+    SelectRow(*joyLists[0][kPause], joy1.pauseButton);
+    SelectRow(*joyLists[1][kPause], joy2.pauseButton);
+
+    grpJoy1->setEnabled(chkJoy1->isChecked());
+    grpJoy2->setEnabled(chkJoy2->isChecked());
+    setJoystickGroupEnabled(1, grpJoy1->isEnabledTo(tbsJoystick));
+    setJoystickGroupEnabled(2, grpJoy2->isEnabledTo(tbsJoystick));
+}
+
+void TfrmKeyCustom::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous()) {
+        FormActivate();
+        CenterOnScreen(*this);
+    }
+    QDialog::showEvent(event);
+}
+
+void TfrmKeyCustom::FormActivate()
+{
+    PageControl1->setCurrentWidget(tbsKeyboard);
+    chkJoyButtonex1->setEnabled(chkJoy1->isChecked());
+    chkJoyButtonex2->setEnabled(chkJoy2->isChecked());
+}
+
+void TfrmKeyCustom::ComboBoxT1Change(QComboBox* templateList)
+{
+    const int chosen = templateList->currentIndex();
+    if (chosen < 0 || chosen >= kKeyTemplateCount)
+        return;
+    const int player = templateList->property("tag").toInt();
+    const KeyTemplate& preset = KeyTemplates[static_cast<std::size_t>(chosen)];
+    for (int n = 0; n < kActionsPerPlayer; ++n)
+        SelectRow(*keyLists[static_cast<std::size_t>(player * kActionsPerPlayer + n)],
+                  preset.rows[static_cast<std::size_t>(n)]);
+}
+
+// A key the user picks by hand ends the preset shown in that player's template list.
+void TfrmKeyCustom::KeyChosen(int player) { (player == 1 ? ComboBoxT1 : ComboBoxT2)->setCurrentIndex(-1); }
+
+void TfrmKeyCustom::chkJoyClick(int player)
+{
+    QCheckBox* box = DeviceBox(player);
+    if (box->isChecked() &&
+        !QueryJoystick(joysticks_, keys_.joystick[static_cast<std::size_t>(player - 1)], player - 1)) {
+        QMessageBox refusal(QMessageBox::Warning, QStringLiteral("認識失敗"),
+                            QStringLiteral("ジョイスティックが接続されていません。"), QMessageBox::Ok, this);
+        refusal.exec();
+        box->setChecked(false);
+    }
+    const bool ticked = box->isChecked();
+    JoyGroup(player)->setEnabled(ticked);
+    ExButtonsBox(player)->setEnabled(ticked);
+    setJoystickGroupEnabled(player, ticked);
+}
+
+void TfrmKeyCustom::chkJoyButtonexClick(int player)
+{
+    auto& lists = joyLists[static_cast<std::size_t>(player - 1)];
+    const int rows = lists[kTurnLeft]->count();
+    if (ExButtonsBox(player)->isChecked()) {
+        if (rows != kBaseButtonRows)
+            return;
+        for (QComboBox* list : lists)
+            for (int number = kBaseButtonRows; number < kExtendedButtonRows; ++number)
+                list->addItem(ButtonName(number));
+    } else {
+        if (rows != kExtendedButtonRows)
+            return;
+        for (QComboBox* list : lists) {
+            if (list->currentIndex() >= kBaseButtonRows)
+                list->setCurrentIndex(0);
+            while (list->count() > kBaseButtonRows)
+                list->removeItem(kBaseButtonRows);
+        }
+    }
+}
+
+void TfrmKeyCustom::setJoystickGroupEnabled(int player, bool enabled)
+{
+    const auto index = static_cast<std::size_t>(player - 1);
+    for (QLabel* label : joyLabels[index])
+        label->setEnabled(enabled);
+    for (QComboBox* list : joyLists[index])
+        list->setEnabled(enabled);
+}
+
+void TfrmKeyCustom::btnOKClick()
+{
+    std::array<std::int32_t, kKeySlots> rows{};
+    for (std::size_t slot = 0; slot < rows.size(); ++slot)
+        rows[slot] = keyLists[slot]->currentIndex();
+    {
+        const std::unique_ptr<IniFile> settings = openSettings_();
+        SaveKeyboardBindings(*settings, rows, ComboBoxT1->currentIndex(), ComboBoxT2->currentIndex());
+    }
+    keys_.keyItem = rows;
+    keys_.DeriveKeyCodes();
+
+    for (int player = 1; player <= 2; ++player) {
+        JoystickBinding& joy = keys_.joystick[static_cast<std::size_t>(player - 1)];
+        const auto& lists = joyLists[static_cast<std::size_t>(player - 1)];
+        joy.enabled = DeviceBox(player)->isChecked();
+        joy.exButtons = ExButtonsBox(player)->isChecked();
+        joy.turnLeftButton = ChosenButton(*lists[kTurnLeft]);
+        joy.turnRightButton = ChosenButton(*lists[kTurnRight]);
+        joy.quickTurnButton = ChosenButton(*lists[kQuickTurn]);
+        joy.pauseButton = ChosenButton(*lists[kPause]);
+    }
+    accept();
+}
+
+void TfrmKeyCustom::btnHelpClick() { ShowHelp(kHelpControls); }

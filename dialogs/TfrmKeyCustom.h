@@ -1,0 +1,83 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+
+#include <QDialog>
+
+#include "dialogs/KeyBindings.h"
+
+class IniFile;
+class JoystickDriver;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+
+// Opens the settings store for one read or one write; it is closed when released.
+using SettingsOpener = std::function<std::unique_ptr<IniFile>()>;
+// The user's settings file (QtSettingsFile).
+std::unique_ptr<IniFile> OpenUserSettings();
+
+// "キーカスタマイズ": each player's six keys, one by one or from a preset, and each
+// player's joystick and its buttons. Made anew for each showing. OK writes the keys
+// to the settings at once and updates the bindings in memory; the joystick choices
+// are stored at exit with the other settings. Cancel changes nothing.
+class TfrmKeyCustom final : public QDialog {
+public:
+    TfrmKeyCustom(KeyBindings& keys, JoystickDriver& joysticks, QWidget* parent = nullptr,
+                  SettingsOpener openSettings = OpenUserSettings);
+
+    void FormActivate();
+    void btnOKClick();
+    void btnHelpClick();
+    void setJoystickGroupEnabled(int player, bool enabled);
+
+    QPushButton* btnOK;
+    QPushButton* btnCancel;
+    QPushButton* btnHelp;
+    QTabWidget* PageControl1;
+    QWidget* tbsKeyboard;
+    QWidget* tbsJoystick;
+    QLabel* Label1;
+    QGroupBox* GroupBox1;
+    QGroupBox* GroupBox2;
+    QComboBox* ComboBoxT1;
+    QComboBox* ComboBoxT2;
+    // ComboBox1 … ComboBox12: player 1's six key lists, then player 2's, in slot order.
+    std::array<QComboBox*, kKeySlots> keyLists{};
+    QCheckBox* chkJoy1;
+    QCheckBox* chkJoy2;
+    QCheckBox* chkJoyButtonex1;
+    QCheckBox* chkJoyButtonex2;
+    QGroupBox* grpJoy1;
+    QGroupBox* grpJoy2;
+    // Per player: turn left, turn right, quick turn, pause.
+    std::array<std::array<QLabel*, 4>, 2> joyLabels{};
+    std::array<std::array<QComboBox*, 4>, 2> joyLists{};
+
+    // The template lists, then player 1's six key lists, then player 2's.
+    std::array<QComboBox*, 2 + kKeySlots> keyComboTable{};
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormCreate();
+    void BuildKeyboardPage();
+    void BuildJoystickPage();
+    void ComboBoxT1Change(QComboBox* templateList);
+    void KeyChosen(int player);  // ComboBox2Click / ComboBox7Click
+    void chkJoyClick(int player);
+    void chkJoyButtonexClick(int player);
+    QCheckBox* DeviceBox(int player) const { return player == 1 ? chkJoy1 : chkJoy2; }
+    QCheckBox* ExButtonsBox(int player) const { return player == 1 ? chkJoyButtonex1 : chkJoyButtonex2; }
+    QGroupBox* JoyGroup(int player) const { return player == 1 ? grpJoy1 : grpJoy2; }
+
+    KeyBindings& keys_;
+    JoystickDriver& joysticks_;
+    SettingsOpener openSettings_;
+};
