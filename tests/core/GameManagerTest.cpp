@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(Match, ChainTable,
                                                          12.....
                                                          12.....)",
                                                      8, 2, 160, "10×8×2\n=160", "2 れんさ"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(MatchFixture, BothBoardsFillingInOneTickMakesPlayerOneTheLoser)
 {

@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                    0},
         RotateCase{"ccw_above_blocked_keeps_grace", 0, 96, 224, 96, 192, Heights(2, 2, 3), 2, 96, 224, 96, 192, true,
                    2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(PairFixture, BlockedTurnFlipsOnEverySecondRequest)
 {

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QSettings>
 #include <QTimer>
@@ -100,4 +101,14 @@ bool FakeJoysticks::GetPosition(int device, JoystickPosition& position)
         return false;
     position = JoystickPosition{32767, 32767, 0};
     return true;
+}
+
+void TypeText(QWidget* widget, const QString& text)
+{
+    for (const QChar character : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(character));
+        QApplication::sendEvent(widget, &release);
+    }
 }

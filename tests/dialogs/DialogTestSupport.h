@@ -50,3 +50,6 @@ public:
 private:
     int devices_;
 };
+
+// Types text into a widget one character at a time, Japanese included.
+void TypeText(QWidget* widget, const QString& text);

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/sim/SimRunner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Output {
+    std::string out, err;
+    int status = -1;
+};
+
+// Runs the built runner on a script, as a separate program.
+Output RunSimulator(const std::string& script)
+{
+    const fs::path folder = fs::temp_directory_path() / ("vozerore-sim-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const fs::path in = folder / "in", out = folder / "out", err = folder / "err";
+    std::ofstream(in, std::ios::binary) << script;
+    const std::string command = std::string("'") + VOZERORE_SIM_BINARY + "' < '" + in.string() + "' > '" +
+                                out.string() + "' 2> '" + err.string() + "'";
+    const int status = std::system(command.c_str());
+    Output result{ReadFile(out), ReadFile(err), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    fs::remove_all(folder);
+    return result;
+}
+
+// Every script beside its expected dumps: a whole match replayed dump for dump.
+TEST(SimScripts, ReplayEveryRecordedMatchExactly)
+{
+    int scripts = 0;
+    for (const auto& entry : fs::directory_iterator(VOZERORE_SIM_SCRIPTS)) {
+        if (entry.path().extension() != ".script")
+            continue;
+        ++scripts;
+        fs::path expected = entry.path();
+        expected.replace_extension(".jsonl");
+        const Output result = RunSimulator(ReadFile(entry.path()));
+        EXPECT_EQ(result.status, 0) << entry.path() << ": " << result.err;
+        EXPECT_TRUE(result.out == ReadFile(expected)) << entry.path() << " differs from " << expected;
+    }
+    EXPECT_GE(scripts, 5);
+}
+
+TEST(SimScripts, AScriptErrorNamesItsLineAndStopsWithStatusTwo)
+{
+    struct Case {
+        const char* script;
+        const char* message;
+        int dumps;
+    } cases[] = {
+        {"boot\ndump\nfly 3\ndump\n", "line 3: unknown command", 1},
+        {"set Colour 3\nboot\n", "line 1: unknown option", 0},
+        {"set Players 3\nboot\n", "line 1: value out of range", 0},
+        {"tick 3\n", "line 1: tick before boot", 0},
+        {"boot\nboot\n", "line 2: boot comes only once", 0},
+        {"boot\n\n# comment\ntick 1 12\n", "line 4: key slot outside 0 … 11", 0},
+        {"boot\ntick -1\n", "line 2: negative tick count", 0},
+        {"boot\ntick x\n", "line 2: not a tick count", 0},
+        {"boot\nplayers 3\n", "line 2: players must be 1 or 2", 0},
+        {"boot\nspeed 2 10\n", "line 2: player must be 0 or 1", 0},
+        {"boot\nspeed 0 51\n", "line 2: speed must be 2", 0},
+        {"boot\ndump extra\n", "line 2: usage: dump", 0},
+        {"name Bob\nboot\n", "line 1: name before boot", 0},
+    };
+    for (const Case& c : cases) {
+        const Output result = RunSimulator(c.script);
+        EXPECT_EQ(result.status, 2) << c.script;
+        EXPECT_EQ(result.err.rfind(c.message, 0), 0u) << c.script << " → " << result.err;
+        EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), c.dumps) << "state printed before stays";
+    }
+}
+
+TEST(SimScripts, NameLinesKeepTheirRawTextUpToSixteenCharacters)
+{
+    SimRunner runner;
+    std::istringstream script("set Players 1\nboot\nname  #not a comment 長い名前はここで切れます\ndump\n");
+    std::ostringstream out, err;
+    ASSERT_EQ(runner.Run(script, out, err), 0) << err.str();
+    EXPECT_EQ(runner.View().nextName.value_or("?"), " #not a comment ");
+    EXPECT_EQ(runner.View().AskHighScoreName(0, 1), " #not a comment ");
+    EXPECT_EQ(runner.View().AskHighScoreName(0, 1), "") << "a name is used once";
+}
+
+TEST(SimScripts, TicksRunOnlyWhileTheGameTimerIsEnabled)
+{
+    SimRunner runner;
+    runner.Boot();
+    runner.Tick(5, {});
+    EXPECT_EQ(runner.Ticks(), 0);
+    runner.Form().mnuStartClick();
+    runner.Tick(5, {});
+    EXPECT_EQ(runner.Ticks(), 5);
+    runner.Form().mnuPauseClick();
+    runner.Tick(5, {});
+    EXPECT_EQ(runner.Ticks(), 5);
+}
+
+}  // namespace

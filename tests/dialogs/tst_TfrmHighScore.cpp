@@ -1,0 +1,205 @@
+// The high-score dialog: view mode, entry mode and names shown as they are.
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+
+#include "DialogTestSupport.h"
+#include "dialogs/TfrmHighScore.h"
+
+namespace {
+
+QStringList Column(const TfrmHighScore& dialog, QLabel* (TfrmHighScore::*label)(int) const)
+{
+    QStringList texts;
+    for (int row = 1; row <= 5; ++row)
+        texts << (dialog.*label)(row)->text();
+    return texts;
+}
+
+HighScoreTables DistinctTables()
+{
+    HighScoreTables tables = DefaultHighScoreTables();
+    tables[0][0] = {50000, "Orig", 30};
+    tables[1][0] = {70000, "Poyo", 25};
+    return tables;
+}
+
+}  // namespace
+
+class TfrmHighScoreTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void gridIsLaidOutAsDesigned()
+    {
+        HighScoreTables tables = DefaultHighScoreTables();
+        TfrmHighScore dialog(tables, GameOptions{});
+        QCOMPARE(dialog.size(), QSize(416, 256));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("ハイスコア(1Player)"));
+        QCOMPARE(dialog.palette().color(QPalette::Window), QColor(Qt::black));
+        QCOMPARE(dialog.gridLabels[0]->text(), QStringLiteral("Rank"));
+        QCOMPARE(dialog.gridLabels[3]->text(), QStringLiteral("3"));
+        QCOMPARE(dialog.gridLabels[6]->text(), QStringLiteral("Score"));
+        QCOMPARE(dialog.gridLabels[18]->text(), QStringLiteral("Name"));
+        QCOMPARE(dialog.gridLabels[0]->geometry(), QRect(20, 30, 40, 16));
+        QCOMPARE(dialog.ScoreLabel(5)->geometry(), QRect(58, 190, 105, 16));
+        QCOMPARE(dialog.LevelLabel(2)->geometry(), QRect(176, 94, 57, 16));
+        QCOMPARE(dialog.NameLabel(1)->geometry(), QRect(256, 62, 129, 16));
+        QVERIFY(dialog.ScoreLabel(1)->alignment() & Qt::AlignRight);
+        QVERIFY(dialog.NameLabel(1)->alignment() & Qt::AlignHCenter);
+        QCOMPARE(dialog.ScoreLabel(1)->font().pixelSize(), 16);
+        QVERIFY(dialog.ScoreLabel(1)->font().bold());
+        QCOMPARE(dialog.radios[0]->y(), 220);
+        QCOMPARE(dialog.edtDummy->pos(), QPoint(426, 266));
+        QCOMPARE(Column(dialog, &TfrmHighScore::ScoreLabel), QStringList({"10000", "9000", "8000", "7000", "6000"}));
+        QCOMPARE(Column(dialog, &TfrmHighScore::LevelLabel), QStringList({"10", "9", "8", "7", "6"}));
+    }
+
+    void viewModeSwitchesTables()
+    {
+        HighScoreTables tables = DistinctTables();
+        GameOptions options;
+        options.EraseMode = 1;
+        TfrmHighScore dialog(tables, options);
+        dialog.show();
+        QVERIFY(dialog.radios[1]->isChecked());
+        QCOMPARE(dialog.NameLabel(1)->text(), QStringLiteral("Poyo"));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("ハイスコア(1Player)"));
+
+        QTest::mouseClick(dialog.radios[0], Qt::LeftButton);
+        QCOMPARE(dialog.NameLabel(1)->text(), QStringLiteral("Orig"));
+        QCOMPARE(dialog.ScoreLabel(1)->text(), QStringLiteral("50000"));
+        QCOMPARE(dialog.LevelLabel(1)->text(), QStringLiteral("30"));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("ハイスコア(1Player) - オリジナル"));
+        QVERIFY(dialog.isVisible());
+
+        QTest::mouseClick(dialog.radios[1], Qt::LeftButton);
+        QCOMPARE(dialog.NameLabel(1)->text(), QStringLiteral("Poyo"));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("ハイスコア(1Player) - ぽよぽよ"));
+    }
+
+    void viewModeClosesOnAClickOrSpace_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("click on the form") << "form";
+        QTest::newRow("click on a label") << "label";
+        QTest::newRow("space") << "space";
+    }
+
+    void viewModeClosesOnAClickOrSpace()
+    {
+        QFETCH(QString, how);
+        HighScoreTables tables = DefaultHighScoreTables();
+        TfrmHighScore dialog(tables, GameOptions{});
+        WhenModalOpens([&dialog, how](QWidget*) {
+            QTest::keyClick(&dialog, Qt::Key_Escape);  // not a way out
+            QVERIFY(dialog.isVisible());
+            if (how == "form")
+                QTest::mouseClick(&dialog, Qt::LeftButton, {}, QPoint(400, 10));
+            else if (how == "label")
+                QTest::mouseClick(dialog.NameLabel(2), Qt::LeftButton);
+            else
+                QTest::keyClick(&dialog, Qt::Key_Space);
+        });
+        QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+    }
+
+    // A one-player score of 8500 with the starting tables enters at rank 3.
+    void entryModeTakesTheNameOfANewEntry()
+    {
+        HighScoreTables tables = DefaultHighScoreTables();
+        GameOptions options;
+        const int rank = InsertHighScore(tables[0], 8500, 12);
+        QCOMPARE(rank, 3);
+        QLabel* hiddenName = nullptr;
+        bool closedEarly = false;
+        WhenModalOpens([&](QWidget* modal) {
+            auto* dialog = static_cast<TfrmHighScore*>(modal);
+            QVERIFY(dialog->Edit1->isVisible());
+            QCOMPARE(dialog->Edit1->pos(), dialog->NameLabel(3)->pos());
+            hiddenName = dialog->NameLabel(3);
+            QVERIFY(hiddenName->isHidden());
+            QCOMPARE(dialog->ScoreLabel(3)->text(), QStringLiteral("8500"));
+            QCOMPARE(dialog->LevelLabel(3)->text(), QStringLiteral("12"));
+            QCOMPARE(dialog->ScoreLabel(5)->text(), QStringLiteral("7000"));
+            QVERIFY(dialog->radios[0]->isEnabled());
+            QVERIFY(!dialog->radios[1]->isEnabled());
+            QTest::mouseClick(dialog->radios[1], Qt::LeftButton);
+            QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(400, 10));
+            QTest::mouseClick(dialog->NameLabel(1), Qt::LeftButton);
+            QTest::keyClick(dialog, Qt::Key_Space);
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            dialog->close();
+            closedEarly = !dialog->isVisible();
+            QCOMPARE(dialog->ScoreLabel(1)->text(), QStringLiteral("10000"));
+            dialog->Edit1->clear();
+            TypeText(dialog->Edit1, QStringLiteral("ペンギン Jr."));
+            QTest::keyClick(dialog->Edit1, Qt::Key_Return);
+        });
+        const std::string name = AskHighScoreName(tables, options, 0, rank);
+        QVERIFY2(!closedEarly, "only Enter in the name box ends the entry");
+        QCOMPARE(QString::fromStdString(name), QStringLiteral("ペンギン Jr."));
+    }
+
+    void namesAreAtMostSixteenCharactersAndMayBeEmpty_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("sixteen") << "abcdefghijklmnop" << "abcdefghijklmnop";
+        QTest::newRow("twenty") << "abcdefghijklmnopqrst" << "abcdefghijklmnop";
+        QTest::newRow("kana") << "ぺんぎんぺんぎんぺんぎんぺんぎんぺん" << "ぺんぎんぺんぎんぺんぎんぺんぎん";
+    }
+
+    void namesAreAtMostSixteenCharactersAndMayBeEmpty()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        HighScoreTables tables = DefaultHighScoreTables();
+        GameOptions options;
+        options.EraseMode = 1;
+        const int rank = InsertHighScore(tables[1], 20000, 20);
+        WhenModalOpens([typed](QWidget* modal) {
+            auto* dialog = static_cast<TfrmHighScore*>(modal);
+            QVERIFY(dialog->radios[1]->isEnabled() && !dialog->radios[0]->isEnabled());
+            TypeText(dialog->Edit1, typed);
+            QTest::keyClick(dialog->Edit1, Qt::Key_Enter);
+        });
+        tables[1][static_cast<std::size_t>(rank - 1)].Name = AskHighScoreName(tables, options, 1, rank);
+        QCOMPARE(QString::fromStdString(tables[1][0].Name), stored);
+    }
+
+    // Stored names are shown as they are, never as markup.
+    void namesWithMarkupAreShownLiterally()
+    {
+        HighScoreTables tables = DefaultHighScoreTables();
+        tables[0][0].Name = "<b>x</b>";
+        tables[0][1].Name = "x";
+        tables[0][2].Name = "<img src=\"/etc/passwd\">&amp;";
+        TfrmHighScore dialog(tables, GameOptions{});
+        dialog.show();
+        QCOMPARE(dialog.NameLabel(1)->text(), QStringLiteral("<b>x</b>"));
+        for (QLabel* label : dialog.gridLabels)
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+        // Rendered as text, the tags take room; as markup they would vanish.
+        QVERIFY(dialog.NameLabel(1)->sizeHint().width() > 3 * dialog.NameLabel(2)->sizeHint().width());
+    }
+
+    void brickFrameIsPainted()
+    {
+        HighScoreTables tables = DefaultHighScoreTables();
+        TfrmHighScore dialog(tables, GameOptions{});
+        dialog.show();
+        const QImage shot = dialog.grab().toImage();
+        const QImage brick(QStringLiteral(":/images/imgRenga.png"));
+        QVERIFY(!brick.isNull());
+        QCOMPARE(shot.pixelColor(5, 5), brick.pixelColor(5, 5));
+        QCOMPARE(shot.pixelColor(100, 256 - 16 + 5), brick.pixelColor(100 - 96, 5));
+        QCOMPARE(shot.pixelColor(416 - 16 + 3, 100), brick.pixelColor(3, 100 - 96));
+        QCOMPARE(shot.pixelColor(200, 120), QColor(Qt::black));
+    }
+};
+
+QTEST_MAIN(TfrmHighScoreTest)
+#include "tst_TfrmHighScore.moc"
