@@ -1,2 +1,74 @@
+// Speed of the rules: one controller tick of a two-player match, and the two erase
+// searches on a full board.
 #include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "app/sim/SimRunner.h"
+#include "game/GameField.h"
+
+namespace {
+
+// Random key slots for each tick, both players pressing now and then.
+std::vector<std::vector<int>> RandomInput(std::size_t ticks)
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> slot(0, 11), count(0, 2);
+    std::vector<std::vector<int>> input(ticks);
+    for (auto& slots : input)
+        for (int n = count(random); n > 0; --n)
+            slots.push_back(slot(random));
+    return input;
+}
+
+void BM_TwoPlayerTick(benchmark::State& state)
+{
+    SimRunner runner;
+    runner.Boot();
+    runner.Form().mnuStartClick();
+    const auto input = RandomInput(4096);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        if (!runner.View().TimerEnabled(Timer::Main))
+            runner.Form().mnuStartClick();  // a new match once one has ended
+        runner.Tick(1, input[i++ & 4095]);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TwoPlayerTick);
+
+// A full board without anything to erase under either rule, so the search runs
+// through every start cell.
+struct FullBoard {
+    SimRunner runner;
+    GameField* board;
+    FullBoard()
+    {
+        runner.Boot();
+        board = &runner.Form().Game().board1P;
+        for (int column = 1; column <= kColumns; ++column)
+            for (int row = 1; row <= 13; ++row)
+                board->SetCell(column, row, 1 + (column + 2 * row) % 4);
+    }
+};
+
+void BM_FindLinesFullBoard(benchmark::State& state)
+{
+    FullBoard full;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(full.board->FindLines());
+}
+BENCHMARK(BM_FindLinesFullBoard);
+
+void BM_FindGroupsFullBoard(benchmark::State& state)
+{
+    FullBoard full;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(full.board->FindGroups());
+}
+BENCHMARK(BM_FindGroupsFullBoard);
+
+}  // namespace
+
 BENCHMARK_MAIN();

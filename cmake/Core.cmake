@@ -31,8 +31,8 @@ target_compile_definitions(core_tests PRIVATE
 add_dependencies(core_tests vozerore2-sim)
 add_test(NAME core_tests COMMAND core_tests)
 
-if(VOZERORE_BENCHMARKS AND NOT VOZERORE_CORE_ONLY)
+if(VOZERORE_BENCHMARKS)
   find_package(benchmark REQUIRED)
   add_executable(core_bench bench/CoreBench.cpp)
-  target_link_libraries(core_bench PRIVATE vozerore_core benchmark::benchmark)
+  target_link_libraries(core_bench PRIVATE vozerore_sim benchmark::benchmark)
 endif()
