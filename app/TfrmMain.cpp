@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTimer>
 
 #include "app/IniFile.h"
@@ -474,6 +475,14 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 {
     Shutdown();
     event->accept();
+}
+
+// The window's frame is known only once it is shown: centre it again with it.
+void TfrmMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        CenterWindow();
 }
 
 void TfrmMain::Shutdown()

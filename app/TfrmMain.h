@@ -15,6 +15,7 @@
 
 class QAction;
 class QCloseEvent;
+class QShowEvent;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -101,6 +102,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildControls();

@@ -2,9 +2,10 @@
 # entry, their tests and the drawing benchmark.
 find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
 
-# The pictures, compiled into every program that links the window.
-add_library(vozerore_window_images OBJECT ${PROJECT_SOURCE_DIR}/resources/images.qrc)
-set_target_properties(vozerore_window_images PROPERTIES AUTORCC ON)
+# The pictures, compiled into every program that links the window (an object file
+# of its own, so that the linker never leaves it out).
+qt_add_resources(VOZERORE_WINDOW_IMAGES ${PROJECT_SOURCE_DIR}/resources/images.qrc)
+add_library(vozerore_window_images OBJECT ${VOZERORE_WINDOW_IMAGES})
 target_link_libraries(vozerore_window_images PRIVATE Qt6::Core)
 
 add_library(vozerore_window STATIC
@@ -15,9 +16,8 @@ add_library(vozerore_window STATIC
   app/TfrmMainCommands.cpp
   app/TfrmMainSound.cpp
 )
-target_link_libraries(vozerore_window
-  PUBLIC vozerore_core Qt6::Widgets $<TARGET_OBJECTS:vozerore_window_images>)
-add_dependencies(vozerore_window vozerore_window_images)
+target_link_libraries(vozerore_window PUBLIC vozerore_core Qt6::Widgets)
+target_sources(vozerore_window INTERFACE $<TARGET_OBJECTS:vozerore_window_images>)
 
 add_executable(vozerore2 app/main.cpp)
 target_link_libraries(vozerore2 PRIVATE vozerore_window)
@@ -32,6 +32,7 @@ foreach(source IN LISTS WINDOW_TEST_SOURCES)
   get_filename_component(name ${source} NAME_WE)
   add_executable(${name} ${source})
   target_link_libraries(${name} PRIVATE vozerore_window Qt6::Test)
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${VOZERORE_WINDOW_TEST_ENVIRONMENT}")
 endforeach()
