@@ -6,9 +6,9 @@
 
 #include <QDialog>
 
+#include "app/IniFile.h"
 #include "dialogs/KeyBindings.h"
 
-class IniFile;
 class JoystickDriver;
 class QCheckBox;
 class QComboBox;
