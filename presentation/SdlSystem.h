@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+// SDL for the game's sound and joysticks (never its video: Qt owns the window).
+// Created once before any SDL back-end and destroyed after all of them.
+//
+// Each part starts on its own: without a sound device the effects and the music stay
+// silent while the joysticks still work, and without joystick support the keyboard
+// alone plays. Nothing here fails the start of the game.
+class SdlSystem {
+public:
+    SdlSystem();
+    ~SdlSystem();
+    SdlSystem(const SdlSystem&) = delete;
+    SdlSystem& operator=(const SdlSystem&) = delete;
+
+    // The mixer is open: effects and music can play.
+    bool AudioOpen() const { return audioOpen_; }
+    bool JoysticksReady() const { return joysticksReady_; }
+    // Why the sound could not start (empty when it did).
+    const std::string& AudioError() const { return audioError_; }
+
+    // The mixer's output: 44100 Hz, signed 16-bit stereo.
+    static constexpr int kRate = 44100;
+    static constexpr int kChannels = 2;
+
+private:
+    bool audioInitialised_ = false;
+    bool audioOpen_ = false;
+    bool joysticksReady_ = false;
+    std::string audioError_;
+};
