@@ -398,25 +398,32 @@ private slots:
         QCOMPARE(playersWrites, 1);
     }
 
-    // The board widgets show the images the game draws into.
+    // The board widgets show the images the game draws into: what reaches the screen
+    // is the drawn image, tick after tick, though only changed parts are repainted.
     void boardsShowTheDrawnImages()
     {
         TfrmMain window(SettingsFor(2));
         QVERIFY(Activate(window));
         window.Form().mnuStartClick();
-        // Past the opening, until the falling pairs have come into view.
-        for (int tick = 0; tick < 200 && window.Canvas().Shown(0) == window.Canvas().Work(0); ++tick)
-            window.Form().MainTimer();
-        QCoreApplication::processEvents();
-        for (int player : {0, 1}) {
-            const QImage shown = window.Canvas().Shown(player);
-            const QImage onScreen = Control(window, player == 0 ? "imgMain" : "imgMain2")
-                                        ->grab()
-                                        .toImage()
-                                        .convertToFormat(QImage::Format_RGB32);
-            QCOMPARE(onScreen, shown);
-            QVERIFY(shown != window.Canvas().Work(player));  // the falling pair is on it
+        const auto onScreen = [&window](const char* name) {
+            QWidget* board = Control(window, name);
+            const QPoint at = board->mapTo(&window, QPoint(0, 0));
+            return window.screen()
+                ->grabWindow(window.winId(), at.x(), at.y(), board->width(), board->height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        // Past the opening, until the falling pairs have come into view, then on.
+        int tick = 0;
+        for (const int until : {1, 5, 60, 61, 62, 90}) {
+            for (; tick < until; ++tick)
+                window.Form().MainTimer();
+            QTest::qWait(30);
+            QCOMPARE(onScreen("imgMain"), window.Canvas().Shown(0));
+            QCOMPARE(onScreen("imgMain2"), window.Canvas().Shown(1));
+            QCOMPARE(onScreen("imgNext1"), window.Canvas().Next(0));
         }
+        QVERIFY(window.Canvas().Shown(0) != window.Canvas().Work(0));  // the falling pair is on it
     }
 };
 
