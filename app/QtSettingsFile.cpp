@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QFile>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include "app/Settings.h"
@@ -122,4 +123,36 @@ bool QtSettingsFile::Close()
     ok_ = settings_->status() != QSettings::AccessError;
     settings_.reset();
     return ok_;
+}
+
+UserSettingsStore::UserSettingsStore() = default;
+
+UserSettingsStore::~UserSettingsStore() { EndOperation(); }
+
+QtSettingsFile& UserSettingsStore::Open()
+{
+    if (!file_) {
+        file_ = std::make_unique<QtSettingsFile>();
+        QTimer::singleShot(0, &timerContext_, [this] { EndOperation(); });
+    }
+    return *file_;
+}
+
+bool UserSettingsStore::ReadText(std::string_view section, std::string_view name, std::string& text)
+{
+    return Open().ReadText(section, name, text);
+}
+
+void UserSettingsStore::WriteText(std::string_view section, std::string_view name, std::string_view text)
+{
+    Open().WriteText(section, name, text);
+}
+
+bool UserSettingsStore::EndOperation()
+{
+    if (!file_)
+        return true;
+    const bool written = file_->Close();
+    file_.reset();
+    return written;
 }

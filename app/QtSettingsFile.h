@@ -41,5 +41,28 @@ private:
     bool ok_ = true;
 };
 
+// The store the window keeps for the whole run. It opens the settings file when an
+// operation starts reading or writing (loading at start-up, saving at exit, the
+// controls dialog's OK) and closes it, writing what was changed, when control returns
+// to the event loop, or when the store is released, whichever comes first.
+class UserSettingsStore final : public IniFile {
+public:
+    UserSettingsStore();
+    ~UserSettingsStore() override;
+
+    bool ReadText(std::string_view section, std::string_view name, std::string& text) override;
+    void WriteText(std::string_view section, std::string_view name, std::string_view text) override;
+
+    // Ends the current operation now; true when its writes reached the file.
+    bool EndOperation();
+    bool IsOpen() const { return file_ != nullptr; }
+
+private:
+    QtSettingsFile& Open();
+
+    std::unique_ptr<QtSettingsFile> file_;
+    QObject timerContext_;  // cancels the pending close when the store goes away
+};
+
 // The QSettings key of a value: "Vozerore2\key" + "1Pkey0" → "Vozerore2/key/1Pkey0".
 QString SettingsKey(std::string_view section, std::string_view name);
