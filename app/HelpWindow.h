@@ -13,6 +13,8 @@ constexpr int kHelpControls = 15;      // the controls dialog
 // The game's help: a window of its own, not modal, with the list of topics on the
 // left and the page on the right. The pages are compiled into the program.
 class HelpWindow final : public QWidget {
+    Q_OBJECT
+
 public:
     explicit HelpWindow(QWidget* parent = nullptr);
 

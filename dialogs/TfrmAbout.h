@@ -17,6 +17,8 @@ QString ProgramTitleLine();
 
 // "About Vozerore! 2 ...": title line, credits, pictures and the link to our web page.
 class TfrmAbout final : public QDialog {
+    Q_OBJECT
+
 public:
     explicit TfrmAbout(QWidget* parent = nullptr);
 

@@ -19,6 +19,8 @@ class QTabWidget;
 // at start-up and shown again each time; every showing reloads the controls from the
 // values in memory, OK stores them back (in memory), Cancel stores nothing.
 class TfrmHandicap final : public QDialog {
+    Q_OBJECT
+
 public:
     // The fall speeds are the two-player speeds of player 1's and player 2's pair.
     TfrmHandicap(GameOptions& options, std::int32_t& speed1P, std::int32_t& speed2P, QWidget* parent = nullptr);

@@ -18,6 +18,8 @@ class QRadioButton;
 // between the tables and a click anywhere or Space closes the dialog; in entry mode
 // the player types a name into the row of the new entry and only Enter closes it.
 class TfrmHighScore final : public QDialog {
+    Q_OBJECT
+
 public:
     TfrmHighScore(HighScoreTables& tables, const GameOptions& options, QWidget* parent = nullptr);
 

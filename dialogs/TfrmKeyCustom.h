@@ -27,6 +27,8 @@ std::unique_ptr<IniFile> OpenUserSettings();
 // to the settings at once and updates the bindings in memory; the joystick choices
 // are stored at exit with the other settings. Cancel changes nothing.
 class TfrmKeyCustom final : public QDialog {
+    Q_OBJECT
+
 public:
     TfrmKeyCustom(KeyBindings& keys, JoystickDriver& joysticks, QWidget* parent = nullptr,
                   SettingsOpener openSettings = OpenUserSettings);
