@@ -22,6 +22,7 @@
 #include <string>
 
 class IniFile;
+class TfrmHandicap;
 class TfrmMain;
 
 // The store the settings are loaded from at start and saved to at exit.
@@ -45,6 +46,11 @@ public:
     // one-player game (UTF-8).
     std::string AskHighScoreName(int table, int rank);
 
+    // The rules settings dialog, made at its first showing and kept until exit (null
+    // before).
+    TfrmHandicap* Handicap() const { return handicap_.get(); }
+
 private:
     TfrmMain& form_;
+    std::unique_ptr<TfrmHandicap> handicap_;
 };

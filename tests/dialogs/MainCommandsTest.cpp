@@ -1,0 +1,250 @@
+// The menu commands through the real main window: dialogs with the game timers held,
+// help beside a running match, the exit that saves, and the name of a new high score.
+#include <QAction>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTest>
+
+#include "DialogTestSupport.h"
+#include "app/HelpWindow.h"
+#include "app/TfrmMain.h"
+#include "app/TfrmMainCommands.h"
+#include "dialogs/TfrmAbout.h"
+#include "dialogs/TfrmHandicap.h"
+#include "dialogs/TfrmHighScore.h"
+#include "dialogs/TfrmKeyCustom.h"
+
+namespace {
+
+bool Activate(TfrmMain& window)
+{
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
+}
+
+struct TimerStates {
+    bool main;
+    bool joystick;
+    bool operator==(const TimerStates&) const = default;
+};
+
+TimerStates Timers(const TfrmMain& window)
+{
+    return {window.TimerEnabled(Timer::Main), window.TimerEnabled(Timer::Joystick)};
+}
+
+char* toString(const TimerStates& states)
+{
+    return QTest::toString(QStringLiteral("main %1, joystick %2").arg(states.main).arg(states.joystick));
+}
+
+// A match that is running: the opening is over, the pair falls.
+void StartMatch(TfrmMain& window)
+{
+    window.Form().mnuStartClick();
+    window.Form().Game().isStarting = false;
+}
+
+}  // namespace
+
+class MainCommandsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { CloseHelp(); }
+
+    // F4 during a running match: the match stands still while the settings dialog is
+    // open and runs on afterwards with the new rule set.
+    void settingsDialogHoldsARunningMatch()
+    {
+        TempSettings temp;
+        TfrmMain window;
+        QVERIFY(Activate(window));
+        StartMatch(window);
+        QCOMPARE(Timers(window), (TimerStates{true, true}));
+        TimerStates during{true, true};
+        QString title;
+        WhenModalOpens([&](QWidget* modal) {
+            during = Timers(window);
+            title = modal->windowTitle();
+            auto* dialog = static_cast<TfrmHandicap*>(modal);
+            dialog->rdgEraseButtons->button(1)->click();
+            dialog->TrackBar2->setValue(20);
+            dialog->btnOK->click();
+        });
+        QTest::keyClick(&window, Qt::Key_F4);
+        QCOMPARE(title, QStringLiteral("ルール設定"));
+        QCOMPARE(during, (TimerStates{false, false}));
+        QCOMPARE(Timers(window), (TimerStates{true, true}));
+        QCOMPARE(window.Records().options.EraseMode, 1);
+        QCOMPARE(window.Form().Game().character2P.speed2P, 20);
+
+        // The same dialog serves every showing.
+        TfrmHandicap* first = window.Commands().Handicap();
+        QVERIFY(first != nullptr);
+        WhenModalOpens([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
+        QVERIFY(Activate(window));
+        QTest::keyClick(&window, Qt::Key_F4);
+        QCOMPARE(window.Commands().Handicap(), first);
+        QCOMPARE(window.findChildren<TfrmHandicap*>().size(), 1);
+    }
+
+    // A dialog opened during a pause leaves the match paused and the joystick timer off
+    // until the next start; F9 still resumes.
+    void highScoresDuringAPause()
+    {
+        TempSettings temp;
+        TfrmMain window;
+        QVERIFY(Activate(window));
+        StartMatch(window);
+        QTest::keyClick(&window, Qt::Key_F9);
+        QCOMPARE(Timers(window), (TimerStates{false, true}));
+        TimerStates during{true, true};
+        WhenModalOpens([&](QWidget* modal) {
+            during = Timers(window);
+            QVERIFY(qobject_cast<TfrmHighScore*>(modal) != nullptr);
+            QTest::keyClick(modal, Qt::Key_Space);
+        });
+        window.Menu().mnuHighScore->trigger();
+        QCOMPARE(during, (TimerStates{false, false}));
+        QCOMPARE(Timers(window), (TimerStates{false, false}));
+        QVERIFY(window.findChildren<TfrmHighScore*>().isEmpty());
+        QVERIFY(Activate(window));
+        QTest::keyClick(&window, Qt::Key_F9);
+        QCOMPARE(Timers(window), (TimerStates{true, false}));
+    }
+
+    // The about box gives the timers back while it still exists, then goes.
+    void aboutBoxHoldsTheTimers_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::newRow("running match") << true;
+        QTest::newRow("no match") << false;
+    }
+
+    void aboutBoxHoldsTheTimers()
+    {
+        QFETCH(bool, running);
+        TempSettings temp;
+        TfrmMain window;
+        QVERIFY(Activate(window));
+        if (running)
+            StartMatch(window);
+        QString titleLine;
+        TimerStates during{true, true};
+        TimerStates atDestruction{!running, !running};
+        WhenModalOpens([&](QWidget* modal) {
+            auto* about = qobject_cast<TfrmAbout*>(modal);
+            QVERIFY(about != nullptr);
+            titleLine = about->Label1->text();
+            during = Timers(window);
+            QObject::connect(about, &QObject::destroyed, &window, [&] { atDestruction = Timers(window); });
+            about->Button1->click();
+        });
+        window.Menu().munAbout->trigger();
+        QCOMPARE(titleLine, QStringLiteral("Vododidi! Ver 2.52F"));
+        QCOMPARE(during, (TimerStates{false, false}));
+        QCOMPARE(atDestruction, (TimerStates{running, running}));
+        QCOMPARE(Timers(window), (TimerStates{running, running}));
+        QVERIFY(window.findChildren<TfrmAbout*>().isEmpty());
+    }
+
+    // F1 opens the help next to the match, which goes on.
+    void helpLeavesTheMatchRunning()
+    {
+        TempSettings temp;
+        TfrmMain window;
+        QVERIFY(Activate(window));
+        StartMatch(window);
+        QTest::keyClick(&window, Qt::Key_F1);
+        HelpWindow* help = OpenHelpWindow();
+        QVERIFY(help != nullptr);
+        QCOMPARE(help->CurrentPage(), QUrl("qrc:/help/index.html"));
+        QVERIFY(help->parentWidget() == nullptr);
+        QCOMPARE(Timers(window), (TimerStates{true, true}));
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+    }
+
+    // The controls dialog's OK writes the keys to the settings file at once.
+    void controlsDialogWritesTheKeysAtOnce()
+    {
+        TempSettings temp;
+        TfrmMain window;
+        QVERIFY(Activate(window));
+        WhenModalOpens([](QWidget* modal) {
+            auto* dialog = static_cast<TfrmKeyCustom*>(modal);
+            dialog->keyLists[0]->setCurrentIndex(0);  // Space for player 1's left
+            dialog->btnOK->click();
+        });
+        window.Menu().mnuKeycustom->trigger();
+        QCOMPARE(window.Records().keys.keyCode[0], 0x20);
+        const QMap<QString, QString> stored = temp.Values();
+        QCOMPARE(stored.value("Vozerore2/key/1Pkey0"), QStringLiteral("0"));
+        QCOMPARE(stored.value("Vozerore2/key/1PTemplete"), QStringLiteral("0"));
+        QVERIFY2(!stored.contains("Vozerore2/Players"), "the rest waits for the exit");
+    }
+
+    // Ctrl+X during a match ends the program and writes the settings.
+    void exitSavesTheSettings()
+    {
+        TempSettings temp;
+        temp.Store({{"Vozerore2/Players", "1"}, {"Vozerore2/HighScore1/Name1", "Kept"}});
+        TfrmMain window;
+        QCOMPARE(window.Records().options.Players, 1);
+        QVERIFY(Activate(window));
+        StartMatch(window);
+        window.Records().options.Attack2P = 5;
+        window.Records().highScores[1][4].Name = "New";
+        window.Records().keys.joystick[1].pauseButton = 7;
+        const QByteArray before = temp.Bytes();
+        QTest::qWait(20);
+        QCOMPARE(temp.Bytes(), before);
+
+        QTest::keyClick(&window, Qt::Key_X, Qt::ControlModifier);
+        QVERIFY(!window.isVisible());
+        const QMap<QString, QString> stored = temp.Values();
+        QCOMPARE(stored.value("Vozerore2/Players"), QStringLiteral("1"));
+        QCOMPARE(stored.value("Vozerore2/Attack2P"), QStringLiteral("5"));
+        QCOMPARE(stored.value("Vozerore2/HighScore1/Name1"), QStringLiteral("Kept"));
+        QCOMPARE(stored.value("Vozerore2/HighScore2/Name5"), QStringLiteral("New"));
+        QCOMPARE(stored.value("Vozerore2/Joy/2PPause"), QStringLiteral("7"));
+    }
+
+    // The end of a one-player game whose score enters the table asks for the name.
+    void onePlayerGameEndsInAHighScoreEntry()
+    {
+        TempSettings temp;
+        temp.Store({{"Vozerore2/Players", "1"}});
+        TfrmMain window;
+        QVERIFY(Activate(window));
+        StartMatch(window);
+        GameManager& game = window.Form().Game();
+        game.board1P.score = 8500;
+        game.board1P.gameOver = true;
+        bool entry = false;
+        WhenModalOpens([&](QWidget* modal) {
+            auto* dialog = static_cast<TfrmHighScore*>(modal);
+            entry = dialog->Edit1->isVisible() && dialog->entryTable == 0;
+            TypeText(dialog->Edit1, QStringLiteral("ぺんた"));
+            QTest::keyClick(dialog->Edit1, Qt::Key_Return);
+        });
+        for (int tick = 0; tick < 12 && window.Menu().mnuPause->isEnabled(); ++tick)
+            window.Form().MainTimer();
+        QVERIFY(entry);
+        const shighScore& third = window.Records().highScores[0][2];
+        QCOMPARE(third.Score, 8500);
+        QCOMPARE(QString::fromStdString(third.Name), QStringLiteral("ぺんた"));
+        QCOMPARE(window.Records().highScores[0][3].Score, 8000);
+        QCOMPARE(Timers(window), (TimerStates{false, false}));
+        QVERIFY(!window.Menu().mnuPause->isEnabled());
+    }
+};
+
+QTEST_MAIN(MainCommandsTest)
+#include "MainCommandsTest.moc"
