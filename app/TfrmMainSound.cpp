@@ -1,11 +1,25 @@
 #include "app/TfrmMainSound.h"
 
+#include <iterator>
+
+#include <QAction>
+#include <QMessageBox>
+#include <QString>
+
 #include "app/TfrmMain.h"
-#include "presentation/Joystick.h"
-#include "presentation/Sound.h"
+#include "presentation/SdlJoystickDriver.h"
+#include "presentation/SdlMidiDevice.h"
+#include "presentation/SdlSystem.h"
+#include "presentation/SdlWaveOutput.h"
 
 TfrmMainSound::TfrmMainSound(TfrmMain& form)
-    : form_(form), waves_(std::make_unique<SilentWaveOutput>()), joysticks_(std::make_unique<NoJoysticks>())
+    : form_(form),
+      system_(std::make_unique<SdlSystem>()),
+      waves_(std::make_unique<SdlWaveOutput>(*system_)),
+      joysticks_(std::make_unique<SdlJoystickDriver>(*system_)),
+      midi_(std::make_unique<SdlMidiDevice>(*system_)),
+      music_(std::make_unique<BackgroundMusic>(form.Records().options, *midi_, static_cast<MusicMenu&>(*this),
+                                                GetProgramFolder()))
 {
 }
 
@@ -15,13 +29,13 @@ WaveOutput& TfrmMainSound::Waves() { return *waves_; }
 
 JoystickDriver& TfrmMainSound::Joysticks() { return *joysticks_; }
 
-void TfrmMainSound::StartMusic() {}
+void TfrmMainSound::StartMusic() { music_->Start(); }
 
-void TfrmMainSound::StopMusic() {}
+void TfrmMainSound::StopMusic() { music_->Close(); }
 
-void TfrmMainSound::MidiTimer() {}
+void TfrmMainSound::MidiTimer() { music_->MidiTimer(); }
 
-void TfrmMainSound::mnuSelBGM1Click(int) {}
+void TfrmMainSound::mnuSelBGM1Click(int tag) { music_->mnuSelBGM1Click(tag); }
 
 // The switch follows the entry's mark: both turn over together.
 void TfrmMainSound::mnuWaveClick()
@@ -30,4 +44,22 @@ void TfrmMainSound::mnuWaveClick()
     const bool marked = form_.Marked(entry);
     form_.Form().Sound().soundEnabled = !marked;
     form_.SetMark(entry, !marked);
+}
+
+void TfrmMainSound::MarkMusicEntry(int tag)
+{
+    const MainMenu& menu = form_.Menu();
+    QAction* entries[] = {menu.mnuSelBGM0, menu.mnuSelBGM1, menu.mnuSelBGM2};
+    if (tag >= 0 && tag < static_cast<int>(std::size(entries)))
+        form_.SetMark(entries[tag], true);
+}
+
+void TfrmMainSound::ShowMusicMessage(const std::string& text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kApplicationTitle), QString::fromStdString(text),
+                    QMessageBox::Ok, &form_);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+    // The box leaves no active window behind; give the keys back to the game.
+    form_.activateWindow();
 }

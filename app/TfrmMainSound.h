@@ -19,22 +19,35 @@
 //   until it closes) and calls MidiTimer() on every tick; it calls mnuSelBGM1Click
 //   with the chosen entry's number (0, 1, 2: the data of mnuSelBGM0 … 2) and
 //   mnuWaveClick from "効果音あり(&W)". Marks move only through form.SetMark().
+//
+// Sound and joysticks run on SDL (never its video). Without a sound device the game
+// runs silently: the effects play nothing, and the music shows the reason once and
+// switches to "BGMなし(&N)".
 
 #include <memory>
+#include <string>
+
+#include "app/BackgroundMusic.h"
 
 class JoystickDriver;
+class SdlJoystickDriver;
+class SdlMidiDevice;
+class SdlSystem;
+class SdlWaveOutput;
 class TfrmMain;
 class WaveOutput;
 
-class TfrmMainSound {
+class TfrmMainSound final : private MusicMenu {
 public:
     explicit TfrmMainSound(TfrmMain& form);
-    ~TfrmMainSound();
+    ~TfrmMainSound() override;
     TfrmMainSound(const TfrmMainSound&) = delete;
     TfrmMainSound& operator=(const TfrmMainSound&) = delete;
 
     WaveOutput& Waves();
     JoystickDriver& Joysticks();
+    BackgroundMusic& Music() { return *music_; }
+    SdlMidiDevice& Midi() { return *midi_; }
 
     void StartMusic();
     void StopMusic();
@@ -43,7 +56,15 @@ public:
     void mnuWaveClick();            // "効果音あり(&W)"
 
 private:
+    // MusicMenu: the radio marks of the "&BGM" entries and the music's message box.
+    void MarkMusicEntry(int tag) override;
+    void ShowMusicMessage(const std::string& text) override;
+
     TfrmMain& form_;
-    std::unique_ptr<WaveOutput> waves_;
-    std::unique_ptr<JoystickDriver> joysticks_;
+    // SDL first: everything below needs it and is destroyed before it.
+    std::unique_ptr<SdlSystem> system_;
+    std::unique_ptr<SdlWaveOutput> waves_;
+    std::unique_ptr<SdlJoystickDriver> joysticks_;
+    std::unique_ptr<SdlMidiDevice> midi_;
+    std::unique_ptr<BackgroundMusic> music_;
 };

@@ -58,3 +58,14 @@ add_test(NAME audio_tests COMMAND audio_tests)
 # SDL's disk driver records the mix in real time, so the tests can listen to it.
 set_tests_properties(audio_tests PROPERTIES ENVIRONMENT
   "SDL_AUDIODRIVER=disk;SDL_DISKAUDIOFILE=${CMAKE_CURRENT_BINARY_DIR}/audio_tests.raw")
+
+# The main window with its real sound.
+if(TARGET vozerore_window)
+  find_package(Qt6 REQUIRED COMPONENTS Widgets)
+  add_executable(audio_window_tests tests/audio/window/TfrmMainSoundTest.cpp)
+  target_link_libraries(audio_window_tests PRIVATE vozerore_window GTest::gtest)
+  target_compile_definitions(audio_window_tests PRIVATE VOZERORE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  add_test(NAME audio_window_tests COMMAND audio_window_tests)
+  set_tests_properties(audio_window_tests PROPERTIES ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=disk;SDL_DISKAUDIOFILE=${CMAKE_CURRENT_BINARY_DIR}/audio_window_tests.raw;XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/audio-test-home")
+endif()

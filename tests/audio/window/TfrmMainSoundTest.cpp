@@ -1,0 +1,180 @@
+// The main window with its real sound: SDL effects, joysticks and music behind the
+// menu, recorded by SDL's disk driver (or with no sound device at all).
+#include <chrono>
+#include <set>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "../AudioTestSupport.h"
+#include "app/Settings.h"
+#include "app/TfrmMain.h"
+#include "app/TfrmMainSound.h"
+#include "presentation/SdlMidiDevice.h"
+#include "presentation/SdlWaveOutput.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::unique_ptr<IniFile> SettingsWithMusic(int selectBGM)
+{
+    auto settings = std::make_unique<MemoryIniFile>();
+    settings->WriteInteger(kSection, "SelectBGM", selectBGM);
+    settings->WriteInteger(kSection, "Players", 1);
+    return settings;
+}
+
+// Presses OK on every message box that opens while it lives, noting what it said.
+class MessageBoxWatcher {
+public:
+    MessageBoxWatcher()
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Answer(); });
+        timer_.start(5);
+    }
+    struct Shown {
+        QString title, text;
+        QMessageBox::StandardButtons buttons;
+    };
+    std::vector<Shown> shown;
+
+private:
+    void Answer()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible())
+            return;
+        shown.push_back({box->windowTitle(), box->text(), box->standardButtons()});
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+            ok->click();
+    }
+    QTimer timer_;
+};
+
+int MarkedMusicEntry(TfrmMain& window)
+{
+    const MainMenu& m = window.Menu();
+    int marked = -1;
+    for (int tag = 0; const QAction* entry : {m.mnuSelBGM0, m.mnuSelBGM1, m.mnuSelBGM2}) {
+        if (window.Marked(entry))
+            marked = tag;
+        ++tag;
+    }
+    return marked;
+}
+
+class WindowSoundTest : public ::testing::Test {
+protected:
+    TempFolder folder_;
+    ScopedEnvironment driver_{"SDL_AUDIODRIVER", "disk"};
+    ScopedEnvironment file_{"SDL_DISKAUDIOFILE", (folder_.Path() / "mix.raw").string()};
+};
+
+}  // namespace
+
+// The music beside the test program (copied there by the build) plays from the start.
+TEST_F(WindowSoundTest, StartUpPlaysTheStoredPieceAndMarksItsEntry)
+{
+    struct Case {
+        int selectBGM;
+        bool playing;
+        int mark;
+    };
+    for (const Case& c : {Case{0, false, 0}, Case{1, true, 1}, Case{2, true, 2}, Case{3, true, 2}}) {
+        SCOPED_TRACE(c.selectBGM);
+        MessageBoxWatcher boxes;
+        TfrmMain window(SettingsWithMusic(c.selectBGM));
+        EXPECT_TRUE(boxes.shown.empty());
+        EXPECT_EQ(window.Sound().Midi().IsPlaying(), c.playing);
+        EXPECT_EQ(MarkedMusicEntry(window), c.mark);
+        EXPECT_EQ(window.Records().options.SelectBGM, c.selectBGM);
+    }
+}
+
+TEST_F(WindowSoundTest, MusicEntriesSwitchAndStopThePiece)
+{
+    TfrmMain window(SettingsWithMusic(1));
+    const MainMenu& m = window.Menu();
+    struct Step {
+        QAction* entry;
+        bool playing;
+        int mark;
+    };
+    for (const Step& step : {Step{m.mnuSelBGM2, true, 2}, Step{m.mnuSelBGM0, false, 0}, Step{m.mnuSelBGM0, false, 0},
+                             Step{m.mnuSelBGM1, true, 1}}) {
+        SCOPED_TRACE(step.entry->text().toStdString());
+        step.entry->trigger();
+        EXPECT_EQ(window.Sound().Midi().IsPlaying(), step.playing);
+        EXPECT_EQ(MarkedMusicEntry(window), step.mark);
+        EXPECT_EQ(window.Records().options.SelectBGM, step.mark);
+    }
+    window.close();
+    EXPECT_FALSE(window.Sound().Midi().IsPlaying());
+    EXPECT_EQ(window.Records().options.SelectBGM, 1);  // saved for the next start
+}
+
+// In a match the landing thud sounds, and the pause chime on F9; with the effects
+// switched off nothing sounds but the game still pauses.
+TEST_F(WindowSoundTest, EffectsSoundAtTheirEventsUnlessSwitchedOff)
+{
+    TfrmMain window(SettingsWithMusic(0));
+    auto& waves = dynamic_cast<SdlWaveOutput&>(window.Sound().Waves());
+    const MainMenu& m = window.Menu();
+    m.mnuStart->trigger();
+    std::set<std::string_view> heard;
+    for (int tick = 0; tick < 2000 && heard.count(wave::Drop) == 0; ++tick) {
+        window.Form().MainTimer();
+        if (const auto playing = waves.NowPlaying())
+            heard.insert(*playing);
+    }
+    EXPECT_TRUE(heard.count(wave::Drop));
+
+    ASSERT_TRUE(WaitFor([&] { return !waves.NowPlaying(); }, 5s));
+    m.mnuPause->trigger();
+    EXPECT_TRUE(window.Marked(m.mnuPause));
+    EXPECT_EQ(waves.NowPlaying(), wave::Pause);
+
+    ASSERT_TRUE(WaitFor([&] { return !waves.NowPlaying(); }, 5s));
+    m.mnuWave->trigger();
+    EXPECT_FALSE(window.Form().Sound().soundEnabled);
+    m.mnuPause->trigger();
+    EXPECT_FALSE(window.Marked(m.mnuPause));
+    EXPECT_FALSE(waves.NowPlaying());
+}
+
+// No sound device: the window still starts, says once why the music cannot play,
+// switches to "BGMなし(&N)" and closes normally.
+TEST(WindowWithoutSound, StartsSilentlyAndSaysWhyOnce)
+{
+    ScopedEnvironment driver("SDL_AUDIODRIVER", "no-such-sound-driver");
+    MessageBoxWatcher boxes;
+    {
+        TfrmMain window(SettingsWithMusic(2));
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].title, "Vozerore! 2");
+        EXPECT_FALSE(boxes.shown[0].text.isEmpty());
+        EXPECT_EQ(boxes.shown[0].buttons, QMessageBox::Ok);
+        EXPECT_EQ(MarkedMusicEntry(window), 0);
+        EXPECT_EQ(window.Records().options.SelectBGM, 0);
+        window.Menu().mnuStart->trigger();
+        window.Form().MainTimer();
+        window.Menu().mnuPause->trigger();
+        EXPECT_TRUE(window.Marked(window.Menu().mnuPause));
+        window.Sound().MidiTimer();
+        window.close();
+        EXPECT_EQ(boxes.shown.size(), 1u);
+    }
+}
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
