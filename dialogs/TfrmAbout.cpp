@@ -70,6 +70,7 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent)
     lblURL->setTextFormat(Qt::PlainText);
     lblURL->setFont(AboutFont(true, true));
     lblURL->setGeometry(16, 200, 337, 18);
+    lblURL->setAlignment(Qt::AlignCenter);
     lblURL->setToolTip(QStringLiteral("Go to My Web Page!"));
     lblURL->setCursor(Qt::UpArrowCursor);
     lblURL->installEventFilter(this);

@@ -35,6 +35,7 @@ void Colour(QWidget& widget, const QColor& text, const QColor& background)
     palette.setColor(QPalette::WindowText, text);
     palette.setColor(QPalette::Window, background);
     widget.setPalette(palette);
+    widget.setBackgroundRole(QPalette::Window);  // buttons fill with their own role otherwise
     widget.setAutoFillBackground(true);
 }
 
@@ -79,6 +80,8 @@ TfrmHighScore::TfrmHighScore(HighScoreTables& tables, const GameOptions& options
         auto* radio = new QRadioButton(QString::fromUtf8(radioCaptions[i]), this);
         radio->setGeometry(i == 0 ? 64 : 222, 220, 130, 20);
         Colour(*radio, Qt::white, Qt::blue);
+        // Space belongs to the form (it closes the table); the buttons take only clicks.
+        radio->setFocusPolicy(Qt::NoFocus);
         radios[i] = radio;
         connect(radio, &QRadioButton::clicked, this, [this, radio] { radioClick(radio); });
     }

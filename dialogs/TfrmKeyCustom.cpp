@@ -34,6 +34,9 @@ constexpr std::array<KeyPlace, kActionsPerPlayer> kKeyPlaces{{
     {"クイックターン", {12, 204}, {96, 200}},
 }};
 
+// Wide enough for "NUM 6" next to the list's arrow.
+constexpr int kKeyListWidth = 70;
+
 constexpr std::array<const char*, 4> kJoyCaptions{"左回転", "右回転", "クイックターン", "Pause"};
 constexpr int kTurnLeft = 0, kTurnRight = 1, kQuickTurn = 2, kPause = 3;
 
@@ -115,7 +118,7 @@ void TfrmKeyCustom::BuildKeyboardPage()
         for (int n = 0; n < kActionsPerPlayer; ++n) {
             const KeyPlace& place = kKeyPlaces[static_cast<std::size_t>(n)];
             PlainLabel(group, QString::fromUtf8(place.caption), place.captionAt.x(), place.captionAt.y());
-            QComboBox* list = DropDownList(group, place.listAt, 65);
+            QComboBox* list = DropDownList(group, place.listAt, kKeyListWidth);
             list->setObjectName(QStringLiteral("ComboBox%1").arg(player * kActionsPerPlayer + n + 1));
             keyLists[static_cast<std::size_t>(player * kActionsPerPlayer + n)] = list;
             connect(list, &QComboBox::activated, this, [this, player] { KeyChosen(player + 1); });

@@ -1,7 +1,9 @@
 // The high-score dialog: view mode, entry mode and names shown as they are.
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "DialogTestSupport.h"
@@ -93,14 +95,25 @@ private slots:
         HighScoreTables tables = DefaultHighScoreTables();
         TfrmHighScore dialog(tables, GameOptions{});
         WhenModalOpens([&dialog, how](QWidget*) {
+            // A failed check leaves this early: the dialog must not stay open then.
+            const auto closeAnyway = qScopeGuard([&dialog] {
+                if (dialog.isVisible())
+                    dialog.done(QDialog::Rejected);
+            });
             QTest::keyClick(&dialog, Qt::Key_Escape);  // not a way out
             QVERIFY(dialog.isVisible());
             if (how == "form")
                 QTest::mouseClick(&dialog, Qt::LeftButton, {}, QPoint(400, 10));
             else if (how == "label")
                 QTest::mouseClick(dialog.NameLabel(2), Qt::LeftButton);
-            else
-                QTest::keyClick(&dialog, Qt::Key_Space);
+            else {
+                // Space reaches whatever has the keyboard focus: never a radio button.
+                dialog.activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&dialog));
+                QWidget* focus = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : &dialog;
+                QVERIFY(qobject_cast<QRadioButton*>(focus) == nullptr);
+                QTest::keyClick(focus, Qt::Key_Space);
+            }
         });
         QCOMPARE(dialog.exec(), int(QDialog::Accepted));
     }
