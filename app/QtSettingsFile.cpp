@@ -69,6 +69,8 @@ QtSettingsFile::QtSettingsFile()
     : settings_(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                             QString::fromLatin1(kOrganization)))
 {
+    // Only the user's own file counts, not a system-wide one.
+    settings_->setFallbacksEnabled(false);
 }
 
 QtSettingsFile::~QtSettingsFile() { Close(); }
