@@ -1,7 +1,5 @@
 #include "app/TfrmMain.h"
 
-#include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include <QAction>
@@ -35,23 +33,13 @@ constexpr int kOnePlayerLabelLeft = 275;
 constexpr int kBevel = 2;
 
 // A picture on screen, painted from an image that lives elsewhere (the canvas or the
-// window) and is changed in place. Refresh() repaints only the part that changed
-// since the last refresh: a falling pair costs two small rectangles, not a board.
+// window) and is changed in place. Only the part that changed is repainted: a falling
+// pair costs two small rectangles, not a whole board.
 class ImageView final : public QWidget {
 public:
     ImageView(QWidget* parent, const QImage& image) : QWidget(parent), image_(image)
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
-    }
-
-    void Refresh()
-    {
-        const QRect changed = ChangedArea();
-        if (changed.isEmpty())
-            return;
-        for (int y = changed.top(); y <= changed.bottom(); ++y)
-            std::memcpy(presented_.scanLine(y), image_.constScanLine(y), static_cast<std::size_t>(image_.bytesPerLine()));
-        update(changed);
     }
 
 protected:
@@ -62,38 +50,7 @@ protected:
     }
 
 private:
-    // The bounding box of the pixels that differ from what was last asked to be shown.
-    QRect ChangedArea()
-    {
-        if (presented_.size() != image_.size() || presented_.format() != image_.format()) {
-            presented_ = image_.copy();
-            return image_.rect();
-        }
-        const auto rowBytes = static_cast<std::size_t>(image_.width()) * 4;
-        int top = -1, bottom = -1, left = image_.width(), right = -1;
-        for (int y = 0; y < image_.height(); ++y) {
-            const auto* now = reinterpret_cast<const quint32*>(image_.constScanLine(y));
-            const auto* before = reinterpret_cast<const quint32*>(presented_.constScanLine(y));
-            if (std::memcmp(now, before, rowBytes) == 0)
-                continue;
-            if (top < 0)
-                top = y;
-            bottom = y;
-            int first = 0, last = image_.width() - 1;
-            while (now[first] == before[first])
-                ++first;
-            while (now[last] == before[last])
-                --last;
-            left = std::min(left, first);
-            right = std::max(right, last);
-        }
-        if (top < 0)
-            return {};
-        return QRect(QPoint(left, top), QPoint(right, bottom));
-    }
-
     const QImage& image_;
-    QImage presented_;
 };
 
 QFont PixelFont(const QString& family, int pixels, bool bold, bool italic = false)
@@ -240,8 +197,9 @@ void TfrmMain::BuildControls()
     ImageView* imgMain2 = MakeImage(c.pnlMain2, "imgMain2", canvas_->Shown(1));
     ImageView* imgNext1 = MakeImage(c.pnlNext, "imgNext1", canvas_->Next(0));
     ImageView* imgNext2 = MakeImage(c.pnlNext2, "imgNext2", canvas_->Next(1));
-    canvas_->SetRepaintHandlers(0, [imgMain] { imgMain->Refresh(); }, [imgNext1] { imgNext1->Refresh(); });
-    canvas_->SetRepaintHandlers(1, [imgMain2] { imgMain2->Refresh(); }, [imgNext2] { imgNext2->Refresh(); });
+    const auto repaint = [](QWidget* view) { return [view](const QRect& changed) { view->update(changed); }; };
+    canvas_->SetRepaintHandlers(0, repaint(imgMain), [imgNext1] { imgNext1->update(); });
+    canvas_->SetRepaintHandlers(1, repaint(imgMain2), [imgNext2] { imgNext2->update(); });
 
     QLabel* lblInfo1 = MakeCaption(c.client, "lblInfo1", QRect(272, 16, 81, 32), "Next", 29);
     QLabel* lblInfo2 = MakeCaption(c.client, "lblInfo2", QRect(248, 128, 129, 32), "Damage", 24);

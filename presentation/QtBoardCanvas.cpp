@@ -86,6 +86,17 @@ void CopyImage(QImage& dst, const QImage& src)
         std::memcpy(Row(dst, y), Row(src, y), rowBytes);
 }
 
+void CopyRows(QImage& dst, const QImage& src, int top, int bottom)
+{
+    if (!IsDrawable(dst) || !IsDrawable(src) || dst.size() != src.size())
+        return;
+    top = std::max(top, 0);
+    bottom = std::min(bottom, dst.height() - 1);
+    const auto rowBytes = static_cast<std::size_t>(dst.width()) * 4;
+    for (int y = top; y <= bottom; ++y)
+        std::memcpy(Row(dst, y), Row(src, y), rowBytes);
+}
+
 void StretchAnd(QImage& dst, const QImage& src)
 {
     if (!IsDrawable(dst) || !IsDrawable(src))
@@ -142,21 +153,54 @@ void QtBoardCanvas::DrawCell(QImage& dst, int kind, int x, int y) const
         BlitMasked(dst, sprite, x, y, kCellSize, kCellSize, 0, 0);
 }
 
-void QtBoardCanvas::CopyBackToWork(int player) { CopyImage(Images(player).work, imgBack_); }
+void QtBoardCanvas::ShownDrawnOn(PlayerImages& images, const QRect& area)
+{
+    const QRect inside = area & images.shown.rect();
+    images.overlay |= inside;
+    images.changed |= inside;
+}
 
-void QtBoardCanvas::CopyBackToShown(int player) { CopyImage(Images(player).shown, imgBack_); }
+void QtBoardCanvas::CopyBackToWork(int player)
+{
+    PlayerImages& images = Images(player);
+    CopyImage(images.work, imgBack_);
+    images.workChanged = true;
+}
+
+void QtBoardCanvas::CopyBackToShown(int player)
+{
+    PlayerImages& images = Images(player);
+    CopyImage(images.shown, imgBack_);
+    ShownDrawnOn(images, images.shown.rect());
+}
 
 void QtBoardCanvas::CopyWorkToShown(int player)
 {
     PlayerImages& images = Images(player);
-    CopyImage(images.shown, images.work);
+    if (images.workChanged) {
+        CopyImage(images.shown, images.work);
+        images.changed = images.shown.rect();
+    } else if (!images.overlay.isEmpty()) {
+        CopyRows(images.shown, images.work, images.overlay.top(), images.overlay.bottom());
+        images.changed |= images.overlay;
+    }
+    images.workChanged = false;
+    images.overlay = QRect();
 }
 
-void QtBoardCanvas::DrawCellOnWork(int player, int kind, int x, int y) { DrawCell(Images(player).work, kind, x, y); }
+void QtBoardCanvas::DrawCellOnWork(int player, int kind, int x, int y)
+{
+    PlayerImages& images = Images(player);
+    DrawCell(images.work, kind, x, y);
+    images.workChanged = true;
+}
 
 void QtBoardCanvas::DrawCellOnShown(int player, int kind, int x, int y)
 {
-    DrawCell(Images(player).shown, kind, x, y);
+    PlayerImages& images = Images(player);
+    DrawCell(images.shown, kind, x, y);
+    if (!CellImage(kind).isNull())
+        ShownDrawnOn(images, QRect(x, y, kCellSize, kCellSize));
 }
 
 void QtBoardCanvas::DrawCellOnNext(int player, int kind, int x, int y) { DrawCell(Images(player).next, kind, x, y); }
@@ -169,15 +213,27 @@ void QtBoardCanvas::DrawPicture(int player, Picture picture, int x, int y)
     if (index >= pictures_.size())
         return;
     const QImage& source = pictures_[index];
-    BlitMasked(Images(player).shown, source, x, y, source.width(), source.height() / 2, 0, 0);
+    PlayerImages& images = Images(player);
+    BlitMasked(images.shown, source, x, y, source.width(), source.height() / 2, 0, 0);
+    ShownDrawnOn(images, QRect(x, y, source.width(), source.height() / 2));
 }
 
-void QtBoardCanvas::DarkenShown(int player) { StretchAnd(Images(player).shown, imgGray_); }
+void QtBoardCanvas::DarkenShown(int player)
+{
+    PlayerImages& images = Images(player);
+    StretchAnd(images.shown, imgGray_);
+    ShownDrawnOn(images, images.shown.rect());
+}
 
 void QtBoardCanvas::RepaintShown(int player)
 {
-    if (const auto& repaint = Images(player).repaintShown)
-        repaint();
+    PlayerImages& images = Images(player);
+    if (images.changed.isEmpty())
+        return;
+    const QRect changed = images.changed;
+    images.changed = QRect();
+    if (images.repaintShown)
+        images.repaintShown(changed);
 }
 
 void QtBoardCanvas::RepaintNext(int player)
@@ -186,7 +242,7 @@ void QtBoardCanvas::RepaintNext(int player)
         repaint();
 }
 
-void QtBoardCanvas::SetRepaintHandlers(int player, std::function<void()> shown, std::function<void()> next)
+void QtBoardCanvas::SetRepaintHandlers(int player, std::function<void(const QRect&)> shown, std::function<void()> next)
 {
     PlayerImages& images = Images(player);
     images.repaintShown = std::move(shown);

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include <QImage>
+#include <QRect>
 
 #include "presentation/BoardCanvas.h"
 
@@ -17,6 +18,8 @@ void BlitMasked(QImage& dst, const QImage& src, int x, int y, int w, int h, int 
 
 // SRCCOPY of a whole image onto another of the same size and format.
 void CopyImage(QImage& dst, const QImage& src);
+// SRCCOPY of the rows top … bottom (inclusive) of two images of the same size.
+void CopyRows(QImage& dst, const QImage& src, int top, int bottom);
 
 // Every pixel of the destination := destination AND the source stretched over it
 // (SRCAND, nearest pixel).
@@ -52,17 +55,27 @@ public:
     const QImage& CellImage(int kind) const;
     const QImage& Back() const { return imgBack_; }
 
-    // Called when a shown image or a preview changed and should be repainted.
-    void SetRepaintHandlers(int player, std::function<void()> shown, std::function<void()> next);
+    // Called when a shown image or a preview changed and should be repainted; the
+    // shown image's handler gets the part that changed since its previous call.
+    void SetRepaintHandlers(int player, std::function<void(const QRect&)> shown, std::function<void()> next);
 
 private:
+    // A tick copies the off-screen board to the shown one and draws the pair over it.
+    // The shown image differs from the off-screen one only where something was drawn
+    // on it since the last copy ("overlay"), unless the off-screen image changed: the
+    // copy then touches only the overlay, and only the changed part is repainted.
     struct PlayerImages {
         QImage work;
         QImage shown;
         QImage next;
-        std::function<void()> repaintShown;
+        bool workChanged = true;
+        QRect overlay;  // where shown may differ from work
+        QRect changed;  // where shown changed since the last repaint
+        std::function<void(const QRect&)> repaintShown;
         std::function<void()> repaintNext;
     };
+    // Something was drawn on the shown image inside the area.
+    static void ShownDrawnOn(PlayerImages& images, const QRect& area);
 
     // The player's images; any index other than 1 means player 1 (index 0).
     PlayerImages& Images(int player) { return players_[player == 1 ? 1 : 0]; }

@@ -1,6 +1,7 @@
 // Drawing on the board images: the masked copy as the two raster operations give it,
 // clipping at the image edges, the cell sprites, the blinking of erased cells, the
 // preview and the darkened board of the loser.
+#include <array>
 #include <cstdint>
 
 #include <QPainter>
@@ -48,13 +49,15 @@ QImage PainterMasked(QImage dst, const QImage& src, int x, int y, int w, int h)
 // Compares colours only, and checks that every pixel stays opaque.
 bool SameColours(const QImage& actual, const QImage& expected)
 {
-    for (int y = 0; y < actual.height(); ++y)
-        for (int x = 0; x < actual.width(); ++x) {
-            if ((actual.pixel(x, y) & kRgb) != (expected.pixel(x, y) & kRgb))
+    if (actual.size() != expected.size())
+        return false;
+    for (int y = 0; y < actual.height(); ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(actual.constScanLine(y));
+        const auto* e = reinterpret_cast<const QRgb*>(expected.constScanLine(y));
+        for (int x = 0; x < actual.width(); ++x)
+            if (((a[x] ^ e[x]) & kRgb) != 0 || qAlpha(a[x]) != 255)
                 return false;
-            if (qAlpha(actual.pixel(x, y)) != 255)
-                return false;
-        }
+    }
     return true;
 }
 
@@ -333,6 +336,59 @@ private slots:
         source = source.convertToFormat(QImage::Format_RGB32);
         QVERIFY(SameColours(canvas.Shown(0), PainterMasked(canvas.Back(), source, 12, -40, 200, 100)));
         QVERIFY(canvas.Shown(0) != canvas.Back());
+    }
+
+    // Any sequence of drawing gives the same images as plain whole-image copies, and
+    // the areas reported for repainting cover every change of the shown image.
+    void drawingSequencesMatchWholeImageCopies()
+    {
+        QtBoardCanvas canvas;
+        QImage work = canvas.Work(1), shown = canvas.Shown(1), screen = shown;
+        canvas.SetRepaintHandlers(
+            1, [&](const QRect& changed) { QPainter(&screen).drawImage(changed, canvas.Shown(1), changed); }, {});
+        const std::array<QString, 4> pictureFiles{"imgStart.png", "imgGameover.png", "img2PWin.png", "img2PLose.png"};
+        QImage gray = QImage(QStringLiteral(":/images/imgGray.png")).convertToFormat(QImage::Format_RGB32);
+
+        std::uint32_t seed = 12345;
+        const auto next = [&seed](int range) {
+            seed = seed * 1103515245u + 12345u;
+            return static_cast<int>((seed >> 16) % static_cast<std::uint32_t>(range));
+        };
+        for (int step = 0; step < 1500; ++step) {
+            const int x = next(288) - 32, y = next(400) - 80, kind = next(13);
+            switch (next(20)) {
+            case 0: canvas.CopyBackToWork(1); work = canvas.Back(); break;
+            case 1: canvas.CopyBackToShown(1); shown = canvas.Back(); break;
+            case 2: case 3: case 4: case 5:
+                canvas.CopyWorkToShown(1);
+                shown = work;
+                break;
+            case 6: case 7: case 8:
+                canvas.DrawCellOnWork(1, kind, x, y);
+                if (!canvas.CellImage(kind).isNull())
+                    work = PainterMasked(work, canvas.CellImage(kind), x, y, 32, 32);
+                break;
+            case 9: {
+                const int picture = next(4);
+                canvas.DrawPicture(1, static_cast<Picture>(picture), x, y);
+                const QImage source = QImage(QStringLiteral(":/images/") + pictureFiles[picture])
+                                          .convertToFormat(QImage::Format_RGB32);
+                shown = PainterMasked(shown, source, x, y, source.width(), source.height() / 2);
+                break;
+            }
+            case 10: canvas.DarkenShown(1); StretchAnd(shown, gray); break;
+            case 11: case 12: case 13: case 14: canvas.RepaintShown(1); break;
+            default:
+                canvas.DrawCellOnShown(1, kind, x, y);
+                if (!canvas.CellImage(kind).isNull())
+                    shown = PainterMasked(shown, canvas.CellImage(kind), x, y, 32, 32);
+                break;
+            }
+            QVERIFY2(SameColours(canvas.Work(1), work), qPrintable(QString::number(step)));
+            QVERIFY2(SameColours(canvas.Shown(1), shown), qPrintable(QString::number(step)));
+        }
+        canvas.RepaintShown(1);
+        QVERIFY(screen == canvas.Shown(1));
     }
 };
 

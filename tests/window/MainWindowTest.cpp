@@ -26,7 +26,10 @@ QString LabelText(TfrmMain& window, const char* name)
 // Settings whose "Players" writes are counted; the values outlive the window.
 class CountingSettings final : public IniFile {
 public:
-    explicit CountingSettings(int& playersWrites) : playersWrites_(playersWrites) {}
+    explicit CountingSettings(int& playersWrites) : playersWrites_(playersWrites)
+    {
+        store_.WriteInteger(kSection, "SelectBGM", 0);  // no music
+    }
     bool ReadText(std::string_view section, std::string_view name, std::string& text) override
     {
         return store_.ReadText(section, name, text);
@@ -176,9 +179,9 @@ private slots:
             {m.mnuExit, "終了(&X)", QKeySequence(Qt::CTRL | Qt::Key_X), false},
             {m.mnuHandicap, "設定(&H)...", QKeySequence(Qt::Key_F4), false},
             {m.mnuKeycustom, "操作設定(&K)...", {}, false},
-            {m.mnuSelBGM0, "BGMなし(&N)", {}, false},
+            {m.mnuSelBGM0, "BGMなし(&N)", {}, true},  // as stored
             {m.mnuSelBGM1, "オリジナル(&O)", {}, false},
-            {m.mnuSelBGM2, "バトル(&B)", {}, true},
+            {m.mnuSelBGM2, "バトル(&B)", {}, false},
             {m.mnuWave, "効果音あり(&W)", {}, true},
             {m.mnuCallHelp, "ヘルプ目次(&C)", QKeySequence(Qt::Key_F1), false},
             {m.munAbout, "バージョン情報(&A)...", {}, false},
@@ -353,16 +356,6 @@ private slots:
             QCOMPARE(window.Form().Sound().soundEnabled, expected);
             QCOMPARE(entry->isChecked(), expected);
         }
-    }
-
-    // A music entry chosen does not take the mark by itself: the music handler
-    // decides (for now it changes nothing).
-    void musicEntryKeepsMarkUntilHandled()
-    {
-        TfrmMain window(SettingsFor(2));
-        window.Menu().mnuSelBGM0->trigger();
-        QVERIFY(!window.Menu().mnuSelBGM0->isChecked());
-        QVERIFY(window.Menu().mnuSelBGM2->isChecked());
     }
 
     // Closing the window saves the settings once, however it is closed.

@@ -12,11 +12,13 @@
 #include "app/Settings.h"
 #include "app/TfrmMain.h"
 
-// Stored settings with the number of players chosen.
+// Stored settings with the number of players chosen, and no music (the window's
+// tests need no sound device).
 inline std::unique_ptr<IniFile> SettingsFor(int players)
 {
     auto settings = std::make_unique<MemoryIniFile>();
     settings->WriteInteger(kSection, "Players", players);
+    settings->WriteInteger(kSection, "SelectBGM", 0);
     return settings;
 }
 
