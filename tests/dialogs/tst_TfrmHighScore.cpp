@@ -188,7 +188,7 @@ private slots:
     {
         HighScoreTables tables = DefaultHighScoreTables();
         tables[0][0].Name = "<b>x</b>";
-        tables[0][1].Name = "x";
+        tables[0][1].Name = std::string(1, 'x');  // (a one-letter literal trips a false GCC 12 -Wrestrict warning)
         tables[0][2].Name = "<img src=\"/etc/passwd\">&amp;";
         TfrmHighScore dialog(tables, GameOptions{});
         dialog.show();
