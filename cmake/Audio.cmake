@@ -52,7 +52,7 @@ endforeach()
 find_package(GTest REQUIRED)
 file(GLOB AUDIO_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/audio/*.cpp)
 add_executable(audio_tests ${AUDIO_TEST_SOURCES})
-target_link_libraries(audio_tests PRIVATE vozerore_audio GTest::gtest_main)
+target_link_libraries(audio_tests PRIVATE vozerore_audio vozerore_sim GTest::gtest_main)
 target_compile_definitions(audio_tests PRIVATE VOZERORE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 add_test(NAME audio_tests COMMAND audio_tests)
 # SDL's disk driver records the mix in real time, so the tests can listen to it.

@@ -155,89 +155,76 @@ void MovingCharacter::Rotate(int direction)
         SnapToStack();
     UpdateCells();
 
-    const bool right = x2 > x1, left = x2 < x1, below = y2 > y1, above = y2 < y1;
-    auto changed = [this] { grace = 0; };
+    // The three ways a turn can end: cell 2 moves around the pivot, the pivot moves
+    // next to cell 2 (a kick off the stack or the wall), or cell 2 drops into the
+    // pivot's place while the pivot steps aside. Each restarts the fall.
+    auto cellTwoAt = [this](int dx, int dy) {
+        x2 = x1 + dx;
+        y2 = y1 + dy;
+        grace = 0;
+    };
+    auto pivotAt = [this](int dx, int dy) {
+        x1 = x2 + dx;
+        y1 = y2 + dy;
+        grace = 0;
+    };
+    auto dropAndStepAside = [this](int dx) {
+        x2 = x1;
+        y2 = y1;
+        x1 += dx;
+        grace = 0;
+    };
 
+    // Tests in order for each place of cell 2; a turn blocked both ways follows the
+    // flip rule.
+    const bool right = x2 > x1, left = x2 < x1, below = y2 > y1, above = y2 < y1;
     if (direction == 0) {  // counter-clockwise
         if (right) {
-            x2 = x1;
-            y2 = y1 - 32;
-            changed();
+            cellTwoAt(0, -32);
         } else if (left) {
-            if (Free(c1, r1)) {
-                x2 = x1;
-                y2 = y1 + 32;
-            } else {
-                x1 = x2;
-                y1 = y2 - 32;
-            }
-            changed();
+            if (Free(c1, r1))
+                cellTwoAt(0, 32);
+            else
+                pivotAt(0, -32);
         } else if (below) {
-            if (Free(c1 + 1, r1)) {
-                x2 = x1 + 32;
-                y2 = y1;
-                changed();
-            } else if (Free(c2 - 1, r2)) {
-                x1 = x2 - 32;
-                y1 = y2;
-                changed();
-            } else {
+            if (Free(c1 + 1, r1))
+                cellTwoAt(32, 0);
+            else if (Free(c2 - 1, r2))
+                pivotAt(-32, 0);
+            else
                 FlipRule();
-            }
         } else if (above) {
-            if (Free(c1 - 1, r1)) {
-                x2 = x1 - 32;
-                y2 = y1;
-                changed();
-            } else if (Free(c2 + 1, r2)) {
-                x2 = x1;
-                y2 = y1;
-                x1 += 32;
-                changed();
-            } else {
+            if (Free(c1 - 1, r1))
+                cellTwoAt(-32, 0);
+            else if (Free(c2 + 1, r2))
+                dropAndStepAside(32);
+            else
                 FlipRule();
-            }
         }
     } else if (direction == 1) {  // clockwise
         if (right) {
-            if (Free(c1, r1)) {
-                x2 = x1;
-                y2 = y1 + 32;
-            } else {
-                x1 = x2;
-                y1 = y2 - 32;
-            }
-            changed();
+            if (Free(c1, r1))
+                cellTwoAt(0, 32);
+            else
+                pivotAt(0, -32);
         } else if (left) {
-            x2 = x1;
-            y2 = y1 - 32;
-            changed();
+            cellTwoAt(0, -32);
         } else if (below) {
             if (Free(c1 - 1, r1)) {
-                x2 = x1 - 32;
-                y2 = y1;
-                changed();
+                cellTwoAt(-32, 0);
             } else if (Free(c1 + 1, r2)) {
-                x1 = x2 + 32;
-                y1 = y2;
-                changed();
+                pivotAt(32, 0);
             } else {
                 FlipRule();
-                grace = 0;
+                grace = 0;  // this blocked turn alone restarts the fall
             }
         } else if (above) {
-            if (Free(c1 + 1, r1)) {
-                x2 = x1 + 32;
-                y2 = y1;
-                changed();
-            } else if (Free(c2 - 1, r2)) {
-                x2 = x1;
-                y2 = y1;
-                x1 -= 32;
-                changed();
-            } else {
+            if (Free(c1 + 1, r1))
+                cellTwoAt(32, 0);
+            else if (Free(c2 - 1, r2))
+                dropAndStepAside(-32);
+            else
                 FlipRule();
-            }
         }
     }
 }
