@@ -43,8 +43,11 @@ void BackgroundMusic::Start()
     running_ = true;
     const std::string_view name = StartupFileName(options_.SelectBGM);
     musicPath_ = FindFileIgnoringCase(programFolder_, name).value_or(programFolder_ / name);
-    if (options_.SelectBGM != 0 && !OpenAndPlay(musicPath_))
+    const std::int16_t stored = options_.SelectBGM;
+    if (stored != 0 && !OpenAndPlay(musicPath_)) {
+        storedChoice_ = stored;
         return;
+    }
     if (IsMusicEntry(options_.SelectBGM))
         menu_.MarkMusicEntry(options_.SelectBGM);
 }
@@ -61,6 +64,7 @@ void BackgroundMusic::mnuSelBGM1Click(int tag)
 {
     if (!IsMusicEntry(tag))
         return;
+    storedChoice_.reset();  // the user's choice from now on
     if (tag == 0) {
         if (IsOpen()) {
             device_.Stop();
@@ -93,6 +97,8 @@ void BackgroundMusic::Close()
         device_.Close();
     }
     running_ = false;
+    if (storedChoice_)
+        options_.SelectBGM = *storedChoice_;
 }
 
 bool BackgroundMusic::OpenAndPlay(const std::filesystem::path& file)

@@ -50,7 +50,9 @@ public:
     void MidiTimer();
     // A music entry chosen from the menu (its Tag).
     void mnuSelBGM1Click(int tag);
-    // Exit: stops and closes the music.
+    // Exit: stops and closes the music. When the stored piece could not be opened at
+    // start-up and no other choice was made since, SelectBGM gets the stored choice
+    // back, so that a run without a sound device does not lose it.
     void Close();
 
     // Between Start and Close, a piece is open exactly while SelectBGM is not 0.
@@ -69,6 +71,7 @@ private:
     std::filesystem::path programFolder_;
     std::filesystem::path musicPath_;
     bool running_ = false;
+    std::optional<std::int16_t> storedChoice_;  // kept while the start-up fallback stands
 };
 
 // The message for a piece chosen from the menu whose file is not there.

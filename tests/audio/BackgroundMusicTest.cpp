@@ -260,3 +260,28 @@ TEST(ChooseProgramFolder, TheTestProgramFindsTheMusicCopiedBesideIt)
     EXPECT_TRUE(FindFileIgnoringCase(GetProgramFolder(), "ORIGINAL.MID"));
     EXPECT_TRUE(FindFileIgnoringCase(GetProgramFolder(), "PLIMBER2.MID"));
 }
+
+// A stored piece that cannot be played at start-up turns the music off for this run
+// only: the stored choice is written back at exit unless the user chose again.
+TEST(BackgroundMusic, AFailedStartUpKeepsTheStoredChoiceForTheNextRun)
+{
+    MusicSetup failed(2, {"ORIGINAL.MID"});
+    failed.music.Start();
+    EXPECT_EQ(failed.options.SelectBGM, 0);
+    EXPECT_FALSE(failed.music.IsOpen());
+    failed.music.Close();
+    EXPECT_EQ(failed.options.SelectBGM, 2);
+
+    MusicSetup chosen(2, {"ORIGINAL.MID"});
+    chosen.music.Start();
+    chosen.music.mnuSelBGM1Click(1);
+    ASSERT_EQ(chosen.options.SelectBGM, 1);
+    chosen.music.Close();
+    EXPECT_EQ(chosen.options.SelectBGM, 1) << "a choice made in the menu wins";
+
+    MusicSetup none(1, {});
+    none.music.Start();
+    none.music.mnuSelBGM1Click(0);
+    none.music.Close();
+    EXPECT_EQ(none.options.SelectBGM, 0);
+}

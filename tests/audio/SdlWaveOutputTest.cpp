@@ -118,7 +118,7 @@ TEST_F(SdlWaveOutputTest, NothingSoundsWhileTheSwitchIsOff)
 }
 
 // A machine without any sound device: the game starts, plays and exits silently, and
-// the music says once why it cannot play and turns itself off.
+// the music says once why it cannot play and turns itself off for this run.
 TEST(NoSoundDevice, EverythingKeepsWorkingSilently)
 {
     ScopedEnvironment driver("SDL_AUDIODRIVER", "no-such-sound-driver");
@@ -156,5 +156,5 @@ TEST(NoSoundDevice, EverythingKeepsWorkingSilently)
     music.MidiTimer();
     music.Close();
     window.form.FormDestroy(settings);
-    EXPECT_EQ(settings.ReadInteger(kSection, "SelectBGM", -1), 0);
+    EXPECT_EQ(settings.ReadInteger(kSection, "SelectBGM", -1), 1) << "the stored choice survives a silent run";
 }
