@@ -88,6 +88,14 @@ void MainForm::tmrJoystickTimer()
     }
 }
 
+bool MainForm::StopTimers()
+{
+    const bool mainWasEnabled = view_.TimerEnabled(Timer::Main);
+    view_.SetTimerEnabled(Timer::Main, false);
+    view_.SetTimerEnabled(Timer::Joystick, false);
+    return mainWasEnabled;
+}
+
 void MainForm::RestoreTimers(bool mainWasEnabled)
 {
     view_.SetTimerEnabled(Timer::Main, mainWasEnabled);
@@ -96,9 +104,7 @@ void MainForm::RestoreTimers(bool mainWasEnabled)
 
 void MainForm::WithTimersHeld(const std::function<void()>& command)
 {
-    const bool mainWasEnabled = view_.TimerEnabled(Timer::Main);
-    view_.SetTimerEnabled(Timer::Main, false);
-    view_.SetTimerEnabled(Timer::Joystick, false);
+    const bool mainWasEnabled = StopTimers();
     command();
     RestoreTimers(mainWasEnabled);
 }
@@ -109,9 +115,7 @@ void MainForm::mnuStartClick()
         game_.StartGame();
         return;
     }
-    const bool mainWasEnabled = view_.TimerEnabled(Timer::Main);
-    view_.SetTimerEnabled(Timer::Main, false);
-    view_.SetTimerEnabled(Timer::Joystick, false);
+    const bool mainWasEnabled = StopTimers();
     if (view_.Confirm("はじめからやり直しますか？"))
         game_.StartGame();
     else
@@ -140,9 +144,7 @@ void MainForm::mnuPlayerClick(int players)
     const MenuItem entry = players == 1 ? MenuItem::OnePlayer : MenuItem::TwoPlayers;
     if (view_.MenuChecked(entry))
         return;
-    const bool mainWasEnabled = view_.TimerEnabled(Timer::Main);
-    view_.SetTimerEnabled(Timer::Main, false);
-    view_.SetTimerEnabled(Timer::Joystick, false);
+    const bool mainWasEnabled = StopTimers();
     if (!view_.Confirm("ゲームの途中です。やり直しますか？")) {
         RestoreTimers(mainWasEnabled);
         return;

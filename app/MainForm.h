@@ -91,6 +91,10 @@ public:
     MainWindowView& View() { return view_; }
 
 private:
+    // Stops both game timers while a question or dialog is open; returns whether the
+    // game timer was running.
+    bool StopTimers();
+    // tmrMain back to its old state, tmrJoystick to the state tmrMain now has.
     void RestoreTimers(bool mainWasEnabled);
 
     GameRecords& records_;

@@ -27,15 +27,25 @@ std::string FirstCharacters(const std::string& text, std::size_t count)
     return text;
 }
 
+// The options a script may set, with the values the game's dialogs and menus produce,
+// and how a plain assignment after start-up reaches the record.
 struct OptionRange {
     const char* name;
     int lowest, highest;
+    void (*assign)(GameOptions& options, std::int32_t value);
 };
 constexpr OptionRange kOptions[] = {
-    {"EraseMode", 0, 1},      {"Players", 1, 2},        {"Diff1P", 1, 3},
-    {"SelectBGM", 0, 2},      {"ItemInterval1P", 0, 3}, {"ItemInterval2P", 0, 3},
-    {"ItemIntervalSingle", 0, 3}, {"Attack1P", 0, 5},   {"Attack2P", 0, 5},
-    {"isTitleValid", 0, 1},   {"isSousai", 0, 1},
+    {"EraseMode", 0, 1, [](GameOptions& o, std::int32_t v) { o.EraseMode = static_cast<std::int16_t>(v); }},
+    {"Players", 1, 2, [](GameOptions& o, std::int32_t v) { o.Players = static_cast<std::int16_t>(v); }},
+    {"Diff1P", 1, 3, [](GameOptions& o, std::int32_t v) { o.Diff1P = static_cast<std::int16_t>(v); }},
+    {"SelectBGM", 0, 2, [](GameOptions& o, std::int32_t v) { o.SelectBGM = static_cast<std::int16_t>(v); }},
+    {"ItemInterval1P", 0, 3, [](GameOptions& o, std::int32_t v) { o.ItemInterval1P = v; }},
+    {"ItemInterval2P", 0, 3, [](GameOptions& o, std::int32_t v) { o.ItemInterval2P = v; }},
+    {"ItemIntervalSingle", 0, 3, [](GameOptions& o, std::int32_t v) { o.ItemIntervalSingle = v; }},
+    {"Attack1P", 0, 5, [](GameOptions& o, std::int32_t v) { o.Attack1P = v; }},
+    {"Attack2P", 0, 5, [](GameOptions& o, std::int32_t v) { o.Attack2P = v; }},
+    {"isTitleValid", 0, 1, [](GameOptions& o, std::int32_t v) { o.isTitleValid = v != 0; }},
+    {"isSousai", 0, 1, [](GameOptions& o, std::int32_t v) { o.isSousai = v != 0; }},
 };
 
 const OptionRange* FindOption(const std::string& name)
@@ -186,19 +196,8 @@ void SimRunner::SetOption(const std::string& name, std::int32_t value)
         storedSettings_.WriteInteger(kSection, name, value);
         return;
     }
-    GameOptions& o = records_.options;
-    const auto small = static_cast<std::int16_t>(value);
-    if (name == "EraseMode") o.EraseMode = small;
-    else if (name == "Players") o.Players = small;
-    else if (name == "Diff1P") o.Diff1P = small;
-    else if (name == "SelectBGM") o.SelectBGM = small;
-    else if (name == "ItemInterval1P") o.ItemInterval1P = value;
-    else if (name == "ItemInterval2P") o.ItemInterval2P = value;
-    else if (name == "ItemIntervalSingle") o.ItemIntervalSingle = value;
-    else if (name == "Attack1P") o.Attack1P = value;
-    else if (name == "Attack2P") o.Attack2P = value;
-    else if (name == "isTitleValid") o.isTitleValid = value != 0;
-    else if (name == "isSousai") o.isSousai = value != 0;
+    if (const OptionRange* option = FindOption(name))
+        option->assign(records_.options, value);
 }
 
 void SimRunner::Boot()

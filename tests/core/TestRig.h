@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/sim/SimRunner.h"
 #include "game/GameContext.h"
 #include "game/GameManager.h"
 #include "game/GameShell.h"
@@ -15,18 +16,6 @@
 #include "presentation/KeyboardState.h"
 #include "presentation/Sound.h"
 #include "presentation/SystemAdapter.h"
-
-// Label texts kept in a map.
-class MapLabels final : public LabelOutput {
-public:
-    void SetText(Label label, std::string_view text) override { texts[label] = std::string(text); }
-    std::string Text(Label label) const
-    {
-        const auto found = texts.find(label);
-        return found == texts.end() ? std::string() : found->second;
-    }
-    std::map<Label, std::string> texts;
-};
 
 // Records what is drawn where, as text lines.
 class RecordingCanvas final : public BoardCanvas {
@@ -65,16 +54,6 @@ public:
     std::set<std::int32_t> down;
 };
 
-class WaveLog final : public WaveOutput {
-public:
-    bool PlayResource(std::string_view name, unsigned flags) override
-    {
-        played.emplace_back(std::string(name), flags);
-        return true;
-    }
-    std::vector<std::pair<std::string, unsigned>> played;
-};
-
 class FakeShell final : public GameShell {
 public:
     void SetTimerEnabled(Timer timer, bool enabled) override { timers[static_cast<int>(timer)] = enabled; }
@@ -100,11 +79,11 @@ public:
 // The rules with recording fakes for everything around them.
 struct Rig {
     GameRecords records;
-    MapLabels labels;
+    TextLabels labels;
     RecordingCanvas canvas;
     HeldKeys keys;
     NoJoysticks joysticks;
-    WaveLog waves;
+    RecordedWaves waves;
     FakeShell shell;
     FormSystemAdapter adapter{labels, canvas};
     SoundEffects sound{waves};
