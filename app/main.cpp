@@ -4,8 +4,8 @@
 #include <QIcon>
 #include <QMessageBox>
 
-#include "app/MainForm.h"
-#include "app/TfrmMain.h"
+#include "core/MainForm.h"
+#include "window/TfrmMain.h"
 
 int main(int argc, char* argv[])
 {

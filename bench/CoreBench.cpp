@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "app/sim/SimRunner.h"
-#include "game/GameField.h"
+#include "core/SimRunner.h"
+#include "core/GameField.h"
 
 namespace {
 

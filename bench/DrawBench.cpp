@@ -1,7 +1,7 @@
 // The cost of drawing the boards on their images, without a window.
 #include <benchmark/benchmark.h>
 
-#include "presentation/QtBoardCanvas.h"
+#include "qt/QtBoardCanvas.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <QSlider>
 #include <QTabWidget>
 
-#include "app/HelpWindow.h"
+#include "dialogs/HelpWindow.h"
 #include "dialogs/DialogLook.h"
 
 namespace {

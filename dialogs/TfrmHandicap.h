@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "game/GameOptions.h"
+#include "core/GameOptions.h"
 
 class QButtonGroup;
 class QCheckBox;

@@ -7,8 +7,8 @@
 #include <QDialog>
 #include <QPixmap>
 
-#include "game/GameOptions.h"
-#include "game/HighScore.h"
+#include "core/GameOptions.h"
+#include "core/HighScore.h"
 
 class QLabel;
 class QLineEdit;

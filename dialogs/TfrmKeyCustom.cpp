@@ -11,11 +11,11 @@
 #include <QShowEvent>
 #include <QTabWidget>
 
-#include "app/HelpWindow.h"
-#include "app/QtSettingsFile.h"
-#include "app/Settings.h"
+#include "dialogs/HelpWindow.h"
+#include "qt/QtSettingsFile.h"
+#include "core/Settings.h"
 #include "dialogs/DialogLook.h"
-#include "presentation/Joystick.h"
+#include "core/Joystick.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <QDialog>
 
-#include "app/IniFile.h"
-#include "dialogs/KeyBindings.h"
+#include "core/IniFile.h"
+#include "core/KeyBindings.h"
 
 class JoystickDriver;
 class QCheckBox;

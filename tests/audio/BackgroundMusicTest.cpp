@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "AudioTestSupport.h"
-#include "app/BackgroundMusic.h"
+#include "core/BackgroundMusic.h"
 
 namespace {
 

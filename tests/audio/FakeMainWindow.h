@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/IniFile.h"
-#include "app/MainForm.h"
-#include "app/sim/SimRunner.h"
-#include "presentation/BoardCanvas.h"
-#include "presentation/KeyboardState.h"
-#include "presentation/Labels.h"
+#include "core/IniFile.h"
+#include "core/MainForm.h"
+#include "core/SimRunner.h"
+#include "core/BoardCanvas.h"
+#include "core/KeyboardState.h"
+#include "core/Labels.h"
 
 // Passes every effect on to a real output and keeps a list of what was asked.
 class RecordingWaves final : public WaveOutput {

@@ -7,10 +7,10 @@
 
 #include "AudioTestSupport.h"
 #include "FakeMainWindow.h"
-#include "app/Settings.h"
-#include "presentation/Joystick.h"
-#include "presentation/SdlJoystickDriver.h"
-#include "presentation/SdlSystem.h"
+#include "core/Settings.h"
+#include "core/Joystick.h"
+#include "sdl/SdlJoystickDriver.h"
+#include "sdl/SdlSystem.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "AudioTestSupport.h"
-#include "app/BackgroundMusic.h"
-#include "presentation/SdlMidiDevice.h"
-#include "presentation/SdlSystem.h"
+#include "core/BackgroundMusic.h"
+#include "sdl/SdlMidiDevice.h"
+#include "sdl/SdlSystem.h"
 
 using namespace std::chrono_literals;
 

@@ -6,12 +6,12 @@
 
 #include "AudioTestSupport.h"
 #include "FakeMainWindow.h"
-#include "app/BackgroundMusic.h"
-#include "app/Settings.h"
-#include "presentation/Joystick.h"
-#include "presentation/SdlMidiDevice.h"
-#include "presentation/SdlSystem.h"
-#include "presentation/SdlWaveOutput.h"
+#include "core/BackgroundMusic.h"
+#include "core/Settings.h"
+#include "core/Joystick.h"
+#include "sdl/SdlMidiDevice.h"
+#include "sdl/SdlSystem.h"
+#include "sdl/SdlWaveOutput.h"
 
 using namespace std::chrono_literals;
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "AudioTestSupport.h"
-#include "presentation/SdlWaveOutput.h"
+#include "sdl/SdlWaveOutput.h"
 
 namespace {
 

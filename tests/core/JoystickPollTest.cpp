@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "presentation/Joystick.h"
+#include "core/Joystick.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/Settings.h"
-#include "app/sim/SimRunner.h"
+#include "core/Settings.h"
+#include "core/SimRunner.h"
 
 namespace {
 

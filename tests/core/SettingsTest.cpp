@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/Settings.h"
-#include "game/GameContext.h"
+#include "core/Settings.h"
+#include "core/GameContext.h"
 
 namespace {
 

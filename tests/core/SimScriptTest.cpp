@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/sim/SimRunner.h"
+#include "core/SimRunner.h"
 
 namespace {
 

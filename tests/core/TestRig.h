@@ -8,14 +8,14 @@
 #include <utility>
 #include <vector>
 
-#include "app/sim/SimRunner.h"
-#include "game/GameContext.h"
-#include "game/GameManager.h"
-#include "game/GameShell.h"
-#include "presentation/Joystick.h"
-#include "presentation/KeyboardState.h"
-#include "presentation/Sound.h"
-#include "presentation/SystemAdapter.h"
+#include "core/SimRunner.h"
+#include "core/GameContext.h"
+#include "core/GameManager.h"
+#include "core/GameShell.h"
+#include "core/Joystick.h"
+#include "core/KeyboardState.h"
+#include "core/Sound.h"
+#include "core/SystemAdapter.h"
 
 // Records what is drawn where, as text lines.
 class RecordingCanvas final : public BoardCanvas {

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include "presentation/Joystick.h"
+#include "core/Joystick.h"
 
 // The user's settings file in a temporary folder for one test: QSettings is pointed at
 // the folder, and the folder goes away with the object.

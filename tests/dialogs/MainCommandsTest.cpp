@@ -11,9 +11,9 @@
 #include <QTest>
 
 #include "DialogTestSupport.h"
-#include "app/HelpWindow.h"
-#include "app/TfrmMain.h"
-#include "app/TfrmMainCommands.h"
+#include "dialogs/HelpWindow.h"
+#include "window/TfrmMain.h"
+#include "window/TfrmMainCommands.h"
 #include "dialogs/TfrmAbout.h"
 #include "dialogs/TfrmHandicap.h"
 #include "dialogs/TfrmHighScore.h"

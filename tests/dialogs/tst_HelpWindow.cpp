@@ -5,7 +5,7 @@
 #include <QTest>
 #include <QTextBrowser>
 
-#include "app/HelpWindow.h"
+#include "dialogs/HelpWindow.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <QTest>
 
 #include "DialogTestSupport.h"
-#include "app/QtSettingsFile.h"
-#include "app/Settings.h"
-#include "game/GameContext.h"
+#include "qt/QtSettingsFile.h"
+#include "core/Settings.h"
+#include "core/GameContext.h"
 
 namespace {
 

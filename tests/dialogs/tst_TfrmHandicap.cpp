@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include "DialogTestSupport.h"
-#include "app/HelpWindow.h"
+#include "dialogs/HelpWindow.h"
 #include "dialogs/TfrmHandicap.h"
 
 namespace {

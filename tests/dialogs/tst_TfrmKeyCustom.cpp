@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "DialogTestSupport.h"
-#include "app/HelpWindow.h"
+#include "dialogs/HelpWindow.h"
 #include "dialogs/TfrmKeyCustom.h"
 
 namespace {

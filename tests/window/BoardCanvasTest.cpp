@@ -7,16 +7,16 @@
 #include <QPainter>
 #include <QTest>
 
-#include "game/GameContext.h"
-#include "game/GameField.h"
-#include "game/GameManager.h"
-#include "game/GameShell.h"
-#include "presentation/Joystick.h"
-#include "presentation/KeyboardState.h"
-#include "presentation/QtBoardCanvas.h"
-#include "presentation/QtLabels.h"
-#include "presentation/Sound.h"
-#include "presentation/SystemAdapter.h"
+#include "core/GameContext.h"
+#include "core/GameField.h"
+#include "core/GameManager.h"
+#include "core/GameShell.h"
+#include "core/Joystick.h"
+#include "core/KeyboardState.h"
+#include "qt/QtBoardCanvas.h"
+#include "qt/QtLabels.h"
+#include "core/Sound.h"
+#include "core/SystemAdapter.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QWidget>
 
 #include "WindowTestSupport.h"
-#include "presentation/QtKeyboardState.h"
+#include "qt/QtKeyboardState.h"
 
 namespace {
 

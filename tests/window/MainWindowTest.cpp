@@ -10,8 +10,8 @@
 #include <QTimer>
 
 #include "WindowTestSupport.h"
-#include "app/TfrmMainCommands.h"
-#include "presentation/QtBoardCanvas.h"
+#include "window/TfrmMainCommands.h"
+#include "qt/QtBoardCanvas.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/IniFile.h"
-#include "app/Settings.h"
-#include "app/TfrmMain.h"
+#include "core/IniFile.h"
+#include "core/Settings.h"
+#include "window/TfrmMain.h"
 
 // Stored settings with the number of players chosen, and no music (the window's
 // tests need no sound device).

@@ -12,11 +12,11 @@
 #include <gtest/gtest.h>
 
 #include "../AudioTestSupport.h"
-#include "app/Settings.h"
-#include "app/TfrmMain.h"
-#include "app/TfrmMainSound.h"
-#include "presentation/SdlMidiDevice.h"
-#include "presentation/SdlWaveOutput.h"
+#include "core/Settings.h"
+#include "window/TfrmMain.h"
+#include "window/TfrmMainSound.h"
+#include "sdl/SdlMidiDevice.h"
+#include "sdl/SdlWaveOutput.h"
 
 using namespace std::chrono_literals;
 

@@ -1,0 +1,175 @@
+#include "core/MainForm.h"
+
+#include "core/Settings.h"
+#include "core/Joystick.h"
+
+MainForm::MainForm(GameRecords& records, const Platform& platform)
+    : records_(records),
+      view_(platform.view),
+      joysticks_(platform.joysticks),
+      sound_(platform.waves),
+      adapter_(platform.labels, platform.canvas),
+      context_{records, adapter_, sound_, platform.keyboard, platform.joysticks, *this},
+      game_(context_)
+{
+}
+
+void MainForm::FormCreate(IniFile& settings)
+{
+    LoadSettings(settings, records_);
+    view_.StartMusic();
+    if (records_.options.Players == 1)
+        view_.SetMenuChecked(MenuItem::OnePlayer, true);
+    game_.board1P.pendingLabel = Label::lblojama1;
+    game_.board2P.pendingLabel = Label::lblojama2;
+    view_.PrepareClientArea();
+    ShowTitleCaption();
+    QueryJoystick(joysticks_, records_.keys.joystick[0], 0);
+    QueryJoystick(joysticks_, records_.keys.joystick[1], 1);
+    adapter_.ClearBoard(game_.board1P);
+    adapter_.ClearBoard(game_.board2P);
+    for (MovingCharacter* pair : {&game_.character1P, &game_.character2P}) {
+        pair->Spawn();
+        pair->NextPair();
+    }
+    LayoutWindow();
+    view_.SetMenuEnabled(MenuItem::Pause, false);
+    view_.SetMenuEnabled(MenuItem::Option, true);
+    view_.SetMenuEnabled(MenuItem::Help, true);
+    view_.SetTimerEnabled(Timer::Main, false);
+    view_.SetTimerEnabled(Timer::Joystick, false);
+    adapter_.Labels().SetText(Label::lbl1pBonus, "Vozerore!2");
+}
+
+void MainForm::FormDestroy(IniFile& settings)
+{
+    view_.StopMusic();
+    SaveSettings(settings, records_);
+}
+
+void MainForm::LayoutWindow()
+{
+    const GameOptions& options = records_.options;
+    LabelOutput& labels = adapter_.Labels();
+    GameManager& game = game_;
+    if (options.Players == 1) {
+        view_.ArrangeControls(1);
+        labels.SetText(Label::lbl1pLevel, "Level\n1");
+        labels.SetText(Label::lbl1pScore, "Score\n0");
+        labels.SetText(Label::lbl1pChain, "");
+        labels.SetText(Label::lbl1pKillnum, "0 匹");
+        labels.SetText(Label::lbl1pBonus, "");
+        game.board1P.weightInterval = ItemIntervalTable(options.ItemIntervalSingle);
+    } else {
+        view_.ArrangeControls(2);
+        for (Label label : {Label::lblojama1, Label::lblojama2, Label::lblRemove1, Label::lblRemove2})
+            labels.SetText(label, "0");
+        game.board1P.weightInterval = ItemIntervalTable(options.ItemInterval1P);
+        game.board2P.weightInterval = ItemIntervalTable(options.ItemInterval2P);
+        game.board1P.attack = options.Attack1P;
+        game.board2P.attack = options.Attack2P;
+    }
+    view_.CenterWindow();
+    game.board1P.Reset();
+    game.board2P.Reset();
+}
+
+void MainForm::MainTimer() { game_.Tick(); }
+
+void MainForm::tmrJoystickTimer()
+{
+    auto& joysticks = records_.keys.joystick;
+    PollJoystick(joysticks_, joysticks[0]);
+    PollJoystick(joysticks_, joysticks[1]);
+    if (joysticks[0].pauseHit || joysticks[1].pauseHit) {
+        mnuPauseClick();
+        ClearJoystickHits(joysticks[0]);
+        ClearJoystickHits(joysticks[1]);
+    }
+}
+
+bool MainForm::StopTimers()
+{
+    const bool mainWasEnabled = view_.TimerEnabled(Timer::Main);
+    view_.SetTimerEnabled(Timer::Main, false);
+    view_.SetTimerEnabled(Timer::Joystick, false);
+    return mainWasEnabled;
+}
+
+void MainForm::RestoreTimers(bool mainWasEnabled)
+{
+    view_.SetTimerEnabled(Timer::Main, mainWasEnabled);
+    view_.SetTimerEnabled(Timer::Joystick, view_.TimerEnabled(Timer::Main));
+}
+
+void MainForm::WithTimersHeld(const std::function<void()>& command)
+{
+    const bool mainWasEnabled = StopTimers();
+    command();
+    RestoreTimers(mainWasEnabled);
+}
+
+void MainForm::mnuStartClick()
+{
+    if (!view_.MenuEnabled(MenuItem::Pause)) {
+        game_.StartGame();
+        return;
+    }
+    const bool mainWasEnabled = StopTimers();
+    if (view_.Confirm("はじめからやり直しますか？"))
+        game_.StartGame();
+    else
+        RestoreTimers(mainWasEnabled);
+}
+
+void MainForm::mnuPauseClick()
+{
+    if (!view_.MenuEnabled(MenuItem::Pause))
+        return;
+    const bool paused = !view_.MenuChecked(MenuItem::Pause);
+    view_.SetMenuChecked(MenuItem::Pause, paused);
+    view_.SetTimerEnabled(Timer::Main, !paused);
+    sound_.PlayWave(wave::Pause);
+    if (paused) {
+        view_.SetCaption(std::string(kApplicationTitle) + " - Pause");
+        view_.SetMenuEnabled(MenuItem::Option, true);
+        view_.SetMenuEnabled(MenuItem::Help, true);
+    } else {
+        ShowTitleCaption();
+    }
+}
+
+void MainForm::mnuPlayerClick(int players)
+{
+    const MenuItem entry = players == 1 ? MenuItem::OnePlayer : MenuItem::TwoPlayers;
+    if (view_.MenuChecked(entry))
+        return;
+    const bool mainWasEnabled = StopTimers();
+    if (!view_.Confirm("ゲームの途中です。やり直しますか？")) {
+        RestoreTimers(mainWasEnabled);
+        return;
+    }
+    // Any match in progress is abandoned without a result; the window is idle.
+    records_.options.Players = static_cast<std::int16_t>(players);
+    view_.SetWindowVisible(false);
+    view_.SetMenuChecked(entry, true);
+    view_.SetMenuEnabled(MenuItem::Pause, false);
+    game_.board1P.Reset();
+    game_.board2P.Reset();
+    adapter_.ClearBoard(game_.board1P);
+    adapter_.ClearBoard(game_.board2P);
+    adapter_.RefreshBoard(0);
+    adapter_.RefreshBoard(1);
+    LayoutWindow();
+    view_.SetWindowVisible(true);
+}
+
+void MainForm::SetTimerEnabled(Timer timer, bool enabled) { view_.SetTimerEnabled(timer, enabled); }
+
+void MainForm::SetMenuEnabled(MenuItem item, bool enabled) { view_.SetMenuEnabled(item, enabled); }
+
+void MainForm::SetMenuChecked(MenuItem item, bool checked) { view_.SetMenuChecked(item, checked); }
+
+void MainForm::ShowTitleCaption() { view_.SetCaption(kApplicationTitle); }
+
+std::string MainForm::AskHighScoreName(int table, int rank) { return view_.AskHighScoreName(table, rank); }

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "core/GameContext.h"
+#include "core/GameManager.h"
+#include "core/GameShell.h"
+#include "core/Sound.h"
+#include "core/SystemAdapter.h"
+
+class IniFile;
+class KeyboardState;
+class JoystickDriver;
+
+constexpr const char* kApplicationTitle = "Vozerore! 2";
+
+// The widgets of the main window, as the window logic sees them: a real window, or
+// plain state in the headless runner.
+class MainWindowView {
+public:
+    virtual ~MainWindowView() = default;
+    virtual bool TimerEnabled(Timer timer) const = 0;
+    virtual void SetTimerEnabled(Timer timer, bool enabled) = 0;
+    virtual bool MenuEnabled(MenuItem item) const = 0;
+    virtual void SetMenuEnabled(MenuItem item, bool enabled) = 0;
+    virtual bool MenuChecked(MenuItem item) const = 0;
+    // Radio entries: marking one of "1Player"/"2Players" removes the other's mark.
+    virtual void SetMenuChecked(MenuItem item, bool checked) = 0;
+    virtual void SetCaption(const std::string& caption) = 0;
+    // Client width, visible control groups and their places for 1 or 2 players.
+    virtual void ArrangeControls(int players) = 0;
+    virtual void CenterWindow() = 0;
+    // A question titled "Vododidi!" with Yes and No; true for Yes.
+    virtual bool Confirm(const std::string& question) = 0;
+    virtual void SetWindowVisible(bool visible) = 0;
+    // The high-score dialog in entry mode; returns the name typed.
+    virtual std::string AskHighScoreName(int table, int rank) = 0;
+    // Client area 630 × 370 with its brick background (once, at start-up).
+    virtual void PrepareClientArea() {}
+    // Builds the music and help paths and starts the music chosen in the options.
+    virtual void StartMusic() {}
+    // Stops and closes the music (when the window is destroyed).
+    virtual void StopMusic() {}
+};
+
+// The devices and outputs the window gives the game.
+struct Platform {
+    MainWindowView& view;
+    LabelOutput& labels;
+    BoardCanvas& canvas;
+    KeyboardState& keyboard;
+    JoystickDriver& joysticks;
+    WaveOutput& waves;
+};
+
+// The main window's game side without any widget: start-up, layout, the game timer
+// and the start, pause and player-count commands. The window and the headless runner
+// both drive the game through it.
+class MainForm final : public GameShell {
+public:
+    MainForm(GameRecords& records, const Platform& platform);
+
+    // Start-up: loads the settings and leaves the window idle.
+    void FormCreate(IniFile& settings);
+    // Exit: stops the music and saves the settings.
+    void FormDestroy(IniFile& settings);
+
+    void MainTimer();
+    void tmrJoystickTimer();
+    void mnuStartClick();
+    void mnuPauseClick();
+    void mnuPlayerClick(int players);
+
+    // Runs a dialog command with the game timers stopped, then gives tmrMain its old
+    // state and tmrJoystick the state of tmrMain.
+    void WithTimersHeld(const std::function<void()>& command);
+
+    // GameShell
+    void SetTimerEnabled(Timer timer, bool enabled) override;
+    void SetMenuEnabled(MenuItem item, bool enabled) override;
+    void SetMenuChecked(MenuItem item, bool checked) override;
+    void ShowTitleCaption() override;
+    void LayoutWindow() override;
+    std::string AskHighScoreName(int table, int rank) override;
+
+    GameRecords& Records() { return records_; }
+    GameManager& Game() { return game_; }
+    SystemAdapter& Adapter() { return adapter_; }
+    SoundEffects& Sound() { return sound_; }
+    MainWindowView& View() { return view_; }
+
+private:
+    // Stops both game timers while a question or dialog is open; returns whether the
+    // game timer was running.
+    bool StopTimers();
+    // tmrMain back to its old state, tmrJoystick to the state tmrMain now has.
+    void RestoreTimers(bool mainWasEnabled);
+
+    GameRecords& records_;
+    MainWindowView& view_;
+    JoystickDriver& joysticks_;
+    SoundEffects sound_;
+    FormSystemAdapter adapter_;
+    GameContext context_;
+    GameManager game_;
+};

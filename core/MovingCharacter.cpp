@@ -1,0 +1,270 @@
+#include "core/MovingCharacter.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/GameContext.h"
+#include "core/Sound.h"
+#include "core/SystemAdapter.h"
+
+namespace {
+
+constexpr int kWall = 99;
+constexpr int kSpawnX = 96;   // column 4
+constexpr int kSpawnY1 = -32; // row 11
+constexpr int kSpawnY2 = -64; // row 12
+constexpr int kFastFall = 40; // pixels per tick with the drop key held
+
+int ColumnOf(int x) { return x / 32 + 1; }
+int RowOf(int y) { return 13 - (y + 96) / 32; }
+
+}  // namespace
+
+MovingCharacter::MovingCharacter(GameContext& context, int player_) : player(player_), context_(context)
+{
+    kind1 = DrawKind();
+    kind2 = DrawKind();
+    nextKind1 = DrawKind();
+    nextKind2 = DrawKind();
+    heights.fill(0);
+    heights[0] = kWall;
+    heights[8] = kWall;
+}
+
+int MovingCharacter::DrawKind() { return context_.records.random.Next() % kindCount + 1; }
+
+int MovingCharacter::Height(int column) const
+{
+    if (column < 0 || column >= static_cast<int>(heights.size()))
+        return kWall;
+    return heights[static_cast<std::size_t>(column)];
+}
+
+void MovingCharacter::UpdateCells()
+{
+    c1 = ColumnOf(x1);
+    r1 = RowOf(y1);
+    c2 = ColumnOf(x2);
+    r2 = RowOf(y2);
+}
+
+void MovingCharacter::Spawn()
+{
+    x1 = x2 = kSpawnX;
+    y1 = kSpawnY1;
+    y2 = kSpawnY2;
+    UpdateCells();
+}
+
+void MovingCharacter::NextPair()
+{
+    kind1 = nextKind1;
+    kind2 = nextKind2;
+    nextKind1 = DrawKind();
+    nextKind2 = DrawKind();
+    context_.adapter.DrawNext(*this);
+    context_.adapter.DrawCharacter(*this);
+}
+
+void MovingCharacter::NextWeight()
+{
+    kind1 = nextKind1;
+    kind2 = nextKind2;
+    nextKind1 = 10;
+    nextKind2 = 0;
+    context_.adapter.DrawNext(*this);
+    context_.adapter.DrawCharacter(*this);
+}
+
+void MovingCharacter::Fall(int step, bool timerStep)
+{
+    if (step == 0)
+        step = speed2P;
+    if (IsWeight(kind1))
+        step = timerStep ? 2 : 38;
+    y1 += step;
+    y2 += step;
+    UpdateCells();
+    // At most one cell below the resting place on the column; a large step may thus
+    // overlap the stack by up to one cell, which the landing moves back on top.
+    y1 = std::min(y1, (10 - Height(c1)) * 32);
+    y2 = std::min(y2, (10 - Height(c2)) * 32);
+}
+
+void MovingCharacter::Move(int command)
+{
+    if (grace != 0)
+        SnapToStack();
+    UpdateCells();
+    // A resting (snapped) piece occupies exactly one band: its rows count one higher.
+    const int raise = grace != 0 ? 1 : 0;
+    const int row1 = r1 + raise;
+    const int row2 = r2 + raise;
+
+    switch (command) {
+    case 0:
+    case 1: {
+        const int dx = command == 0 ? -1 : 1;
+        bool canMove;
+        if (SideBySide()) {
+            const bool firstLeads = command == 0 ? c1 < c2 : c1 > c2;
+            canMove = firstLeads ? Free(c1 + dx, row1) : Free(c2 + dx, row2);
+        } else {
+            canMove = Free(c1 + dx, row1) && Free(c2 + dx, row2);
+        }
+        if (canMove) {
+            x1 += 32 * dx;
+            x2 += 32 * dx;
+            grace = 0;
+        }
+        break;
+    }
+    case 2: {
+        if (grace != 0) {
+            grace = 1;  // fixed at the controller's next count
+            break;
+        }
+        const auto players = context_.options().Players;
+        if (players != 1 && players != 2)
+            break;
+        const int speed = players == 2 ? speed2P : speed1P;
+        if (speed < kFastFall || IsWeight(kind1))
+            Fall(kFastFall - speed, false);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void MovingCharacter::FlipRule()
+{
+    if (turnArmed) {
+        Flip();
+        turnArmed = false;
+    } else {
+        turnArmed = true;
+    }
+}
+
+void MovingCharacter::Rotate(int direction)
+{
+    if (kind2 == 0)
+        return;
+    if (grace != 0)
+        SnapToStack();
+    UpdateCells();
+
+    // The three ways a turn can end: cell 2 moves around the pivot, the pivot moves
+    // next to cell 2 (a kick off the stack or the wall), or cell 2 drops into the
+    // pivot's place while the pivot steps aside. Each restarts the fall.
+    auto cellTwoAt = [this](int dx, int dy) {
+        x2 = x1 + dx;
+        y2 = y1 + dy;
+        grace = 0;
+    };
+    auto pivotAt = [this](int dx, int dy) {
+        x1 = x2 + dx;
+        y1 = y2 + dy;
+        grace = 0;
+    };
+    auto dropAndStepAside = [this](int dx) {
+        x2 = x1;
+        y2 = y1;
+        x1 += dx;
+        grace = 0;
+    };
+
+    // Tests in order for each place of cell 2; a turn blocked both ways follows the
+    // flip rule.
+    const bool right = x2 > x1, left = x2 < x1, below = y2 > y1, above = y2 < y1;
+    if (direction == 0) {  // counter-clockwise
+        if (right) {
+            cellTwoAt(0, -32);
+        } else if (left) {
+            if (Free(c1, r1))
+                cellTwoAt(0, 32);
+            else
+                pivotAt(0, -32);
+        } else if (below) {
+            if (Free(c1 + 1, r1))
+                cellTwoAt(32, 0);
+            else if (Free(c2 - 1, r2))
+                pivotAt(-32, 0);
+            else
+                FlipRule();
+        } else if (above) {
+            if (Free(c1 - 1, r1))
+                cellTwoAt(-32, 0);
+            else if (Free(c2 + 1, r2))
+                dropAndStepAside(32);
+            else
+                FlipRule();
+        }
+    } else if (direction == 1) {  // clockwise
+        if (right) {
+            if (Free(c1, r1))
+                cellTwoAt(0, 32);
+            else
+                pivotAt(0, -32);
+        } else if (left) {
+            cellTwoAt(0, -32);
+        } else if (below) {
+            if (Free(c1 - 1, r1)) {
+                cellTwoAt(-32, 0);
+            } else if (Free(c1 + 1, r2)) {
+                pivotAt(32, 0);
+            } else {
+                FlipRule();
+                grace = 0;  // this blocked turn alone restarts the fall
+            }
+        } else if (above) {
+            if (Free(c1 + 1, r1))
+                cellTwoAt(32, 0);
+            else if (Free(c2 - 1, r2))
+                dropAndStepAside(-32);
+            else
+                FlipRule();
+        }
+    }
+}
+
+void MovingCharacter::Flip()
+{
+    if (kind2 == 0)
+        return;
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+}
+
+bool MovingCharacter::IsLanded()
+{
+    UpdateCells();
+    if (Free(c1, r1) && Free(c2, r2))
+        return false;
+    if (grace != 0)
+        return true;
+    if (landings >= 7) {
+        grace = 1;
+    } else {
+        ++landings;
+        grace = 3;
+        context_.sound.PlayWave(wave::Drop);
+        SnapToStack();
+    }
+    return true;
+}
+
+void MovingCharacter::SnapToStack()
+{
+    if (SideBySide()) {
+        y1 = y2 = 288 - 32 * std::max(Height(c1), Height(c2));
+    } else if (y1 > y2) {
+        y1 = 288 - 32 * Height(c1);
+        y2 = y1 - 32;
+    } else {
+        y2 = 288 - 32 * Height(c2);
+        y1 = y2 - 32;
+    }
+    UpdateCells();
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "core/IniFile.h"
+
+struct GameRecords;
+struct KeyBindings;
+
+// Section names below the settings key.
+constexpr const char* kSection = "Vozerore2";
+constexpr const char* kHighScoreSection1 = "Vozerore2\\HighScore1";
+constexpr const char* kHighScoreSection2 = "Vozerore2\\HighScore2";
+constexpr const char* kKeySection = "Vozerore2\\key";
+constexpr const char* kJoySection = "Vozerore2\\Joy";
+
+// Fills the options, the high-score tables and the key and joystick bindings from
+// the stored settings, with a default for every value that is missing or unreadable.
+// Values that would make the game inconsistent (a number of players other than 1
+// and 2, a rule set other than 0 and 1, an item interval outside 0 … 3) take their
+// defaults too.
+void LoadSettings(IniFile& settings, GameRecords& records);
+
+// Writes the options, the high-score tables and the joystick half of the bindings.
+void SaveSettings(IniFile& settings, const GameRecords& records);
+
+// The keyboard half, written by the controls dialog's OK: the twelve chosen rows
+// (-1 = none) and the two template choices.
+void SaveKeyboardBindings(IniFile& settings, const std::array<std::int32_t, 12>& keyItems,
+                          std::int32_t template1P, std::int32_t template2P);
+
+// Reads the key and joystick halves of the bindings (part of LoadSettings).
+void LoadKeyBindings(IniFile& settings, KeyBindings& keys);

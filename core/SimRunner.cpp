@@ -1,0 +1,391 @@
+#include "core/SimRunner.h"
+
+#include <istream>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+
+#include "core/Settings.h"
+#include "core/Json.h"
+
+namespace {
+
+constexpr std::size_t kNameLength = 16;
+
+// The first `count` Unicode characters of UTF-8 text.
+std::string FirstCharacters(const std::string& text, std::size_t count)
+{
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if ((byte & 0xC0u) != 0x80u) {
+            if (characters == count)
+                return text.substr(0, i);
+            ++characters;
+        }
+    }
+    return text;
+}
+
+// The options a script may set, with the values the game's dialogs and menus produce,
+// and how a plain assignment after start-up reaches the record.
+struct OptionRange {
+    const char* name;
+    int lowest, highest;
+    void (*assign)(GameOptions& options, std::int32_t value);
+};
+constexpr OptionRange kOptions[] = {
+    {"EraseMode", 0, 1, [](GameOptions& o, std::int32_t v) { o.EraseMode = static_cast<std::int16_t>(v); }},
+    {"Players", 1, 2, [](GameOptions& o, std::int32_t v) { o.Players = static_cast<std::int16_t>(v); }},
+    {"Diff1P", 1, 3, [](GameOptions& o, std::int32_t v) { o.Diff1P = static_cast<std::int16_t>(v); }},
+    {"SelectBGM", 0, 2, [](GameOptions& o, std::int32_t v) { o.SelectBGM = static_cast<std::int16_t>(v); }},
+    {"ItemInterval1P", 0, 3, [](GameOptions& o, std::int32_t v) { o.ItemInterval1P = v; }},
+    {"ItemInterval2P", 0, 3, [](GameOptions& o, std::int32_t v) { o.ItemInterval2P = v; }},
+    {"ItemIntervalSingle", 0, 3, [](GameOptions& o, std::int32_t v) { o.ItemIntervalSingle = v; }},
+    {"Attack1P", 0, 5, [](GameOptions& o, std::int32_t v) { o.Attack1P = v; }},
+    {"Attack2P", 0, 5, [](GameOptions& o, std::int32_t v) { o.Attack2P = v; }},
+    {"isTitleValid", 0, 1, [](GameOptions& o, std::int32_t v) { o.isTitleValid = v != 0; }},
+    {"isSousai", 0, 1, [](GameOptions& o, std::int32_t v) { o.isSousai = v != 0; }},
+};
+
+const OptionRange* FindOption(const std::string& name)
+{
+    for (const OptionRange& option : kOptions)
+        if (name == option.name)
+            return &option;
+    return nullptr;
+}
+
+class ScriptError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::int64_t ParseNumber(const std::string& word)
+{
+    std::int32_t value = 0;
+    if (!ParseDecimal(word, value))
+        throw ScriptError("not a decimal integer: \"" + word + "\"");
+    return value;
+}
+
+std::int64_t ParseCount(const std::string& word)
+{
+    // Tick counts may be large; accept any non-negative 64-bit number.
+    std::int64_t value = 0;
+    std::size_t used = 0;
+    try {
+        value = std::stoll(word, &used, 10);
+    } catch (const std::exception&) {
+        throw ScriptError("not a tick count: \"" + word + "\"");
+    }
+    if (used != word.size() || word.empty() || !(std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '-' || word[0] == '+'))
+        throw ScriptError("not a tick count: \"" + word + "\"");
+    if (value < 0)
+        throw ScriptError("negative tick count: " + word);
+    return value;
+}
+
+std::vector<std::string> Words(const std::string& line)
+{
+    std::vector<std::string> words;
+    std::istringstream stream(line.substr(0, line.find('#')));
+    for (std::string word; stream >> word;)
+        words.push_back(word);
+    return words;
+}
+
+void Expect(const std::vector<std::string>& words, std::size_t count, const char* usage)
+{
+    if (words.size() != count)
+        throw ScriptError(std::string("usage: ") + usage);
+}
+
+void DumpBoard(JsonWriter& json, const GameField& board, const MovingCharacter& pair)
+{
+    json.BeginObject();
+    const auto grid = [&](const char* key, auto read) {
+        json.Key(key);
+        json.BeginArray();
+        for (int row = 1; row <= kRows; ++row) {
+            json.BeginArray();
+            for (int column = 1; column <= kColumns; ++column)
+                json.Value(read(column, row));
+            json.EndArray();
+        }
+        json.EndArray();
+    };
+    grid("cells", [&](int c, int r) { return board.Cell(c, r); });
+    grid("marks", [&](int c, int r) { return board.Mark(c, r); });
+    const auto number = [&](const char* key, std::int64_t value) {
+        json.Key(key);
+        json.Value(value);
+    };
+    const auto flag = [&](const char* key, bool value) {
+        json.Key(key);
+        json.Value(value);
+    };
+    number("x1", pair.x1);
+    number("y1", pair.y1);
+    number("x2", pair.x2);
+    number("y2", pair.y2);
+    number("kind1", pair.kind1);
+    number("kind2", pair.kind2);
+    number("nextKind1", pair.nextKind1);
+    number("nextKind2", pair.nextKind2);
+    number("grace", pair.grace);
+    number("landings", pair.landings);
+    flag("turnArmed", pair.turnArmed);
+    number("speed1P", pair.speed1P);
+    number("speed2P", pair.speed2P);
+    json.Key("heights");
+    json.BeginArray();
+    for (const auto height : pair.heights)
+        json.Value(static_cast<std::int64_t>(height));
+    json.EndArray();
+    number("removed", board.removed);
+    number("score", board.score);
+    number("lastGain", board.lastGain);
+    number("chain", board.chain);
+    number("turnStartRemoved", board.turnStartRemoved);
+    number("pending", board.pending);
+    number("outgoing", board.outgoing);
+    number("attack", board.attack);
+    number("eraseTimer", board.eraseTimer);
+    flag("busy", board.busy);
+    flag("somethingFell", board.somethingFell);
+    flag("erasedThisTurn", board.erasedThisTurn);
+    flag("nuisanceDropped", board.nuisanceDropped);
+    flag("gameOver", board.gameOver);
+    number("level", board.level);
+    number("weightInterval", board.weightInterval);
+    number("nextWeightAt", board.nextWeightAt);
+    number("wins", board.wins);
+    json.Key("bonusText");
+    json.Value(board.bonusText);
+    json.Key("chainText");
+    json.Value(board.chainText);
+    json.EndObject();
+}
+
+}  // namespace
+
+void HeadlessView::SetMenuChecked(MenuItem item, bool checked)
+{
+    menuChecked_[Index(item)] = checked;
+    if (checked && item == MenuItem::OnePlayer)
+        menuChecked_[Index(MenuItem::TwoPlayers)] = false;
+    if (checked && item == MenuItem::TwoPlayers)
+        menuChecked_[Index(MenuItem::OnePlayer)] = false;
+}
+
+std::string HeadlessView::AskHighScoreName(int, int)
+{
+    std::string name = nextName.value_or("");
+    nextName.reset();
+    return name;
+}
+
+
+SimRunner::SimRunner() = default;
+SimRunner::~SimRunner() = default;
+
+void SimRunner::SetOption(const std::string& name, std::int32_t value)
+{
+    if (!form_) {
+        storedSettings_.WriteInteger(kSection, name, value);
+        return;
+    }
+    if (const OptionRange* option = FindOption(name))
+        option->assign(records_.options, value);
+}
+
+void SimRunner::Boot()
+{
+    Platform platform{view_, labels_, canvas_, keyboard_, joysticks_, waves_};
+    form_ = std::make_unique<MainForm>(records_, platform);
+    form_->FormCreate(storedSettings_);
+}
+
+void SimRunner::Tick(std::int64_t count, const std::vector<int>& slots)
+{
+    keyboard_.Release();
+    for (int slot : slots)
+        keyboard_.Press(records_.keys.keyCode[static_cast<std::size_t>(slot)]);
+    for (std::int64_t i = 0; i < count && view_.TimerEnabled(Timer::Main); ++i) {
+        form_->MainTimer();
+        ++ticks_;
+    }
+    keyboard_.Release();
+}
+
+std::string SimRunner::Dump()
+{
+    JsonWriter json;
+    GameManager& game = form_->Game();
+    json.BeginObject();
+    json.Key("ticks");
+    json.Value(ticks_);
+    json.Key("rng");
+    json.Value(static_cast<std::int64_t>(records_.random.state));
+    json.Key("tmrMain");
+    json.Value(view_.TimerEnabled(Timer::Main));
+    json.Key("tmrJoystick");
+    json.Value(view_.TimerEnabled(Timer::Joystick));
+    json.Key("pauseEnabled");
+    json.Value(view_.MenuEnabled(MenuItem::Pause));
+    json.Key("pauseChecked");
+    json.Value(view_.MenuChecked(MenuItem::Pause));
+    json.Key("caption");
+    json.Value(view_.caption);
+    json.Key("isStarting");
+    json.Value(game.isStarting);
+    json.Key("isGameOver");
+    json.Value(game.isGameOver);
+    json.Key("openingCounter");
+    json.Value(game.openingCounter);
+    json.Key("gameOverCounter");
+    json.Value(game.gameOverCounter);
+    json.Key("weightStep");
+    json.Value(records_.weights.step);
+    json.Key("breakSoundPlayed");
+    json.Value(records_.weights.breakSoundPlayed);
+    json.Key("boards");
+    json.BeginArray();
+    DumpBoard(json, game.board1P, game.character1P);
+    DumpBoard(json, game.board2P, game.character2P);
+    json.EndArray();
+    json.Key("labels");
+    json.BeginObject();
+    static constexpr std::pair<const char*, Label> labelNames[] = {
+        {"lblojama1", Label::lblojama1},   {"lblojama2", Label::lblojama2},   {"lblRemove1", Label::lblRemove1},
+        {"lblRemove2", Label::lblRemove2}, {"lblWin1", Label::lblWin1},       {"lblWin2", Label::lblWin2},
+        {"lbl1pLevel", Label::lbl1pLevel}, {"lbl1pScore", Label::lbl1pScore}, {"lbl1pChain", Label::lbl1pChain},
+        {"lbl1pKillnum", Label::lbl1pKillnum}, {"lbl1pBonus", Label::lbl1pBonus},
+    };
+    for (const auto& [name, label] : labelNames) {
+        json.Key(name);
+        json.Value(labels_.Text(label));
+    }
+    json.EndObject();
+    json.Key("highScores");
+    json.BeginArray();
+    for (const HighScoreTable& table : records_.highScores) {
+        json.BeginArray();
+        for (const shighScore& entry : table) {
+            json.BeginObject();
+            json.Key("score");
+            json.Value(static_cast<std::int64_t>(entry.Score));
+            json.Key("name");
+            json.Value(entry.Name);
+            json.Key("level");
+            json.Value(static_cast<std::int64_t>(entry.Level));
+            json.EndObject();
+        }
+        json.EndArray();
+    }
+    json.EndArray();
+    json.Key("sounds");
+    json.BeginArray();
+    for (const auto& [name, flags] : waves_.played) {
+        json.BeginArray();
+        json.Value(name);
+        json.Value(flags);
+        json.EndArray();
+    }
+    json.EndArray();
+    json.EndObject();
+    waves_.played.clear();
+    return json.Text();
+}
+
+int SimRunner::Run(std::istream& script, std::ostream& out, std::ostream& errors)
+{
+    std::string line;
+    for (long number = 1; std::getline(script, line); ++number) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        try {
+            // A name line keeps its raw text, '#' included.
+            const std::size_t start = line.find_first_not_of(" \t");
+            if (start != std::string::npos && line.compare(start, 4, "name") == 0 &&
+                (line.size() == start + 4 || line[start + 4] == ' ' || line[start + 4] == '\t')) {
+                if (!form_)
+                    throw ScriptError("name before boot");
+                const std::string text = line.size() > start + 5 ? line.substr(start + 5) : std::string();
+                view_.nextName = FirstCharacters(text, kNameLength);
+                continue;
+            }
+            const std::vector<std::string> words = Words(line);
+            if (words.empty())
+                continue;
+            const std::string& command = words[0];
+            if (command == "set") {
+                Expect(words, 3, "set NAME VALUE");
+                const OptionRange* option = FindOption(words[1]);
+                if (!option)
+                    throw ScriptError("unknown option: " + words[1]);
+                const std::int64_t value = ParseNumber(words[2]);
+                if (value < option->lowest || value > option->highest)
+                    throw ScriptError("value out of range for " + words[1] + ": " + words[2]);
+                SetOption(words[1], static_cast<std::int32_t>(value));
+                continue;
+            }
+            if (command == "boot") {
+                Expect(words, 1, "boot");
+                if (form_)
+                    throw ScriptError("boot comes only once");
+                Boot();
+                continue;
+            }
+            if (command != "speed" && command != "start" && command != "players" && command != "pause" &&
+                command != "tick" && command != "dump")
+                throw ScriptError("unknown command: " + command);
+            if (!form_)
+                throw ScriptError(command + " before boot");
+            if (command == "speed") {
+                Expect(words, 3, "speed P VALUE");
+                const std::int64_t player = ParseNumber(words[1]);
+                const std::int64_t value = ParseNumber(words[2]);
+                if (player != 0 && player != 1)
+                    throw ScriptError("player must be 0 or 1: " + words[1]);
+                if (value < 2 || value > 50)
+                    throw ScriptError("speed must be 2 … 50: " + words[2]);
+                MovingCharacter& pair = player == 0 ? form_->Game().character1P : form_->Game().character2P;
+                pair.speed2P = static_cast<std::int32_t>(value);
+            } else if (command == "start") {
+                Expect(words, 1, "start");
+                form_->mnuStartClick();
+            } else if (command == "players") {
+                Expect(words, 2, "players N");
+                const std::int64_t players = ParseNumber(words[1]);
+                if (players != 1 && players != 2)
+                    throw ScriptError("players must be 1 or 2: " + words[1]);
+                form_->mnuPlayerClick(static_cast<int>(players));
+            } else if (command == "pause") {
+                Expect(words, 1, "pause");
+                form_->mnuPauseClick();
+            } else if (command == "tick") {
+                if (words.size() < 2)
+                    throw ScriptError("usage: tick N [SLOT ...]");
+                const std::int64_t count = ParseCount(words[1]);
+                std::vector<int> slots;
+                for (std::size_t i = 2; i < words.size(); ++i) {
+                    const std::int64_t slot = ParseNumber(words[i]);
+                    if (slot < 0 || slot >= kKeySlots)
+                        throw ScriptError("key slot outside 0 … 11: " + words[i]);
+                    slots.push_back(static_cast<int>(slot));
+                }
+                Tick(count, slots);
+            } else {
+                Expect(words, 1, "dump");
+                out << Dump() << '\n';
+            }
+        } catch (const ScriptError& error) {
+            out.flush();
+            errors << "line " << number << ": " << error.what() << '\n';
+            return 2;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/IniFile.h"
+#include "core/MainForm.h"
+#include "core/Joystick.h"
+#include "core/KeyboardState.h"
+
+// The main window without widgets: plain state that the runner reads back.
+class HeadlessView final : public MainWindowView {
+public:
+    bool TimerEnabled(Timer timer) const override { return timers_[Index(timer)]; }
+    void SetTimerEnabled(Timer timer, bool enabled) override { timers_[Index(timer)] = enabled; }
+    bool MenuEnabled(MenuItem item) const override { return menuEnabled_[Index(item)]; }
+    void SetMenuEnabled(MenuItem item, bool enabled) override { menuEnabled_[Index(item)] = enabled; }
+    bool MenuChecked(MenuItem item) const override { return menuChecked_[Index(item)]; }
+    void SetMenuChecked(MenuItem item, bool checked) override;
+    void SetCaption(const std::string& text) override { caption = text; }
+    void ArrangeControls(int) override {}
+    void CenterWindow() override {}
+    bool Confirm(const std::string& question) override
+    {
+        questions.push_back(question);
+        return answer;
+    }
+    void SetWindowVisible(bool) override {}
+    std::string AskHighScoreName(int table, int rank) override;
+
+    std::string caption;
+    // The questions asked, and the answer given to them (the runner answers Yes).
+    std::vector<std::string> questions;
+    bool answer = true;
+    // The text for the next name box; used once.
+    std::optional<std::string> nextName;
+
+private:
+    template <typename E>
+    static std::size_t Index(E value) { return static_cast<std::size_t>(value); }
+
+    std::array<bool, 2> timers_{};
+    std::array<bool, 5> menuEnabled_{false, true, true, true, true};
+    std::array<bool, 5> menuChecked_{false, false, false, false, true};
+};
+
+// Labels as plain strings, with the texts the window starts with.
+class TextLabels final : public LabelOutput {
+public:
+    void SetText(Label label, std::string_view text) override { texts_[static_cast<std::size_t>(label)] = text; }
+    const std::string& Text(Label label) const { return texts_[static_cast<std::size_t>(label)]; }
+
+private:
+    // The six counters start at "0", the one-player read-outs empty.
+    std::array<std::string, kLabelCount> texts_{"0", "0", "0", "0", "0", "0"};
+};
+
+// Keys held for the current tick, by virtual-key code.
+class ScriptedKeyboard final : public KeyboardState {
+public:
+    bool AsyncKeyState(std::int32_t virtualKey) override
+    {
+        return virtualKey > 0 && virtualKey < 256 && down_[static_cast<std::size_t>(virtualKey)];
+    }
+    void Release() { down_.fill(false); }
+    void Press(std::int32_t virtualKey)
+    {
+        if (virtualKey > 0 && virtualKey < 256)
+            down_[static_cast<std::size_t>(virtualKey)] = true;
+    }
+
+private:
+    std::array<bool, 256> down_{};
+};
+
+// Wave requests recorded instead of played.
+class RecordedWaves final : public WaveOutput {
+public:
+    bool PlayResource(std::string_view name, unsigned extraFlags) override
+    {
+        played.emplace_back(std::string(name), extraFlags);
+        return true;
+    }
+    std::vector<std::pair<std::string, unsigned>> played;
+};
+
+// Runs the real game from a script, without a window, sound or joystick, and prints
+// its state as JSON lines.
+class SimRunner {
+public:
+    SimRunner();
+    ~SimRunner();
+
+    // Runs a whole script; returns the exit status (0, or 2 on a script error, with
+    // the message on `errors`).
+    int Run(std::istream& script, std::ostream& out, std::ostream& errors);
+
+    // The commands, for callers that drive the runner directly.
+    void SetOption(const std::string& name, std::int32_t value);
+    void Boot();
+    void Tick(std::int64_t count, const std::vector<int>& slots);
+    std::string Dump();
+
+    MainForm& Form() { return *form_; }
+    HeadlessView& View() { return view_; }
+    std::int64_t Ticks() const { return ticks_; }
+
+private:
+    GameRecords records_;
+    HeadlessView view_;
+    TextLabels labels_;
+    NullBoardCanvas canvas_;
+    ScriptedKeyboard keyboard_;
+    NoJoysticks joysticks_;
+    RecordedWaves waves_;
+    MemoryIniFile storedSettings_;
+    std::unique_ptr<MainForm> form_;
+    std::int64_t ticks_ = 0;
+};

@@ -1,0 +1,55 @@
+#include "sdl/SdlWaveOutput.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include "sdl/SdlSystem.h"
+
+void SdlWaveOutput::ChunkFree::operator()(Mix_Chunk* chunk) const { Mix_FreeChunk(chunk); }
+
+SdlWaveOutput::SdlWaveOutput(const SdlSystem& system) : audioOpen_(system.AudioOpen())
+{
+    if (!audioOpen_)
+        return;
+    // Effects play on their own channel; more are never needed at once.
+    if (Mix_AllocateChannels(-1) <= kChannel)
+        Mix_AllocateChannels(kChannel + 1);
+    for (std::size_t i = 0; i < kWaveResources.size(); ++i) {
+        const WaveResource& wave = kWaveResources[i];
+        SDL_RWops* stream = SDL_RWFromConstMem(wave.bytes, static_cast<int>(wave.size));
+        if (stream != nullptr)
+            chunks_[i].reset(Mix_LoadWAV_RW(stream, 1));  // frees the stream
+    }
+}
+
+SdlWaveOutput::~SdlWaveOutput()
+{
+    // The channel must let go of the sample before it is freed.
+    if (audioOpen_)
+        Mix_HaltChannel(kChannel);
+}
+
+bool SdlWaveOutput::PlayResource(std::string_view name, unsigned extraFlags)
+{
+    Mix_Chunk* chunk = nullptr;
+    for (std::size_t i = 0; i < kWaveResources.size(); ++i)
+        if (kWaveResources[i].name == name)
+            chunk = chunks_[i].get();
+    if (chunk == nullptr)
+        return false;
+    if ((extraFlags & SND_NOSTOP) != 0 && Mix_Playing(kChannel) != 0)
+        return false;
+    Mix_HaltChannel(kChannel);
+    return Mix_PlayChannel(kChannel, chunk, 0) == kChannel;
+}
+
+std::optional<std::string_view> SdlWaveOutput::NowPlaying() const
+{
+    if (!audioOpen_ || Mix_Playing(kChannel) == 0)
+        return std::nullopt;
+    const Mix_Chunk* playing = Mix_GetChunk(kChannel);
+    for (std::size_t i = 0; i < kWaveResources.size(); ++i)
+        if (playing != nullptr && chunks_[i].get() == playing)
+            return kWaveResources[i].name;
+    return std::nullopt;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "core/Sound.h"
+
+struct Mix_Chunk;
+class SdlSystem;
+
+// The game's five effects, compiled into the program (the bytes of their WAVE files).
+struct WaveResource {
+    std::string_view name;
+    const unsigned char* bytes;
+    std::size_t size;
+};
+constexpr std::size_t kWaveResourceCount = 5;
+extern const std::array<WaveResource, kWaveResourceCount> kWaveResources;
+
+// Plays the effects on one mixer channel: a new effect cuts off the one playing, and
+// one requested with SND_NOSTOP is dropped while another still plays. The effects are
+// decoded once, when the output is made. Without an open mixer nothing plays.
+// Destroy it before the SdlSystem it was made with.
+class SdlWaveOutput final : public WaveOutput {
+public:
+    explicit SdlWaveOutput(const SdlSystem& system);
+    ~SdlWaveOutput() override;
+    SdlWaveOutput(const SdlWaveOutput&) = delete;
+    SdlWaveOutput& operator=(const SdlWaveOutput&) = delete;
+
+    // True when the effect started; false for an unknown name, a dropped request or
+    // no sound device.
+    bool PlayResource(std::string_view name, unsigned extraFlags) override;
+
+    // The effect sounding now, if any.
+    std::optional<std::string_view> NowPlaying() const;
+
+    static constexpr int kChannel = 0;
+
+private:
+    struct ChunkFree {
+        void operator()(Mix_Chunk* chunk) const;
+    };
+    bool audioOpen_;
+    std::array<std::unique_ptr<Mix_Chunk, ChunkFree>, kWaveResourceCount> chunks_;
+};

@@ -1,0 +1,501 @@
+#include "window/TfrmMain.h"
+
+#include <utility>
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QFont>
+#include <QFrame>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
+
+#include "core/IniFile.h"
+#include "window/TfrmMainCommands.h"
+#include "window/TfrmMainSound.h"
+#include "qt/QtBoardCanvas.h"
+#include "qt/QtKeyboardState.h"
+#include "qt/QtLabels.h"
+
+namespace {
+
+constexpr int kClientHeight = 370;
+constexpr int kClientWidthTwoPlayers = 630;
+constexpr int kClientWidthOnePlayer = 430;
+constexpr int kOnePlayerLabelLeft = 275;
+constexpr int kBevel = 2;
+
+// A picture on screen, painted from an image that lives elsewhere (the canvas or the
+// window) and is changed in place. Only the part that changed is repainted: a falling
+// pair costs two small rectangles, not a whole board.
+class ImageView final : public QWidget {
+public:
+    ImageView(QWidget* parent, const QImage& image) : QWidget(parent), image_(image)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter painter(this);
+        painter.drawImage(event->rect(), image_, event->rect());
+    }
+
+private:
+    const QImage& image_;
+};
+
+QFont PixelFont(const QString& family, int pixels, bool bold, bool italic = false)
+{
+    QFont font(family);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    font.setItalic(italic);
+    return font;
+}
+
+void Colour(QWidget* widget, const QColor& text, const QColor* background)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, text);
+    if (background != nullptr) {
+        palette.setColor(QPalette::Window, *background);
+        widget->setAutoFillBackground(true);
+    }
+    widget->setPalette(palette);
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, QRect place)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setGeometry(place);
+    return label;
+}
+
+// "Next", "Damage", "Removed", "Wins": yellow lettering straight on the bricks.
+QLabel* MakeCaption(QWidget* parent, const char* name, QRect place, const char* text, int pixels)
+{
+    QLabel* label = MakeLabel(parent, name, place);
+    label->setFont(PixelFont(QStringLiteral("Arial"), pixels, true, true));
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Colour(label, Qt::yellow, nullptr);
+    label->setText(QLatin1String(text));
+    return label;
+}
+
+// A counter: white digits on black, right-aligned.
+QLabel* MakeCounter(QWidget* parent, const char* name, QPoint place)
+{
+    static const QColor black(Qt::black);
+    QLabel* label = MakeLabel(parent, name, QRect(place, QSize(41, 24)));
+    label->setFont(PixelFont(QStringLiteral("ＭＳ ゴシック"), 24, true));
+    label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    Colour(label, Qt::white, &black);
+    label->setText(QStringLiteral("0"));
+    return label;
+}
+
+// A one-player read-out: two lines of white on black.
+QLabel* MakeReadOut(QWidget* parent, const char* name, int top)
+{
+    static const QColor black(Qt::black);
+    QLabel* label = MakeLabel(parent, name, QRect(kOnePlayerLabelLeft, top, 120, 32));
+    label->setFont(PixelFont(QStringLiteral("ＭＳ ゴシック"), 16, true));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Colour(label, Qt::white, &black);
+    return label;
+}
+
+// A panel with a lowered bevel of 2 pixels around an image.
+QFrame* MakePanel(QWidget* parent, const char* name, QRect place)
+{
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(QLatin1String(name));
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setLineWidth(kBevel);
+    panel->setGeometry(place);
+    return panel;
+}
+
+ImageView* MakeImage(QFrame* panel, const char* name, const QImage& image)
+{
+    auto* view = new ImageView(panel, image);
+    view->setObjectName(QLatin1String(name));
+    view->setGeometry(kBevel, kBevel, image.width(), image.height());
+    return view;
+}
+
+}  // namespace
+
+void InstallFontSubstitutions()
+{
+    QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
+    QFont::insertSubstitution(QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"));
+    QFont::insertSubstitution(QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"));
+    QFont::insertSubstitution(QStringLiteral("MS Gothic"), QStringLiteral("IPAGothic"));
+    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+}
+
+TfrmMain::TfrmMain(std::unique_ptr<IniFile> settings)
+    : canvas_(std::make_unique<QtBoardCanvas>()), labels_(std::make_unique<QtLabels>())
+{
+    InstallFontSubstitutions();
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(QString::fromUtf8(kApplicationTitle));
+    setCursor(Qt::IBeamCursor);
+    BuildControls();
+    BuildMenu();
+    BuildTimers();
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    keyboard_ = std::make_unique<QtKeyboardState>(*this);
+    sound_ = std::make_unique<TfrmMainSound>(*this);
+    commands_ = std::make_unique<TfrmMainCommands>(*this);
+    settings_ = settings ? std::move(settings) : CreateSettingsStore();
+    const Platform platform{*this, *labels_, *canvas_, *keyboard_, sound_->Joysticks(), sound_->Waves()};
+    form_ = std::make_unique<MainForm>(records_, platform);
+    form_->FormCreate(*settings_);
+    tmrMidi_->start();
+}
+
+// The parts are complete types here, so their destructors run from this one: the game
+// first, then the settings store, the commands and the sound.
+TfrmMain::~TfrmMain() { Shutdown(); }
+
+void TfrmMain::BuildControls()
+{
+    Controls& c = controls_;
+    c.client = new QWidget(this);
+    c.client->setObjectName(QStringLiteral("client"));
+    c.client->setFont(PixelFont(QStringLiteral("ＭＳ Ｐゴシック"), 12, false));
+    c.client->setFocusPolicy(Qt::StrongFocus);
+    setCentralWidget(c.client);
+
+    imgClient_ = QImage(kClientWidthTwoPlayers, kClientHeight, QImage::Format_RGB32);
+    imgClient_.fill(Qt::black);
+    auto* imgClient = new ImageView(c.client, imgClient_);
+    imgClient->setObjectName(QStringLiteral("imgClient"));
+    c.imgClient = imgClient;
+
+    c.pnlMain = MakePanel(c.client, "pnlMain", QRect(20, 20, 228, 324));
+    c.pnlMain2 = MakePanel(c.client, "pnlMain2", QRect(380, 20, 228, 324));
+    c.pnlNext = MakePanel(c.client, "pnlNext", QRect(268, 50, 36, 68));
+    c.pnlNext2 = MakePanel(c.client, "pnlNext2", QRect(324, 50, 36, 68));
+    ImageView* imgMain = MakeImage(c.pnlMain, "imgMain", canvas_->Shown(0));
+    ImageView* imgMain2 = MakeImage(c.pnlMain2, "imgMain2", canvas_->Shown(1));
+    ImageView* imgNext1 = MakeImage(c.pnlNext, "imgNext1", canvas_->Next(0));
+    ImageView* imgNext2 = MakeImage(c.pnlNext2, "imgNext2", canvas_->Next(1));
+    const auto repaint = [](QWidget* view) { return [view](const QRect& changed) { view->update(changed); }; };
+    canvas_->SetRepaintHandlers(0, repaint(imgMain), [imgNext1] { imgNext1->update(); });
+    canvas_->SetRepaintHandlers(1, repaint(imgMain2), [imgNext2] { imgNext2->update(); });
+
+    QLabel* lblInfo1 = MakeCaption(c.client, "lblInfo1", QRect(272, 16, 81, 32), "Next", 29);
+    QLabel* lblInfo2 = MakeCaption(c.client, "lblInfo2", QRect(248, 128, 129, 32), "Damage", 24);
+    QLabel* lblInfo3 = MakeCaption(c.client, "lblInfo3", QRect(248, 200, 129, 32), "Removed", 24);
+    QLabel* lblInfo4 = MakeCaption(c.client, "lblInfo4", QRect(248, 272, 129, 32), "Wins", 24);
+    QLabel* lblojama1 = MakeCounter(c.client, "lblojama1", QPoint(266, 168));
+    QLabel* lblojama2 = MakeCounter(c.client, "lblojama2", QPoint(322, 168));
+    QLabel* lblRemove1 = MakeCounter(c.client, "lblRemove1", QPoint(265, 240));
+    QLabel* lblRemove2 = MakeCounter(c.client, "lblRemove2", QPoint(321, 240));
+    QLabel* lblWin1 = MakeCounter(c.client, "lblWin1", QPoint(265, 304));
+    QLabel* lblWin2 = MakeCounter(c.client, "lblWin2", QPoint(321, 304));
+    c.twoPlayerGroup = {c.pnlMain2, c.pnlNext2, lblInfo1,   lblInfo2,   lblInfo3, lblInfo4,
+                        lblWin1,    lblWin2,    lblojama1, lblojama2, lblRemove1, lblRemove2};
+
+    c.lbl1pLevel = MakeReadOut(c.client, "lbl1pLevel", 122);
+    c.lbl1pScore = MakeReadOut(c.client, "lbl1pScore", 164);
+    c.lbl1pChain = MakeReadOut(c.client, "lbl1pChain", 206);
+    c.lbl1pKillnum = MakeReadOut(c.client, "lbl1pKillnum", 248);
+    c.lbl1pBonus = MakeReadOut(c.client, "lbl1pBonus", 290);
+
+    const std::pair<Label, QLabel*> attached[] = {
+        {Label::lblojama1, lblojama1},       {Label::lblojama2, lblojama2},
+        {Label::lblRemove1, lblRemove1},     {Label::lblRemove2, lblRemove2},
+        {Label::lblWin1, lblWin1},           {Label::lblWin2, lblWin2},
+        {Label::lbl1pLevel, c.lbl1pLevel},   {Label::lbl1pScore, c.lbl1pScore},
+        {Label::lbl1pChain, c.lbl1pChain},   {Label::lbl1pKillnum, c.lbl1pKillnum},
+        {Label::lbl1pBonus, c.lbl1pBonus},
+    };
+    for (const auto& [label, widget] : attached)
+        labels_->Attach(label, widget);
+
+    c.client->setFixedSize(kClientWidthTwoPlayers, kClientHeight);
+    c.imgClient->setGeometry(0, 0, kClientWidthTwoPlayers, kClientHeight);
+}
+
+QAction* TfrmMain::AddEntry(QMenu* menu, const char* name, const char* caption, std::function<void()> handler)
+{
+    QAction* entry = menu->addAction(QString::fromUtf8(caption));
+    entry->setObjectName(QLatin1String(name));
+    // Qt turns a checkable entry over before it reports the choice: the marks are put
+    // back first, and only the handler moves them.
+    connect(entry, &QAction::triggered, this, [this, handler = std::move(handler)] {
+        ApplyMarks();
+        handler();
+    });
+    return entry;
+}
+
+QAction* TfrmMain::AddMarkedEntry(QMenu* menu, const char* name, const char* caption, bool marked,
+                                  std::function<void()> handler)
+{
+    QAction* entry = AddEntry(menu, name, caption, std::move(handler));
+    entry->setCheckable(true);
+    marks_[entry] = marked;
+    entry->setChecked(marked);
+    return entry;
+}
+
+void TfrmMain::BuildMenu()
+{
+    MainMenu& m = menu_;
+    QMenuBar* bar = menuBar();
+    bar->setCursor(Qt::ArrowCursor);
+
+    m.mnuGame = bar->addMenu(QStringLiteral("ゲーム(&G)"));
+    m.mnuGame->setObjectName(QStringLiteral("mnuGame"));
+    m.mnuStart = AddEntry(m.mnuGame, "mnuStart", "スタート(&S)", [this] { form_->mnuStartClick(); });
+    m.mnuStart->setShortcut(Qt::Key_F2);
+    m.mnuPause = AddMarkedEntry(m.mnuGame, "mnuPause", "一時停止(&P)", false, [this] { form_->mnuPauseClick(); });
+    m.mnuPause->setShortcut(Qt::Key_F9);
+    m.mnuHighScore =
+        AddEntry(m.mnuGame, "mnuHighScore", "ハイスコア(&H)...", [this] { commands_->mnuHighScoreClick(); });
+    m.mnuGame->addSeparator()->setObjectName(QStringLiteral("N1"));
+    auto* players = new QActionGroup(this);
+    m.N1Player = AddMarkedEntry(m.mnuGame, "N1Player", "&1Player", false, [this] { form_->mnuPlayerClick(1); });
+    m.N1Player->setShortcut(Qt::Key_F11);
+    m.N1Player->setData(1);
+    m.N2Player = AddMarkedEntry(m.mnuGame, "N2Player", "&2Players", true, [this] { form_->mnuPlayerClick(2); });
+    m.N2Player->setShortcut(Qt::Key_F12);
+    m.N2Player->setData(2);
+    players->addAction(m.N1Player);
+    players->addAction(m.N2Player);
+    m.mnuGame->addSeparator()->setObjectName(QStringLiteral("N5"));
+    m.mnuExit = AddEntry(m.mnuGame, "mnuExit", "終了(&X)", [this] { commands_->mnuExitClick(); });
+    m.mnuExit->setShortcut(Qt::CTRL | Qt::Key_X);
+
+    m.mnuOption = bar->addMenu(QStringLiteral("オプション(&O)"));
+    m.mnuOption->setObjectName(QStringLiteral("mnuOption"));
+    m.mnuHandicap = AddEntry(m.mnuOption, "mnuHandicap", "設定(&H)...", [this] { commands_->mnuHandicapClick(); });
+    m.mnuHandicap->setShortcut(Qt::Key_F4);
+    m.mnuKeycustom =
+        AddEntry(m.mnuOption, "mnuKeycustom", "操作設定(&K)...", [this] { commands_->mnuKeycustomClick(); });
+    m.mnuOption->addSeparator()->setObjectName(QStringLiteral("N4"));
+    m.K1 = m.mnuOption->addMenu(QStringLiteral("&BGM"));
+    m.K1->setObjectName(QStringLiteral("K1"));
+    auto* music = new QActionGroup(this);
+    m.mnuSelBGM0 = AddMarkedEntry(m.K1, "mnuSelBGM0", "BGMなし(&N)", false, [this] { sound_->mnuSelBGM1Click(0); });
+    m.mnuSelBGM1 =
+        AddMarkedEntry(m.K1, "mnuSelBGM1", "オリジナル(&O)", false, [this] { sound_->mnuSelBGM1Click(1); });
+    m.mnuSelBGM2 = AddMarkedEntry(m.K1, "mnuSelBGM2", "バトル(&B)", true, [this] { sound_->mnuSelBGM1Click(2); });
+    for (int tag = 0; QAction* entry : {m.mnuSelBGM0, m.mnuSelBGM1, m.mnuSelBGM2}) {
+        entry->setData(tag++);
+        music->addAction(entry);
+    }
+    m.mnuWave = AddMarkedEntry(m.mnuOption, "mnuWave", "効果音あり(&W)", true, [this] { sound_->mnuWaveClick(); });
+
+    m.mnuHelp = bar->addMenu(QStringLiteral("ヘルプ(&H)"));
+    m.mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    m.mnuCallHelp = AddEntry(m.mnuHelp, "mnuCallHelp", "ヘルプ目次(&C)", [this] { commands_->mnuCallHelpClick(); });
+    m.mnuCallHelp->setShortcut(Qt::Key_F1);
+    m.mnuHelp->addSeparator()->setObjectName(QStringLiteral("N2"));
+    m.munAbout = AddEntry(m.mnuHelp, "munAbout", "バージョン情報(&A)...", [this] { commands_->munAboutClick(); });
+}
+
+void TfrmMain::BuildTimers()
+{
+    const auto make = [this](const char* name, int interval) {
+        auto* timer = new QTimer(this);
+        timer->setObjectName(QLatin1String(name));
+        timer->setInterval(interval);
+        timer->setTimerType(Qt::PreciseTimer);
+        return timer;
+    };
+    tmrMain_ = make("tmrMain", 150);
+    tmrJoystick_ = make("tmrJoystick", 50);
+    tmrMidi_ = make("tmrMidi", 1000);
+    tmrMidi_->setTimerType(Qt::CoarseTimer);
+    connect(tmrMain_, &QTimer::timeout, this, [this] { form_->MainTimer(); });
+    connect(tmrJoystick_, &QTimer::timeout, this, [this] { form_->tmrJoystickTimer(); });
+    connect(tmrMidi_, &QTimer::timeout, this, [this] { sound_->MidiTimer(); });
+}
+
+bool TfrmMain::Marked(const QAction* entry) const
+{
+    const auto found = marks_.find(entry);
+    return found != marks_.end() && found->second;
+}
+
+void TfrmMain::SetMark(QAction* entry, bool marked)
+{
+    if (entry == nullptr)
+        return;
+    if (marked && entry->actionGroup() != nullptr)
+        for (QAction* other : entry->actionGroup()->actions())
+            marks_[other] = false;
+    marks_[entry] = marked;
+    ApplyMarks();
+}
+
+void TfrmMain::ApplyMarks()
+{
+    // Unmark first, so that a radio group never sees two marks at once.
+    for (const bool pass : {false, true})
+        for (const auto& [entry, marked] : marks_)
+            if (marked == pass)
+                entry->setChecked(marked);
+}
+
+QAction* TfrmMain::MenuAction(MenuItem item) const
+{
+    switch (item) {
+    case MenuItem::Pause: return menu_.mnuPause;
+    case MenuItem::Option: return menu_.mnuOption->menuAction();
+    case MenuItem::Help: return menu_.mnuHelp->menuAction();
+    case MenuItem::OnePlayer: return menu_.N1Player;
+    case MenuItem::TwoPlayers: return menu_.N2Player;
+    }
+    return nullptr;
+}
+
+QTimer* TfrmMain::TimerOf(Timer timer) const { return timer == Timer::Main ? tmrMain_ : tmrJoystick_; }
+
+bool TfrmMain::TimerEnabled(Timer timer) const { return TimerOf(timer)->isActive(); }
+
+void TfrmMain::SetTimerEnabled(Timer timer, bool enabled)
+{
+    QTimer* target = TimerOf(timer);
+    // Switching on a running timer leaves its rhythm alone.
+    if (!enabled)
+        target->stop();
+    else if (!target->isActive())
+        target->start();
+}
+
+bool TfrmMain::MenuEnabled(MenuItem item) const
+{
+    const QAction* entry = MenuAction(item);
+    return entry != nullptr && entry->isEnabled();
+}
+
+void TfrmMain::SetMenuEnabled(MenuItem item, bool enabled)
+{
+    if (QAction* entry = MenuAction(item))
+        entry->setEnabled(enabled);
+}
+
+bool TfrmMain::MenuChecked(MenuItem item) const { return Marked(MenuAction(item)); }
+
+void TfrmMain::SetMenuChecked(MenuItem item, bool checked) { SetMark(MenuAction(item), checked); }
+
+void TfrmMain::SetCaption(const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); }
+
+void TfrmMain::PrepareClientArea()
+{
+    controls_.client->setFixedSize(kClientWidthTwoPlayers, kClientHeight);
+    QPainter painter(&imgClient_);
+    const QImage brick = QImage(QStringLiteral(":/images/imgRenga.png")).convertToFormat(QImage::Format_RGB32);
+    for (int i = 0; i <= kClientWidthTwoPlayers / 32 + 1; ++i)
+        for (int j = 0; j <= kClientHeight / 32 + 1; ++j)
+            painter.drawImage(32 * i, 32 * j, brick);
+    controls_.imgClient->update();
+}
+
+void TfrmMain::ArrangeControls(int players)
+{
+    Controls& c = controls_;
+    const bool one = players == 1;
+    const int width = one ? kClientWidthOnePlayer : kClientWidthTwoPlayers;
+    c.client->setFixedSize(width, kClientHeight);
+    c.imgClient->setGeometry(0, 0, width, kClientHeight);
+    c.pnlMain->show();
+    c.pnlNext->show();
+    for (QWidget* widget : c.twoPlayerGroup)
+        widget->setVisible(!one);
+    for (QLabel* label : {c.lbl1pLevel, c.lbl1pScore, c.lbl1pChain, c.lbl1pKillnum, c.lbl1pBonus})
+        label->setVisible(one);
+    if (one) {
+        const std::pair<QLabel*, int> tops[] = {
+            {c.lbl1pLevel, 122}, {c.lbl1pScore, 164}, {c.lbl1pChain, 206}, {c.lbl1pKillnum, 248}, {c.lbl1pBonus, 290}};
+        for (const auto& [label, top] : tops)
+            label->move(kOnePlayerLabelLeft, top);
+        c.pnlNext->move(275, 20);
+    } else {
+        c.pnlNext->move(268, 50);
+    }
+    // The window takes its new size now, so that it is centred with it.
+    layout()->activate();
+}
+
+void TfrmMain::CenterWindow()
+{
+    const QScreen* display = screen();
+    if (display == nullptr)
+        return;
+    const QRect area = display->geometry();
+    const QSize size = frameGeometry().size();
+    move(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2);
+}
+
+bool TfrmMain::Confirm(const std::string& question)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Vododidi!"), QString::fromStdString(question),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    const bool yes = box.exec() == QMessageBox::Yes;
+    activateWindow();
+    return yes;
+}
+
+void TfrmMain::SetWindowVisible(bool visible)
+{
+    setVisible(visible);
+    if (visible)
+        activateWindow();
+}
+
+std::string TfrmMain::AskHighScoreName(int table, int rank) { return commands_->AskHighScoreName(table, rank); }
+
+void TfrmMain::StartMusic() { sound_->StartMusic(); }
+
+void TfrmMain::StopMusic() { sound_->StopMusic(); }
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    Shutdown();
+    event->accept();
+}
+
+// The window's frame is known only once it is shown: centre it again with it.
+void TfrmMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        CenterWindow();
+}
+
+void TfrmMain::Shutdown()
+{
+    if (shutDown_)
+        return;
+    shutDown_ = true;
+    tmrMain_->stop();
+    tmrJoystick_->stop();
+    tmrMidi_->stop();
+    if (form_)
+        form_->FormDestroy(*settings_);
+}

@@ -1,0 +1,153 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QImage>
+#include <QMainWindow>
+
+#include "core/IniFile.h"
+#include "core/MainForm.h"
+#include "core/GameContext.h"
+
+class QAction;
+class QCloseEvent;
+class QShowEvent;
+class QFrame;
+class QLabel;
+class QMenu;
+class QTimer;
+class QtBoardCanvas;
+class QtKeyboardState;
+class QtLabels;
+class TfrmMainCommands;
+class TfrmMainSound;
+
+// The entries of the main window's menu bar, named as the game names them.
+struct MainMenu {
+    QMenu* mnuGame = nullptr;
+    QAction* mnuStart = nullptr;
+    QAction* mnuPause = nullptr;
+    QAction* mnuHighScore = nullptr;
+    QAction* N1Player = nullptr;  // data 1 (the number of players)
+    QAction* N2Player = nullptr;  // data 2
+    QAction* mnuExit = nullptr;
+    QMenu* mnuOption = nullptr;
+    QAction* mnuHandicap = nullptr;
+    QAction* mnuKeycustom = nullptr;
+    QMenu* K1 = nullptr;
+    QAction* mnuSelBGM0 = nullptr;  // data 0 … 2 (the music chosen)
+    QAction* mnuSelBGM1 = nullptr;
+    QAction* mnuSelBGM2 = nullptr;
+    QAction* mnuWave = nullptr;
+    QMenu* mnuHelp = nullptr;
+    QAction* mnuCallHelp = nullptr;
+    QAction* munAbout = nullptr;
+};
+
+// Installs the font names the game's texts ask for ("ＭＳ Ｐゴシック", "ＭＳ ゴシック",
+// "Arial") as the fonts of this system that look like them.
+void InstallFontSubstitutions();
+
+// The game's main window: the two boards and their previews, the counters, the menu
+// bar and the game timers. Its creation starts the game (MainForm::FormCreate) and
+// leaves it idle; closing it saves the settings (MainForm::FormDestroy), once.
+//
+// The menu commands outside play live in TfrmMainCommands (dialogs, help, exit, the
+// settings store) and the music and sound in TfrmMainSound (wave output, joysticks,
+// music, tmrMidi); this window only owns and wires them.
+class TfrmMain final : public QMainWindow, public MainWindowView {
+public:
+    // The settings come from CreateSettingsStore() unless given.
+    explicit TfrmMain(std::unique_ptr<IniFile> settings = nullptr);
+    ~TfrmMain() override;
+    TfrmMain(const TfrmMain&) = delete;
+    TfrmMain& operator=(const TfrmMain&) = delete;
+
+    // The run-wide records: options, key bindings, high scores.
+    GameRecords& Records() { return records_; }
+    MainForm& Form() { return *form_; }
+    IniFile& Settings() { return *settings_; }
+    QtBoardCanvas& Canvas() { return *canvas_; }
+    QtKeyboardState& Keyboard() { return *keyboard_; }
+    TfrmMainCommands& Commands() { return *commands_; }
+    TfrmMainSound& Sound() { return *sound_; }
+    const MainMenu& Menu() const { return menu_; }
+
+    // Check and radio marks. A mark moves only when a handler sets it: choosing an
+    // entry never marks it by itself. Marking a radio entry unmarks the others of
+    // its group.
+    bool Marked(const QAction* entry) const;
+    void SetMark(QAction* entry, bool marked);
+
+    // MainWindowView
+    bool TimerEnabled(Timer timer) const override;
+    void SetTimerEnabled(Timer timer, bool enabled) override;
+    bool MenuEnabled(MenuItem item) const override;
+    void SetMenuEnabled(MenuItem item, bool enabled) override;
+    bool MenuChecked(MenuItem item) const override;
+    void SetMenuChecked(MenuItem item, bool checked) override;
+    void SetCaption(const std::string& caption) override;
+    void ArrangeControls(int players) override;
+    void CenterWindow() override;
+    bool Confirm(const std::string& question) override;
+    void SetWindowVisible(bool visible) override;
+    std::string AskHighScoreName(int table, int rank) override;
+    void PrepareClientArea() override;
+    void StartMusic() override;
+    void StopMusic() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void BuildControls();
+    void BuildMenu();
+    void BuildTimers();
+    QAction* AddEntry(QMenu* menu, const char* name, const char* caption, std::function<void()> handler);
+    QAction* AddMarkedEntry(QMenu* menu, const char* name, const char* caption, bool marked,
+                            std::function<void()> handler);
+    void ApplyMarks();
+    QAction* MenuAction(MenuItem item) const;
+    QTimer* TimerOf(Timer timer) const;
+    // Stops the timers and runs FormDestroy, the first time only.
+    void Shutdown();
+
+    // The widgets the layout moves, shows and hides.
+    struct Controls {
+        QWidget* client = nullptr;
+        QWidget* imgClient = nullptr;
+        QFrame* pnlMain = nullptr;
+        QFrame* pnlMain2 = nullptr;
+        QFrame* pnlNext = nullptr;
+        QFrame* pnlNext2 = nullptr;
+        std::vector<QWidget*> twoPlayerGroup;
+        QLabel* lbl1pLevel = nullptr;
+        QLabel* lbl1pScore = nullptr;
+        QLabel* lbl1pChain = nullptr;
+        QLabel* lbl1pKillnum = nullptr;
+        QLabel* lbl1pBonus = nullptr;
+    };
+
+    GameRecords records_;
+    std::unique_ptr<QtBoardCanvas> canvas_;
+    std::unique_ptr<QtLabels> labels_;
+    std::unique_ptr<QtKeyboardState> keyboard_;
+    std::unique_ptr<TfrmMainSound> sound_;
+    std::unique_ptr<TfrmMainCommands> commands_;
+    std::unique_ptr<IniFile> settings_;
+    std::unique_ptr<MainForm> form_;
+
+    QImage imgClient_;  // the brick background of the client area
+    Controls controls_;
+    MainMenu menu_;
+    std::map<QAction*, bool, std::less<>> marks_;
+    QTimer* tmrMain_ = nullptr;
+    QTimer* tmrJoystick_ = nullptr;
+    QTimer* tmrMidi_ = nullptr;
+    bool shutDown_ = false;
+};

@@ -1,0 +1,103 @@
+#include "window/TfrmMainCommands.h"
+
+#include "dialogs/HelpWindow.h"
+#include "core/IniFile.h"
+#include "qt/QtSettingsFile.h"
+#include "window/TfrmMain.h"
+#include "window/TfrmMainSound.h"
+#include "dialogs/TfrmAbout.h"
+#include "dialogs/TfrmHandicap.h"
+#include "dialogs/TfrmHighScore.h"
+#include "dialogs/TfrmKeyCustom.h"
+
+namespace {
+
+// The window's own store, lent to the controls dialog for one read or one write. When
+// the loan ends, a store that opens the settings file per operation ends the operation,
+// so the keys chosen at OK are written at once.
+class LentSettings final : public IniFile {
+public:
+    explicit LentSettings(IniFile& store) : store_(store) {}
+    ~LentSettings() override
+    {
+        if (auto* user = dynamic_cast<UserSettingsStore*>(&store_))
+            user->EndOperation();
+    }
+    LentSettings(const LentSettings&) = delete;
+    LentSettings& operator=(const LentSettings&) = delete;
+
+    bool ReadText(std::string_view section, std::string_view name, std::string& text) override
+    {
+        return store_.ReadText(section, name, text);
+    }
+    void WriteText(std::string_view section, std::string_view name, std::string_view text) override
+    {
+        store_.WriteText(section, name, text);
+    }
+
+private:
+    IniFile& store_;
+};
+
+}  // namespace
+
+std::unique_ptr<IniFile> CreateSettingsStore() { return std::make_unique<UserSettingsStore>(); }
+
+TfrmMainCommands::TfrmMainCommands(TfrmMain& form) : form_(form) {}
+
+// The help window has no owner: it goes with the commands.
+TfrmMainCommands::~TfrmMainCommands() { CloseHelp(); }
+
+void TfrmMainCommands::mnuHighScoreClick()
+{
+    form_.Form().WithTimersHeld([this] {
+        GameRecords& records = form_.Records();
+        TfrmHighScore dialog(records.highScores, records.options, &form_);
+        dialog.exec();
+    });
+}
+
+void TfrmMainCommands::mnuExitClick() { form_.close(); }
+
+void TfrmMainCommands::mnuHandicapClick()
+{
+    form_.Form().WithTimersHeld([this] {
+        if (!handicap_) {
+            GameManager& game = form_.Form().Game();
+            handicap_ = std::make_unique<TfrmHandicap>(form_.Records().options, game.character1P.speed2P,
+                                                       game.character2P.speed2P, &form_);
+        }
+        handicap_->exec();
+    });
+}
+
+void TfrmMainCommands::mnuKeycustomClick()
+{
+    form_.Form().WithTimersHeld([this] {
+        IniFile& store = form_.Settings();
+        TfrmKeyCustom dialog(form_.Records().keys, form_.Sound().Joysticks(), &form_,
+                             [&store] { return std::make_unique<LentSettings>(store); });
+        dialog.exec();
+    });
+}
+
+// The help is a window of its own: a running match goes on while it is open.
+void TfrmMainCommands::mnuCallHelpClick() { ShowHelp(kHelpContents); }
+
+// The timers are given back while the about box still exists; it goes afterwards.
+void TfrmMainCommands::munAboutClick()
+{
+    std::unique_ptr<TfrmAbout> about;
+    form_.Form().WithTimersHeld([this, &about] {
+        about = std::make_unique<TfrmAbout>(&form_);
+        about->titleLine = ProgramTitleLine();
+        about->exec();
+    });
+    about.reset();
+}
+
+std::string TfrmMainCommands::AskHighScoreName(int table, int rank)
+{
+    GameRecords& records = form_.Records();
+    return ::AskHighScoreName(records.highScores, records.options, table, rank, &form_);
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+// The main window's sound: the wave output and the joystick driver the game is given,
+// the background music with its timer tmrMidi, the music entries of the options menu
+// and the sound-effects switch.
+//
+// How this part meets the window (TfrmMain, which this part never needs to change):
+// - TfrmMain creates one TfrmMainSound first of its parts, right after its widgets
+//   and menu exist and before the game does, and destroys it last, after the game.
+//   Objects of this part (audio and joystick back-ends, the music player, message
+//   boxes) are members of this class.
+// - Waves() and Joysticks() are taken once, when the game is created, and must stay
+//   valid for the life of this object.
+// - The constructor may reach form.Records() and form.Menu(), not form.Form(): the
+//   game (MainForm) is created after this part. Handlers may use everything.
+// - StartMusic() runs inside FormCreate, after the settings are loaded; StopMusic()
+//   inside FormDestroy, before they are saved (both once).
+// - TfrmMain owns tmrMidi (1000 ms, running from the end of the window's creation
+//   until it closes) and calls MidiTimer() on every tick; it calls mnuSelBGM1Click
+//   with the chosen entry's number (0, 1, 2: the data of mnuSelBGM0 … 2) and
+//   mnuWaveClick from "効果音あり(&W)". Marks move only through form.SetMark().
+//
+// Sound and joysticks run on SDL (never its video). Without a sound device the game
+// runs silently: the effects play nothing, and the music shows the reason once and
+// switches to "BGMなし(&N)".
+
+#include <memory>
+#include <string>
+
+#include "core/BackgroundMusic.h"
+
+class JoystickDriver;
+class SdlJoystickDriver;
+class SdlMidiDevice;
+class SdlSystem;
+class SdlWaveOutput;
+class TfrmMain;
+class WaveOutput;
+
+class TfrmMainSound final : private MusicMenu {
+public:
+    explicit TfrmMainSound(TfrmMain& form);
+    ~TfrmMainSound() override;
+    TfrmMainSound(const TfrmMainSound&) = delete;
+    TfrmMainSound& operator=(const TfrmMainSound&) = delete;
+
+    WaveOutput& Waves();
+    JoystickDriver& Joysticks();
+    BackgroundMusic& Music() { return *music_; }
+    SdlMidiDevice& Midi() { return *midi_; }
+
+    void StartMusic();
+    void StopMusic();
+    void MidiTimer();
+    void mnuSelBGM1Click(int tag);  // "BGMなし(&N)", "オリジナル(&O)", "バトル(&B)"
+    void mnuWaveClick();            // "効果音あり(&W)"
+
+private:
+    // MusicMenu: the radio marks of the "&BGM" entries and the music's message box.
+    void MarkMusicEntry(int tag) override;
+    void ShowMusicMessage(const std::string& text) override;
+
+    TfrmMain& form_;
+    // SDL first: everything below needs it and is destroyed before it.
+    std::unique_ptr<SdlSystem> system_;
+    std::unique_ptr<SdlWaveOutput> waves_;
+    std::unique_ptr<SdlJoystickDriver> joysticks_;
+    std::unique_ptr<SdlMidiDevice> midi_;
+    std::unique_ptr<BackgroundMusic> music_;
+};
