@@ -121,6 +121,7 @@ void GameField::Settle()
         return;
 
     context_.adapter.DrawField(*this, true);
+    RemoveErasedCellsIfDue();
     context_.adapter.RefreshBoard(player);
     if (DetectErase()) {
         context_.sound.PlayWave(wave::Del);
@@ -337,6 +338,12 @@ void GameField::RemoveMarkedCells()
     for (int column = 1; column <= kColumns; ++column)
         for (int row = 1; row <= kRows; ++row)
             SetMark(column, row, 0);
+}
+
+void GameField::RemoveErasedCellsIfDue()
+{
+    if (eraseTimer == 1)
+        RemoveMarkedCells();
 }
 
 int GameField::NuisanceFor(int attack, int removedCells, int chain)

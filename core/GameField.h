@@ -43,9 +43,11 @@ public:
     int Mark(int column, int row) const;
     void SetMark(int column, int row, int mark);
 
-    // Empties the marked cells, counting each in `removed`, and clears the marks:
-    // the last step of the erase countdown, done by the board drawing.
+    // Empties the marked cells, counting each in `removed`, and clears the marks.
     void RemoveMarkedCells();
+    // The last step of the erase countdown: once the board has been shown with the
+    // countdown at 1, its marked cells vanish. Called after each drawing of the board.
+    void RemoveErasedCellsIfDue();
 
     static int NuisanceFor(int attack, int removed, int chain);
 

@@ -68,9 +68,11 @@ void GameManager::Tick()
 
     SystemAdapter& adapter = context_.adapter;
     adapter.DrawField(board1P, false);
+    board1P.RemoveErasedCellsIfDue();
     adapter.DrawCharacter(character1P);
     if (twoPlayers) {
         adapter.DrawField(board2P, false);
+        board2P.RemoveErasedCellsIfDue();
         adapter.DrawCharacter(character2P);
         board1P.ReceiveNuisance(board2P);
         board2P.ReceiveNuisance(board1P);
@@ -172,7 +174,9 @@ void GameManager::TickOpening()
     const int frame = ++openingCounter;
     SystemAdapter& adapter = context_.adapter;
     adapter.DrawField(board1P, true);
+    board1P.RemoveErasedCellsIfDue();
     adapter.DrawField(board2P, true);
+    board2P.RemoveErasedCellsIfDue();
     adapter.ClearBoard(board1P);
     adapter.ClearBoard(board2P);
     const int x = (kBoardWidth - kStartPictureWidth) / 2;

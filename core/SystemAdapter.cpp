@@ -73,8 +73,6 @@ void SystemAdapter::DrawField(GameField& board, bool force)
         board.redraw = false;
     }
     canvas_.CopyWorkToShown(board.player);
-    if (board.eraseTimer == 1)
-        board.RemoveMarkedCells();
 }
 
 void FormSystemAdapter::ShowLevel(int level) { SystemAdapter::ShowLevel(level); }

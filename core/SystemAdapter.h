@@ -9,9 +9,7 @@ class GameField;
 class MovingCharacter;
 
 // How the game shows itself: the boards, the falling pairs, the next-pair previews
-// and the counters and texts of the main window. It also performs one step of the
-// rules: a board's erased cells are removed in the drawing of the last tick of the
-// erase countdown (DrawField).
+// and the counters and texts of the main window. Drawing never changes a board's cells.
 class SystemAdapter {
 public:
     SystemAdapter(LabelOutput& labels, BoardCanvas& canvas) : labels_(labels), canvas_(canvas) {}

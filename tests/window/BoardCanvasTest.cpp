@@ -239,23 +239,21 @@ private slots:
     }
 
     // Marked cells blink while the erase countdown runs: hidden when it is odd, shown
-    // when it is even, and gone after the drawing at 1.
+    // when it is even. The drawing never removes them (the rules do, after it).
     void markedCellsBlink_data()
     {
         QTest::addColumn<int>("eraseTimer");
         QTest::addColumn<bool>("markedShown");
-        QTest::addColumn<bool>("markedKept");
-        QTest::newRow("4") << 4 << true << true;
-        QTest::newRow("3") << 3 << false << true;
-        QTest::newRow("2") << 2 << true << true;
-        QTest::newRow("1") << 1 << false << false;
+        QTest::newRow("4") << 4 << true;
+        QTest::newRow("3") << 3 << false;
+        QTest::newRow("2") << 2 << true;
+        QTest::newRow("1") << 1 << false;
     }
 
     void markedCellsBlink()
     {
         QFETCH(int, eraseTimer);
         QFETCH(bool, markedShown);
-        QFETCH(bool, markedKept);
         DrawnBoard drawn;
         GameField& board = drawn.game.board1P;
         board.SetCell(1, 1, 2);  // marked rat at the bottom left
@@ -273,8 +271,9 @@ private slots:
         QCOMPARE(markedCell, markedShown ? SpriteOver(markedBack, drawn.canvas.CellImage(2)) : markedBack);
         QCOMPARE(CellOf(shown, CellX(2), CellY(1)),
                  SpriteOver(CellOf(back, CellX(2), CellY(1)), drawn.canvas.CellImage(3)));
-        QCOMPARE(board.Cell(1, 1), markedKept ? 2 : 0);
-        QCOMPARE(board.removed, removedBefore + (markedKept ? 0 : 1));
+        QCOMPARE(board.Cell(1, 1), 2);
+        QCOMPARE(board.Mark(1, 1), 1);
+        QCOMPARE(board.removed, removedBefore);
         QVERIFY(!board.redraw);
     }
 
