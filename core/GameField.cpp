@@ -97,7 +97,7 @@ void GameField::Settle()
         int& gap = gapRow[static_cast<std::size_t>(column)];
         gap = kNoGap;
         int firstEmpty = 0;
-        for (int row = 1; row <= 12; ++row) {
+        for (int row = 1; row <= kTopScannedRow; ++row) {
             if (Cell(column, row) == cell::Empty) {
                 if (firstEmpty == 0)
                     firstEmpty = row;
@@ -110,7 +110,7 @@ void GameField::Settle()
         }
     }
     for (int column = 1; column <= kColumns; ++column)
-        for (int row = 1; row <= 11; ++row) {
+        for (int row = 1; row <= kFirstHiddenRow; ++row) {
             const int kind = Cell(column, row);
             if (kind >= 10 && kind <= 15) {
                 WeightStep(column, row);
@@ -180,11 +180,11 @@ void GameField::GravityStep()
         const int gap = gapRow[static_cast<std::size_t>(column)];
         if (gap == kNoGap)
             continue;
-        for (int row = gap; row <= 13; ++row)
+        for (int row = gap; row < kRows; ++row)
             SetCell(column, row, Cell(column, row + 1));
     }
     for (int column = 1; column <= kColumns; ++column)
-        SetCell(column, 14, cell::Empty);
+        SetCell(column, kRows, cell::Empty);
     Settle();
 }
 
@@ -246,10 +246,10 @@ bool GameField::FindLines()
         int firstColumn, lastColumn, firstRow, lastRow, dc, dr;
     };
     static constexpr Scan scans[] = {
-        {1, 5, 1, 12, 1, 0},   // horizontal
-        {1, 7, 1, 10, 0, 1},   // vertical
-        {1, 5, 3, 10, 1, -1},  // diagonal falling to the right
-        {1, 5, 1, 10, 1, 1},   // diagonal rising to the right
+        {1, 5, 1, kTopScannedRow, 1, 0},      // horizontal
+        {1, 7, 1, kVisibleRows, 0, 1},       // vertical
+        {1, 5, 3, kVisibleRows, 1, -1},      // diagonal falling to the right
+        {1, 5, 1, kVisibleRows, 1, 1},       // diagonal rising to the right
     };
     bool found = false;
     for (const Scan& scan : scans)
@@ -277,7 +277,7 @@ void GameField::FloodFill(int column, int row, int kind)
     ++groupSize;
     visited[static_cast<std::size_t>(column)][static_cast<std::size_t>(row)] = 1;
     FloodFill(column + 1, row, kind);
-    if (row < 13)
+    if (row < kTopNuisanceRow)
         FloodFill(column, row + 1, kind);
     if (column > 1)
         FloodFill(column - 1, row, kind);
@@ -303,7 +303,7 @@ bool GameField::FindGroups()
             }
             if (groupSize >= 4) {
                 for (int c = 0; c <= kColumns; ++c)
-                    for (int r = 0; r <= 13; ++r)
+                    for (int r = 0; r <= kTopNuisanceRow; ++r)
                         if (visited[static_cast<std::size_t>(c)][static_cast<std::size_t>(r)] != 0)
                             SetMark(c, r, 1);
                 found = true;
@@ -379,7 +379,7 @@ void GameField::OffsetNuisance()
 
 void GameField::DropNuisance()
 {
-    for (int row = 11; row <= 13; ++row) {
+    for (int row = kFirstHiddenRow; row <= kTopNuisanceRow; ++row) {
         int empty = 0;
         for (int column = 1; column <= kColumns; ++column)
             if (Cell(column, row) == cell::Empty)

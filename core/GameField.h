@@ -16,6 +16,12 @@ constexpr int kColumns = 7;
 constexpr int kVisibleRows = 10;
 constexpr int kRows = 14;
 constexpr int kNoGap = 99;
+// Rows above the board: a new pair appears in rows 11 and 12, and incoming nuisance is
+// put into rows 11 … 13; row 14 stays empty (each gravity step clears it).
+constexpr int kFirstHiddenRow = kVisibleRows + 1;  // 11
+constexpr int kTopNuisanceRow = 13;
+// The gap search and the horizontal line search look at rows 1 … 12 only.
+constexpr int kTopScannedRow = 12;
 
 // Cell kinds.
 namespace cell {

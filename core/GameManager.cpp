@@ -118,11 +118,11 @@ void GameManager::ReadInputs(int base, JoystickBinding& joystick, MovingCharacte
         if (!requested)
             continue;
         switch (n) {
-        case MoveLeft: pair.Move(0); break;
-        case MoveRight: pair.Move(1); break;
-        case Drop: pair.Move(2); break;
-        case TurnLeft: pair.Rotate(0); break;
-        case TurnRight: pair.Rotate(1); break;
+        case MoveLeft:
+        case MoveRight:
+        case Drop: pair.Move(static_cast<KeyAction>(n)); break;
+        case TurnLeft:
+        case TurnRight: pair.Rotate(static_cast<KeyAction>(n)); break;
         case QuickTurn: pair.Flip(); break;
         default: break;
         }

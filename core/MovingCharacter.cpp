@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/GameContext.h"
+#include "core/GameField.h"
 #include "core/Sound.h"
 #include "core/SystemAdapter.h"
 
@@ -14,6 +15,7 @@ constexpr int kSpawnX = 96;   // column 4
 constexpr int kSpawnY1 = -32; // row 11
 constexpr int kSpawnY2 = -64; // row 12
 constexpr int kFastFall = 40; // pixels per tick with the drop key held
+constexpr int kBottomCellY = 32 * (kVisibleRows - 1);  // 288: top edge of a cell in row 1
 
 int ColumnOf(int x) { return x / 32 + 1; }
 int RowOf(int y) { return 13 - (y + 96) / 32; }
@@ -91,7 +93,7 @@ void MovingCharacter::Fall(int step, bool timerStep)
     y2 = std::min(y2, (10 - Height(c2)) * 32);
 }
 
-void MovingCharacter::Move(int command)
+void MovingCharacter::Move(KeyAction action)
 {
     if (grace != 0)
         SnapToStack();
@@ -101,13 +103,13 @@ void MovingCharacter::Move(int command)
     const int row1 = r1 + raise;
     const int row2 = r2 + raise;
 
-    switch (command) {
-    case 0:
-    case 1: {
-        const int dx = command == 0 ? -1 : 1;
+    switch (action) {
+    case MoveLeft:
+    case MoveRight: {
+        const int dx = action == MoveLeft ? -1 : 1;
         bool canMove;
         if (SideBySide()) {
-            const bool firstLeads = command == 0 ? c1 < c2 : c1 > c2;
+            const bool firstLeads = action == MoveLeft ? c1 < c2 : c1 > c2;
             canMove = firstLeads ? Free(c1 + dx, row1) : Free(c2 + dx, row2);
         } else {
             canMove = Free(c1 + dx, row1) && Free(c2 + dx, row2);
@@ -119,7 +121,7 @@ void MovingCharacter::Move(int command)
         }
         break;
     }
-    case 2: {
+    case Drop: {
         if (grace != 0) {
             grace = 1;  // fixed at the controller's next count
             break;
@@ -147,7 +149,7 @@ void MovingCharacter::FlipRule()
     }
 }
 
-void MovingCharacter::Rotate(int direction)
+void MovingCharacter::Rotate(KeyAction action)
 {
     if (kind2 == 0)
         return;
@@ -178,7 +180,7 @@ void MovingCharacter::Rotate(int direction)
     // Tests in order for each place of cell 2; a turn blocked both ways follows the
     // flip rule.
     const bool right = x2 > x1, left = x2 < x1, below = y2 > y1, above = y2 < y1;
-    if (direction == 0) {  // counter-clockwise
+    if (action == TurnLeft) {  // counter-clockwise
         if (right) {
             cellTwoAt(0, -32);
         } else if (left) {
@@ -201,7 +203,7 @@ void MovingCharacter::Rotate(int direction)
             else
                 FlipRule();
         }
-    } else if (direction == 1) {  // clockwise
+    } else if (action == TurnRight) {  // clockwise
         if (right) {
             if (Free(c1, r1))
                 cellTwoAt(0, 32);
@@ -258,12 +260,12 @@ bool MovingCharacter::IsLanded()
 void MovingCharacter::SnapToStack()
 {
     if (SideBySide()) {
-        y1 = y2 = 288 - 32 * std::max(Height(c1), Height(c2));
+        y1 = y2 = kBottomCellY - 32 * std::max(Height(c1), Height(c2));
     } else if (y1 > y2) {
-        y1 = 288 - 32 * Height(c1);
+        y1 = kBottomCellY - 32 * Height(c1);
         y2 = y1 - 32;
     } else {
-        y2 = 288 - 32 * Height(c2);
+        y2 = kBottomCellY - 32 * Height(c2);
         y1 = y2 - 32;
     }
     UpdateCells();

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/KeyBindings.h"
+
 struct GameContext;
 
 // One player's falling piece: a pair of character cells (cell 1 is the pivot, cell 2
@@ -14,8 +16,8 @@ public:
     MovingCharacter(GameContext& context, int player);
 
     void Fall(int step, bool timerStep);
-    void Move(int command);      // 0 left, 1 right, 2 down
-    void Rotate(int direction);  // 0 counter-clockwise, 1 clockwise
+    void Move(KeyAction action);    // MoveLeft, MoveRight or Drop
+    void Rotate(KeyAction action);  // TurnLeft (counter-clockwise) or TurnRight
     void Flip();
     void Spawn();
     void NextPair();

@@ -55,15 +55,15 @@ TEST_F(PairFixture, CellRowsCountTheBandHoldingTheTopEdge)
 TEST_F(PairFixture, WallsRefuseSidewaysMoves)
 {
     Place(X(1), Y(8), X(1), Y(9));
-    pair.Move(0);
+    pair.Move(MoveLeft);
     EXPECT_EQ(pair.x1, X(1));
     EXPECT_EQ(pair.x2, X(1));
 
     Place(X(6), Y(8), X(7), Y(8));
-    pair.Move(1);
+    pair.Move(MoveRight);
     EXPECT_EQ(pair.x1, X(6));
     EXPECT_EQ(pair.x2, X(7));
-    pair.Move(0);
+    pair.Move(MoveLeft);
     EXPECT_EQ(pair.x1, X(5));
     EXPECT_EQ(pair.x2, X(6));
 }
@@ -74,12 +74,12 @@ TEST_F(PairFixture, RestingPairSlidesOntoAnEqualColumnButAFallingOneNeedsAFreeBa
     pair.heights[4] = 2;
     // Falling, its lower cell in row 3 just above the stacks: column 3 is refused.
     Place(X(4), Y(3), X(4), Y(4));
-    pair.Move(0);
+    pair.Move(MoveLeft);
     EXPECT_EQ(pair.x1, X(4));
 
     // Resting (countdown running) at the same place: the rows count one higher.
     pair.grace = 3;
-    pair.Move(0);
+    pair.Move(MoveLeft);
     EXPECT_EQ(pair.x1, X(3));
     EXPECT_EQ(pair.x2, X(3));
     EXPECT_EQ(pair.grace, 0) << "a successful move restarts the fall";
@@ -89,7 +89,7 @@ TEST_F(PairFixture, DownDuringTheCountdownFixesAtTheNextCount)
 {
     Place(X(4), Y(1), X(4), Y(2));
     pair.grace = 3;
-    pair.Move(2);
+    pair.Move(Drop);
     EXPECT_EQ(pair.grace, 1);
 }
 
@@ -98,18 +98,18 @@ TEST_F(PairFixture, DownAddsUpToFortyPixelsPerTick)
     Place(X(4), -32, X(4), -64);
     pair.speed2P = 10;
     pair.Fall(0, true);
-    pair.Move(2);
+    pair.Move(Drop);
     EXPECT_EQ(pair.y1, -32 + 40);
 
     pair.speed2P = 40;
     Place(X(4), -32, X(4), -64);
-    pair.Move(2);
+    pair.Move(Drop);
     EXPECT_EQ(pair.y1, -32) << "at a speed of 40 down adds nothing";
 
     rig.records.options.Players = 1;
     pair.speed1P = 10;
     Place(X(4), -32, X(4), -64);
-    pair.Move(2);
+    pair.Move(Drop);
     EXPECT_EQ(pair.y1, -32 + 30);
 }
 
@@ -121,12 +121,12 @@ TEST_F(PairFixture, WeightFallsTwoPixelsWhateverTheSpeedAndNeverTurns)
     Place(X(4), -32, X(4), -64);
     pair.Fall(0, true);
     EXPECT_EQ(pair.y1, -30);
-    pair.Move(2);
+    pair.Move(Drop);
     EXPECT_EQ(pair.y1, -30 + 38);
 
     const int x1 = pair.x1, y1 = pair.y1, x2 = pair.x2, y2 = pair.y2;
-    pair.Rotate(0);
-    pair.Rotate(1);
+    pair.Rotate(TurnLeft);
+    pair.Rotate(TurnRight);
     pair.Flip();
     EXPECT_EQ(std::tie(pair.x1, pair.y1, pair.x2, pair.y2), std::tie(x1, y1, x2, y2));
 }
@@ -165,7 +165,7 @@ TEST_F(PairFixture, TouchDownStartsTheCountdownWithASoundUntilTheEighth)
 
 struct RotateCase {
     const char* name;
-    int direction;
+    KeyAction direction;
     int x1, y1, x2, y2;                  // before
     std::array<int, 9> heights;
     int grace;
@@ -200,27 +200,27 @@ constexpr std::array<int, 9> Heights(int h3, int h4, int h5) { return {99, 0, 0,
 INSTANTIATE_TEST_SUITE_P(
     Pair, RotateTable,
     ::testing::Values(
-        RotateCase{"ccw_right_goes_above", 0, 96, 64, 128, 64, Flat, 0, 96, 64, 96, 32, false, 0},
-        RotateCase{"ccw_left_goes_below", 0, 96, 64, 64, 64, Flat, 0, 96, 64, 96, 96, false, 0},
-        RotateCase{"ccw_left_kicks_pivot_up", 0, 96, 64, 64, 64, Heights(0, 7, 0), 0, 64, 32, 64, 64, false, 0},
-        RotateCase{"ccw_below_goes_right", 0, 96, 64, 96, 96, Flat, 0, 96, 64, 128, 64, false, 0},
-        RotateCase{"ccw_below_pivot_moves_left", 0, 96, 64, 96, 96, Heights(0, 0, 7), 0, 64, 96, 96, 96, false, 0},
-        RotateCase{"ccw_below_blocked_arms", 0, 96, 64, 96, 96, Heights(6, 0, 7), 0, 96, 64, 96, 96, true, 0},
-        RotateCase{"ccw_above_goes_left", 0, 96, 64, 96, 32, Flat, 0, 96, 64, 64, 64, false, 0},
-        RotateCase{"ccw_above_drops_and_pivot_moves_right", 0, 96, 64, 96, 32, Heights(7, 0, 0), 0, 128, 64, 96, 64,
+        RotateCase{"ccw_right_goes_above", TurnLeft, 96, 64, 128, 64, Flat, 0, 96, 64, 96, 32, false, 0},
+        RotateCase{"ccw_left_goes_below", TurnLeft, 96, 64, 64, 64, Flat, 0, 96, 64, 96, 96, false, 0},
+        RotateCase{"ccw_left_kicks_pivot_up", TurnLeft, 96, 64, 64, 64, Heights(0, 7, 0), 0, 64, 32, 64, 64, false, 0},
+        RotateCase{"ccw_below_goes_right", TurnLeft, 96, 64, 96, 96, Flat, 0, 96, 64, 128, 64, false, 0},
+        RotateCase{"ccw_below_pivot_moves_left", TurnLeft, 96, 64, 96, 96, Heights(0, 0, 7), 0, 64, 96, 96, 96, false, 0},
+        RotateCase{"ccw_below_blocked_arms", TurnLeft, 96, 64, 96, 96, Heights(6, 0, 7), 0, 96, 64, 96, 96, true, 0},
+        RotateCase{"ccw_above_goes_left", TurnLeft, 96, 64, 96, 32, Flat, 0, 96, 64, 64, 64, false, 0},
+        RotateCase{"ccw_above_drops_and_pivot_moves_right", TurnLeft, 96, 64, 96, 32, Heights(7, 0, 0), 0, 128, 64, 96, 64,
                    false, 0},
-        RotateCase{"cw_right_goes_below", 1, 96, 64, 128, 64, Flat, 0, 96, 64, 96, 96, false, 0},
-        RotateCase{"cw_right_kicks_pivot_up", 1, 96, 64, 128, 64, Heights(0, 7, 0), 0, 128, 32, 128, 64, false, 0},
-        RotateCase{"cw_left_goes_above", 1, 96, 64, 64, 64, Flat, 0, 96, 64, 96, 32, false, 0},
-        RotateCase{"cw_below_goes_left", 1, 96, 64, 96, 96, Flat, 0, 96, 64, 64, 64, false, 0},
-        RotateCase{"cw_below_pivot_moves_right", 1, 96, 64, 96, 96, Heights(7, 0, 0), 0, 128, 96, 96, 96, false, 0},
-        RotateCase{"cw_above_goes_right", 1, 96, 64, 96, 32, Flat, 0, 96, 64, 128, 64, false, 0},
-        RotateCase{"cw_above_drops_and_pivot_moves_left", 1, 96, 64, 96, 32, Heights(0, 0, 7), 0, 64, 64, 96, 64,
+        RotateCase{"cw_right_goes_below", TurnRight, 96, 64, 128, 64, Flat, 0, 96, 64, 96, 96, false, 0},
+        RotateCase{"cw_right_kicks_pivot_up", TurnRight, 96, 64, 128, 64, Heights(0, 7, 0), 0, 128, 32, 128, 64, false, 0},
+        RotateCase{"cw_left_goes_above", TurnRight, 96, 64, 64, 64, Flat, 0, 96, 64, 96, 32, false, 0},
+        RotateCase{"cw_below_goes_left", TurnRight, 96, 64, 96, 96, Flat, 0, 96, 64, 64, 64, false, 0},
+        RotateCase{"cw_below_pivot_moves_right", TurnRight, 96, 64, 96, 96, Heights(7, 0, 0), 0, 128, 96, 96, 96, false, 0},
+        RotateCase{"cw_above_goes_right", TurnRight, 96, 64, 96, 32, Flat, 0, 96, 64, 128, 64, false, 0},
+        RotateCase{"cw_above_drops_and_pivot_moves_left", TurnRight, 96, 64, 96, 32, Heights(0, 0, 7), 0, 64, 64, 96, 64,
                    false, 0},
         // Resting pairs snap onto the stack of column 4 (height 2) first.
-        RotateCase{"cw_below_blocked_clears_grace", 1, 96, 192, 96, 224, Heights(3, 2, 2), 2, 96, 192, 96, 224, true,
+        RotateCase{"cw_below_blocked_clears_grace", TurnRight, 96, 192, 96, 224, Heights(3, 2, 2), 2, 96, 192, 96, 224, true,
                    0},
-        RotateCase{"ccw_above_blocked_keeps_grace", 0, 96, 224, 96, 192, Heights(2, 2, 3), 2, 96, 224, 96, 192, true,
+        RotateCase{"ccw_above_blocked_keeps_grace", TurnLeft, 96, 224, 96, 192, Heights(2, 2, 3), 2, 96, 224, 96, 192, true,
                    2}),
     [](const auto& test) { return std::string(test.param.name); });
 
@@ -231,10 +231,10 @@ TEST_F(PairFixture, BlockedTurnFlipsOnEverySecondRequest)
     pair.kind2 = 2;
     pair.heights = Heights(10, 0, 10);
     Place(96, 64, 96, 32);
-    pair.Rotate(1);
+    pair.Rotate(TurnRight);
     EXPECT_TRUE(pair.turnArmed);
     EXPECT_EQ(pair.y2, 32) << "the first request only arms";
-    pair.Rotate(1);
+    pair.Rotate(TurnRight);
     EXPECT_FALSE(pair.turnArmed);
     EXPECT_EQ(pair.y1, 32);
     EXPECT_EQ(pair.y2, 64) << "the second exchanges the cells";
