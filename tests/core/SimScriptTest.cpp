@@ -44,6 +44,97 @@ Output RunSimulator(const std::string& script)
     return result;
 }
 
+// The path of the JSON value that holds the character at `offset` of a one-line dump,
+// such as "boards[1].cells[0][3]".
+std::string JsonPathAt(const std::string& line, std::size_t offset)
+{
+    struct Level {
+        bool array;
+        int index;
+        std::string key;
+    };
+    std::vector<Level> levels;
+    std::string text;
+    bool inString = false, escaped = false, expectKey = false;
+    for (std::size_t i = 0; i < offset && i < line.size(); ++i) {
+        const char c = line[i];
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"') {
+                inString = false;
+                if (expectKey && !levels.empty())
+                    levels.back().key = text;
+            } else
+                text += c;
+            continue;
+        }
+        switch (c) {
+        case '"': inString = true; text.clear(); break;
+        case '{': levels.push_back({false, 0, ""}); expectKey = true; break;
+        case '[': levels.push_back({true, 0, ""}); expectKey = false; break;
+        case '}': case ']': if (!levels.empty()) levels.pop_back(); expectKey = false; break;
+        case ':': expectKey = false; break;
+        case ',':
+            if (!levels.empty()) {
+                ++levels.back().index;
+                expectKey = !levels.back().array;
+            }
+            break;
+        default: break;
+        }
+    }
+    std::string path;
+    for (const Level& level : levels)
+        if (level.array)
+            path.append("[").append(std::to_string(level.index)).append("]");
+        else
+            path.append(path.empty() ? "" : ".").append(level.key);
+    return path.empty() ? "(the whole line)" : path;
+}
+
+// Where two runner outputs first differ: the dump's number and the field, with both values.
+std::string FirstDifference(const std::string& actual, const std::string& expected)
+{
+    std::istringstream a(actual), e(expected);
+    std::string lineA, lineE;
+    for (int dump = 1;; ++dump) {
+        const bool moreA = static_cast<bool>(std::getline(a, lineA));
+        const bool moreE = static_cast<bool>(std::getline(e, lineE));
+        if (!moreA && !moreE)
+            return "";
+        if (moreA != moreE) {
+            std::ostringstream message;
+            message << "dump " << dump << (moreA ? " was printed but not expected" : " is missing");
+            return message.str();
+        }
+        if (lineA == lineE)
+            continue;
+        const auto offset = static_cast<std::size_t>(
+            std::mismatch(lineA.begin(), lineA.end(), lineE.begin(), lineE.end()).first - lineA.begin());
+        const std::size_t from = offset < 20 ? 0 : offset - 20;
+        std::ostringstream message;
+        message << "dump " << dump << " differs first in " << JsonPathAt(lineA, offset) << ":\n  got      …"
+                << lineA.substr(from, 60) << "…\n  expected …" << lineE.substr(from, 60) << "…";
+        return message.str();
+    }
+}
+
+TEST(SimScripts, TheFirstDifferenceNamesTheDumpAndTheField)
+{
+    const std::string expected = "{\"ticks\":1}\n{\"ticks\":2,\"boards\":[{\"cells\":[[0,0],[0,1]]},{\"x1\":3}]}\n";
+    EXPECT_EQ(FirstDifference(expected, expected), "");
+    std::string changed = expected;
+    changed[changed.find("[0,1]") + 3] = '2';
+    EXPECT_EQ(FirstDifference(changed, expected).substr(0, 45), "dump 2 differs first in boards[0].cells[1][1]");
+    changed = expected;
+    changed[changed.find("3}")] = '4';
+    EXPECT_EQ(FirstDifference(changed, expected).substr(0, 33), "dump 2 differs first in boards[1]");
+    EXPECT_EQ(FirstDifference("{\"ticks\":1}\n", expected), "dump 2 is missing");
+}
+
 // Every script beside its expected dumps: a whole match replayed dump for dump.
 TEST(SimScripts, ReplayEveryRecordedMatchExactly)
 {
@@ -56,7 +147,7 @@ TEST(SimScripts, ReplayEveryRecordedMatchExactly)
         expected.replace_extension(".jsonl");
         const Output result = RunSimulator(ReadFile(entry.path()));
         EXPECT_EQ(result.status, 0) << entry.path() << ": " << result.err;
-        EXPECT_TRUE(result.out == ReadFile(expected)) << entry.path() << " differs from " << expected;
+        EXPECT_EQ(FirstDifference(result.out, ReadFile(expected)), "") << entry.path();
     }
     EXPECT_GE(scripts, 5);
 }
