@@ -28,6 +28,7 @@ add_library(vozerore_audio STATIC
   presentation/SdlWaveOutput.cpp
   presentation/SdlJoystickDriver.cpp
   presentation/SdlMidiDevice.cpp
+  presentation/MidiFile.cpp
   app/BackgroundMusic.cpp
   ${CMAKE_CURRENT_BINARY_DIR}/generated/SdlWaveResources.cpp
 )
