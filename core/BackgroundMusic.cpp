@@ -33,18 +33,16 @@ bool IsFile(const fs::path& path)
 }  // namespace
 
 BackgroundMusic::BackgroundMusic(GameOptions& options, MidiDevice& device, MusicMenu& menu,
-                                 std::filesystem::path programFolder)
-    : options_(options), device_(device), menu_(menu), programFolder_(std::move(programFolder))
+                                 std::vector<std::filesystem::path> musicFolders)
+    : options_(options), device_(device), menu_(menu), musicFolders_(std::move(musicFolders))
 {
 }
 
 void BackgroundMusic::Start()
 {
     running_ = true;
-    const std::string_view name = StartupFileName(options_.SelectBGM);
-    musicPath_ = FindFileIgnoringCase(programFolder_, name).value_or(programFolder_ / name);
     const std::int16_t stored = options_.SelectBGM;
-    if (stored != 0 && !OpenAndPlay(musicPath_)) {
+    if (stored != 0 && !OpenStartupPiece(StartupFileName(stored))) {
         storedChoice_ = stored;
         return;
     }
@@ -74,10 +72,10 @@ void BackgroundMusic::mnuSelBGM1Click(int tag)
         options_.SelectBGM = 0;
         return;
     }
-    const std::optional<fs::path> file = FindFileIgnoringCase(programFolder_, MenuFileName(tag));
+    const std::optional<fs::path> file = Find(MenuFileName(tag));
     if (!file) {
         // The piece playing goes on, with its mark.
-        menu_.ShowMusicMessage(std::string(kMusicFileMissing));
+        ReportMissing(MenuFileName(tag));
         return;
     }
     if (IsOpen()) {
@@ -101,23 +99,53 @@ void BackgroundMusic::Close()
         options_.SelectBGM = *storedChoice_;
 }
 
+std::optional<std::filesystem::path> BackgroundMusic::Find(std::string_view name) const
+{
+    for (const fs::path& folder : musicFolders_)
+        if (auto file = FindFileIgnoringCase(folder, name))
+            return file;
+    return std::nullopt;
+}
+
+void BackgroundMusic::ReportMissing(std::string_view name)
+{
+    std::string text(kMusicFileMissing);
+    for (const fs::path& folder : musicFolders_)
+        text.append("\n").append((folder / name).string());
+    if (musicFolders_.empty())
+        text.append("\n").append(name);
+    menu_.ShowMusicMessage(text);
+}
+
+bool BackgroundMusic::OpenStartupPiece(std::string_view name)
+{
+    const std::optional<fs::path> file = Find(name);
+    if (!file) {
+        FallBackToSilence();
+        ReportMissing(name);
+        return false;
+    }
+    musicPath_ = *file;
+    return OpenAndPlay(musicPath_);
+}
+
 bool BackgroundMusic::OpenAndPlay(const std::filesystem::path& file)
 {
     std::string error;
     if (!device_.Open(file, error)) {
-        FallBackToSilence(error);
+        FallBackToSilence();
+        menu_.ShowMusicMessage(error);
         return false;
     }
     device_.Play();
     return true;
 }
 
-void BackgroundMusic::FallBackToSilence(const std::string& error)
+void BackgroundMusic::FallBackToSilence()
 {
     device_.Close();
     options_.SelectBGM = 0;
     menu_.MarkMusicEntry(0);
-    menu_.ShowMusicMessage(error);
 }
 
 std::optional<std::filesystem::path> FindFileIgnoringCase(const std::filesystem::path& folder, std::string_view name)
@@ -140,13 +168,14 @@ std::optional<std::filesystem::path> FindFileIgnoringCase(const std::filesystem:
     return std::nullopt;
 }
 
-std::filesystem::path ChooseProgramFolder(const std::filesystem::path& executableFolder,
-                                          const std::filesystem::path& installedDataFolder)
+std::vector<std::filesystem::path> MusicFolders(const std::filesystem::path& executableFolder,
+                                                const std::filesystem::path& installedDataFolder)
 {
-    for (std::int16_t choice : {1, 2})
-        if (FindFileIgnoringCase(executableFolder, StartupFileName(choice)))
-            return executableFolder;
-    return installedDataFolder;
+    std::vector<fs::path> folders;
+    for (const fs::path& folder : {executableFolder, installedDataFolder})
+        if (!folder.empty() && std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    return folders;
 }
 
 std::filesystem::path ExecutableFolder()
@@ -156,4 +185,4 @@ std::filesystem::path ExecutableFolder()
     return error ? fs::path() : program.parent_path();
 }
 
-std::filesystem::path GetProgramFolder() { return ChooseProgramFolder(ExecutableFolder(), VOZERORE_DATA_DIR); }
+std::vector<std::filesystem::path> GetMusicFolders() { return MusicFolders(ExecutableFolder(), VOZERORE_DATA_DIR); }

@@ -32,6 +32,10 @@ void GameManager::StartGame()
 {
     board1P.Reset();
     board2P.Reset();
+    // A pause press that only a tick saw (the joystick timer was off) ends here: it
+    // must not pause the new match.
+    for (JoystickBinding& joystick : context_.records.keys.joystick)
+        ClearJoystickHits(joystick);
     GameShell& shell = context_.shell;
     shell.SetMenuEnabled(MenuItem::Pause, true);
     shell.SetMenuChecked(MenuItem::Pause, false);
@@ -103,10 +107,10 @@ void GameManager::Tick()
 void GameManager::ClearJoysticksOf(int player)
 {
     auto& joysticks = context_.records.keys.joystick;
-    ClearJoystickHits(joysticks[static_cast<std::size_t>(player)]);
+    ClearJoystickActionHits(joysticks[static_cast<std::size_t>(player)]);
     // In a one-player match both joysticks drive player 1's pair.
     if (player == 0 && context_.options().Players == 1)
-        ClearJoystickHits(joysticks[1]);
+        ClearJoystickActionHits(joysticks[1]);
 }
 
 void GameManager::ReadInputs(int base, JoystickBinding& joystick, MovingCharacter& pair)
@@ -127,7 +131,7 @@ void GameManager::ReadInputs(int base, JoystickBinding& joystick, MovingCharacte
         default: break;
         }
     }
-    ClearJoystickHits(joystick);
+    ClearJoystickActionHits(joystick);
 }
 
 void GameManager::PlayerStep(int player, MovingCharacter& pair, GameField& board)

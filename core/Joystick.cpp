@@ -76,7 +76,12 @@ void PollJoystick(JoystickDriver& driver, JoystickBinding& binding)
 
 void ClearJoystickHits(JoystickBinding& binding)
 {
+    ClearJoystickActionHits(binding);
+    binding.pauseHit = false;
+}
+
+void ClearJoystickActionHits(JoystickBinding& binding)
+{
     binding.turnLeftHit = binding.turnRightHit = binding.quickTurnHit = false;
     binding.moveLeftHit = binding.moveRightHit = binding.dropHit = false;
-    binding.pauseHit = false;
 }

@@ -35,3 +35,6 @@ bool QueryJoystick(JoystickDriver& driver, JoystickBinding& binding, int device)
 void PollJoystick(JoystickDriver& driver, JoystickBinding& binding);
 // Clears the six action hits and the pause hit; latches and repeat counters stay.
 void ClearJoystickHits(JoystickBinding& binding);
+// The game tick's clear: the six action hits only. A pause press that the tick's poll
+// saw first stays for the joystick timer, which pauses and then clears it.
+void ClearJoystickActionHits(JoystickBinding& binding);

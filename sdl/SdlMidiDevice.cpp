@@ -1,77 +1,80 @@
 #include "sdl/SdlMidiDevice.h"
 
-#include <array>
-#include <fstream>
-#include <string_view>
 #include <system_error>
+#include <utility>
 
 #include <SDL_mixer.h>
 
+#include "sdl/MidiFile.h"
 #include "sdl/SdlSystem.h"
 
 namespace {
 
-constexpr std::array<const char*, 4> kSoundFonts = {
-    "/usr/share/sounds/sf3/default-GM.sf3",
-    "/usr/share/sounds/sf2/default-GM.sf2",
-    "/usr/share/sounds/sf2/TimGM6mb.sf2",
-    "/usr/share/sounds/sf2/FluidR3_GM.sf2",
-};
-
-// A standard MIDI file, plain or wrapped in a RIFF "RMID" file. SDL_mixer accepts any
-// file named .mid and then plays nothing, so the check is made here.
-bool LooksLikeMidi(const std::filesystem::path& file)
+std::filesystem::path FirstThatExists(const std::vector<std::filesystem::path>& places)
 {
-    std::array<char, 12> head{};
-    std::ifstream in(file, std::ios::binary);
-    in.read(head.data(), head.size());
-    const std::string_view bytes(head.data(), static_cast<std::size_t>(in.gcount()));
-    return bytes.starts_with("MThd") || (bytes.starts_with("RIFF") && bytes.size() == 12 && bytes.substr(8) == "RMID");
+    for (const std::filesystem::path& place : places) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(place, error))
+            return place;
+    }
+    return {};
+}
+
+std::string AboutFile(std::string_view message, const std::filesystem::path& file)
+{
+    return std::string(message) + "\n" + file.string();
 }
 
 }  // namespace
 
 void SdlMidiDevice::MusicFree::operator()(_Mix_Music* music) const { Mix_FreeMusic(music); }
 
-SdlMidiDevice::SdlMidiDevice(const SdlSystem& system)
-    : audioOpen_(system.AudioOpen()), audioError_(system.AudioError())
+SdlMidiDevice::SdlMidiDevice(const SdlSystem& system, std::vector<std::filesystem::path> soundFonts)
+    : audioOpen_(system.AudioOpen()), soundFonts_(std::move(soundFonts))
 {
 }
 
 SdlMidiDevice::~SdlMidiDevice() { Close(); }
 
-std::filesystem::path SdlMidiDevice::FindSoundFont()
+std::vector<std::filesystem::path> SdlMidiDevice::DebianSoundFonts()
 {
-    for (const char* font : kSoundFonts) {
-        std::error_code error;
-        if (std::filesystem::exists(font, error))
-            return font;
-    }
-    return {};
+    return {
+        "/usr/share/sounds/sf3/default-GM.sf3",  // the system's choice (an alternatives link)
+        "/usr/share/sounds/sf2/default-GM.sf2",
+        "/usr/share/sounds/sf2/TimGM6mb.sf2",    // timgm6mb-soundfont
+        "/usr/share/sounds/sf2/FluidR3_GM.sf2",  // fluid-soundfont-gm
+        "/usr/share/sounds/sf3/FluidR3_GM.sf3",
+    };
 }
+
+std::filesystem::path SdlMidiDevice::FindSoundFont() { return FirstThatExists(DebianSoundFonts()); }
 
 bool SdlMidiDevice::Open(const std::filesystem::path& file, std::string& error)
 {
     Close();
     if (!audioOpen_) {
-        error = audioError_.empty() ? std::string("No sound device") : audioError_;
+        error = kNoSoundDeviceMessage;
         return false;
     }
-    // Without a soundfont SDL_mixer falls back to other MIDI players and reports why
-    // they failed.
-    const std::filesystem::path font = FindSoundFont();
-    if (!font.empty())
-        Mix_SetSoundFonts(font.c_str());
+    // Without a soundfont SDL_mixer would fall back to other MIDI players and report
+    // only why they failed.
+    const std::filesystem::path font = FirstThatExists(soundFonts_);
+    if (font.empty()) {
+        error = midi_message::NoSoundFont;
+        return false;
+    }
+    switch (CheckMidiFile(file)) {
+    case MidiFileState::Playable: break;
+    case MidiFileState::Broken: error = AboutFile(midi_message::Broken, file); return false;
+    case MidiFileState::NotMidi: error = AboutFile(midi_message::NotMidi, file); return false;
+    case MidiFileState::Unreadable: error = AboutFile(midi_message::Unreadable, file); return false;
+    }
+    Mix_SetSoundFonts(font.c_str());
     music_.reset(Mix_LoadMUS(file.c_str()));
-    if (music_ && !LooksLikeMidi(file)) {
-        music_.reset();
-        error = "Not a standard MIDI file: " + file.string();
-        return false;
-    }
     if (!music_) {
-        error = Mix_GetError();
-        if (error.empty())
-            error = "Cannot open " + file.string();
+        error = AboutFile(midi_message::CannotPlay, file);
+        if (const char* reason = Mix_GetError(); reason != nullptr && *reason != '\0')
+            error += std::string("\n(") + reason + ")";
         return false;
     }
     return true;

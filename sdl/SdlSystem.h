@@ -1,6 +1,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+
+// What the player is told, once, when there is no sound device.
+constexpr std::string_view kNoSoundDeviceMessage = "サウンドデバイスが使えないため、効果音とBGMなしで遊びます。";
 
 // SDL for the game's sound and joysticks (never its video: Qt owns the window).
 // Created once before any SDL back-end and destroyed after all of them.
@@ -18,7 +22,7 @@ public:
     // The mixer is open: effects and music can play.
     bool AudioOpen() const { return audioOpen_; }
     bool JoysticksReady() const { return joysticksReady_; }
-    // Why the sound could not start (empty when it did).
+    // Why the sound could not start, in SDL's words (empty when it did).
     const std::string& AudioError() const { return audioError_; }
 
     // The mixer's output: 44100 Hz, signed 16-bit stereo.

@@ -1,16 +1,49 @@
 #include "window/TfrmMainSound.h"
 
+#include <algorithm>
+#include <functional>
 #include <iterator>
+#include <utility>
 
 #include <QAction>
+#include <QEvent>
 #include <QMessageBox>
+#include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include "window/TfrmMain.h"
 #include "sdl/SdlJoystickDriver.h"
 #include "sdl/SdlMidiDevice.h"
 #include "sdl/SdlSystem.h"
 #include "sdl/SdlWaveOutput.h"
+
+namespace {
+
+// Calls back once, when the watched window is first shown.
+class FirstShowWatcher final : public QObject {
+public:
+    FirstShowWatcher(QObject& window, std::function<void()> shown) : window_(window), shown_(std::move(shown))
+    {
+        window_.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &window_ && event->type() == QEvent::Show) {
+            window_.removeEventFilter(this);
+            shown_();
+        }
+        return false;
+    }
+
+private:
+    QObject& window_;
+    std::function<void()> shown_;
+};
+
+}  // namespace
 
 TfrmMainSound::TfrmMainSound(TfrmMain& form)
     : form_(form),
@@ -19,8 +52,19 @@ TfrmMainSound::TfrmMainSound(TfrmMain& form)
       joysticks_(std::make_unique<SdlJoystickDriver>(*system_)),
       midi_(std::make_unique<SdlMidiDevice>(*system_)),
       music_(std::make_unique<BackgroundMusic>(form.Records().options, *midi_, static_cast<MusicMenu&>(*this),
-                                                GetProgramFolder()))
+                                                GetMusicFolders())),
+      messageTimer_(std::make_unique<QTimer>())
 {
+    // The waiting messages appear once the window is on screen and the event loop runs.
+    messageTimer_->setSingleShot(true);
+    messageTimer_->setInterval(0);
+    QObject::connect(messageTimer_.get(), &QTimer::timeout, messageTimer_.get(), [this] { ShowWaitingMessages(); });
+    showWatcher_ = std::make_unique<FirstShowWatcher>(form_, [this] {
+        windowShown_ = true;
+        messageTimer_->start();
+    });
+    if (!system_->AudioOpen())
+        ShowMusicMessage(std::string(kNoSoundDeviceMessage));
 }
 
 TfrmMainSound::~TfrmMainSound() = default;
@@ -55,6 +99,26 @@ void TfrmMainSound::MarkMusicEntry(int tag)
 }
 
 void TfrmMainSound::ShowMusicMessage(const std::string& text)
+{
+    if (windowShown_ && waitingMessages_.empty()) {
+        ShowMessageBox(text);
+        return;
+    }
+    if (std::find(waitingMessages_.begin(), waitingMessages_.end(), text) == waitingMessages_.end())
+        waitingMessages_.push_back(text);
+}
+
+void TfrmMainSound::ShowWaitingMessages()
+{
+    while (!waitingMessages_.empty()) {
+        const std::string text = waitingMessages_.front();
+        ShowMessageBox(text);
+        waitingMessages_.erase(waitingMessages_.begin());
+    }
+}
+
+// Centred on the window, which is on screen by now.
+void TfrmMainSound::ShowMessageBox(const std::string& text)
 {
     QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kApplicationTitle), QString::fromStdString(text),
                     QMessageBox::Ok, &form_);

@@ -21,15 +21,22 @@
 //   mnuWaveClick from "効果音あり(&W)". Marks move only through form.SetMark().
 //
 // Sound and joysticks run on SDL (never its video). Without a sound device the game
-// runs silently: the effects play nothing, and the music shows the reason once and
-// switches to "BGMなし(&N)".
+// runs silently: the effects play nothing, the music switches to "BGMなし(&N)", and
+// the player is told once.
+//
+// Messages that arise while the window is being created (no sound device, a piece
+// that cannot be played) wait until the window is on screen and then appear centred
+// on it, before any play; the same text waiting twice is shown once.
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/BackgroundMusic.h"
 
 class JoystickDriver;
+class QObject;
+class QTimer;
 class SdlJoystickDriver;
 class SdlMidiDevice;
 class SdlSystem;
@@ -59,6 +66,8 @@ private:
     // MusicMenu: the radio marks of the "&BGM" entries and the music's message box.
     void MarkMusicEntry(int tag) override;
     void ShowMusicMessage(const std::string& text) override;
+    void ShowMessageBox(const std::string& text);
+    void ShowWaitingMessages();
 
     TfrmMain& form_;
     // SDL first: everything below needs it and is destroyed before it.
@@ -67,4 +76,9 @@ private:
     std::unique_ptr<SdlJoystickDriver> joysticks_;
     std::unique_ptr<SdlMidiDevice> midi_;
     std::unique_ptr<BackgroundMusic> music_;
+    // Messages held back until the window is first shown.
+    std::vector<std::string> waitingMessages_;
+    bool windowShown_ = false;
+    std::unique_ptr<QTimer> messageTimer_;
+    std::unique_ptr<QObject> showWatcher_;
 };

@@ -12,7 +12,11 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -102,3 +106,42 @@ inline bool WaitFor(const std::function<bool()>& condition, std::chrono::millise
     }
     return true;
 }
+
+// Everything written to the standard error stream (also by libraries) while it lives
+// goes to a file instead; Text() gives it back.
+class StderrCapture {
+public:
+    explicit StderrCapture(std::filesystem::path file) : file_(std::move(file))
+    {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        const int capture = open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (saved_ >= 0 && capture >= 0)
+            dup2(capture, STDERR_FILENO);
+        if (capture >= 0)
+            close(capture);
+    }
+    ~StderrCapture() { Restore(); }
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+
+    std::string Text()
+    {
+        Restore();
+        const std::vector<unsigned char> bytes = ReadBytes(file_);
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+private:
+    void Restore()
+    {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+        saved_ = -1;
+    }
+    std::filesystem::path file_;
+    int saved_ = -1;
+};

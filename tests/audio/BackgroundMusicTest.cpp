@@ -66,7 +66,10 @@ struct MusicSetup {
     GameOptions options;
     FakeMidiDevice device;
     FakeMusicMenu menu;
-    BackgroundMusic music{options, device, menu, folder.Path()};
+    BackgroundMusic music{options, device, menu, {folder.Path()}};
+
+    // "ファイルが見つかりません" with the places looked in.
+    std::string Missing(const char* name) const { return "ファイルが見つかりません\n" + (folder.Path() / name).string(); }
 };
 
 }  // namespace
@@ -76,32 +79,41 @@ TEST(BackgroundMusic, StartUpPlaysTheStoredChoiceAndMarksItsEntry)
     struct Case {
         std::int16_t selectBGM;
         std::vector<std::string> files;
+        std::set<std::string> broken;
         Calls expectedCalls;
         int expectedMark;
         std::int16_t expectedSelectBGM;
+        const char* missing;  // the piece reported missing, if any
         std::vector<std::string> expectedMessages;
     };
+    const std::vector<std::string> both = {"ORIGINAL.MID", "PLIMBER2.MID"};
     const Case cases[] = {
-        {1, {"ORIGINAL.MID", "PLIMBER2.MID"}, {"open ORIGINAL.MID", "play"}, 1, 1, {}},
-        {2, {"ORIGINAL.MID", "PLIMBER2.MID"}, {"open PLIMBER2.MID", "play"}, 2, 2, {}},
-        {0, {"ORIGINAL.MID", "PLIMBER2.MID"}, {}, 0, 0, {}},
+        {1, both, {}, {"open ORIGINAL.MID", "play"}, 1, 1, nullptr, {}},
+        {2, both, {}, {"open PLIMBER2.MID", "play"}, 2, 2, nullptr, {}},
+        {0, both, {}, {}, 0, 0, nullptr, {}},
         // Any other value plays the battle piece and leaves the initial mark.
-        {3, {"ORIGINAL.MID", "PLIMBER2.MID"}, {"open PLIMBER2.MID", "play"}, 2, 3, {}},
-        {-1, {"PLIMBER2.MID"}, {"open PLIMBER2.MID", "play"}, 2, -1, {}},
+        {3, both, {}, {"open PLIMBER2.MID", "play"}, 2, 3, nullptr, {}},
+        {-1, {"PLIMBER2.MID"}, {}, {"open PLIMBER2.MID", "play"}, 2, -1, nullptr, {}},
         // Letter case does not matter.
-        {1, {"original.mid"}, {"open original.mid", "play"}, 1, 1, {}},
-        // Opened without looking first; when it fails the music turns itself off.
-        {1, {"PLIMBER2.MID"}, {"open ORIGINAL.MID", "close"}, 0, 0, {"cannot play ORIGINAL.MID"}},
-        {3, {}, {"open PLIMBER2.MID", "close"}, 0, 0, {"cannot play PLIMBER2.MID"}},
+        {1, {"original.mid"}, {}, {"open original.mid", "play"}, 1, 1, nullptr, {}},
+        // A piece that is not there, or cannot be played, turns the music off; a missing
+        // one is reported with the place it was looked for.
+        {1, {"PLIMBER2.MID"}, {}, {"close"}, 0, 0, "ORIGINAL.MID", {}},
+        {3, {}, {}, {"close"}, 0, 0, "PLIMBER2.MID", {}},
+        {2, both, {"PLIMBER2.MID"}, {"open PLIMBER2.MID", "close"}, 0, 0, nullptr, {"cannot play PLIMBER2.MID"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "SelectBGM " << c.selectBGM << ", " << c.files.size() << " files");
         MusicSetup setup(c.selectBGM, c.files);
+        setup.device.broken = c.broken;
         setup.music.Start();
+        std::vector<std::string> expectedMessages = c.expectedMessages;
+        if (c.missing != nullptr)
+            expectedMessages.push_back(setup.Missing(c.missing));
         EXPECT_EQ(setup.device.calls, c.expectedCalls);
         EXPECT_EQ(setup.menu.mark, c.expectedMark);
         EXPECT_EQ(setup.options.SelectBGM, c.expectedSelectBGM);
-        EXPECT_EQ(setup.menu.messages, c.expectedMessages);
+        EXPECT_EQ(setup.menu.messages, expectedMessages);
         EXPECT_EQ(setup.device.open, setup.music.IsOpen());
     }
 }
@@ -125,14 +137,14 @@ TEST(BackgroundMusic, MenuChoicesSwitchThePiece)
         Calls expectedCalls;  // after the start-up's open and play
         int expectedMark;
         std::int16_t expectedSelectBGM;
-        std::vector<std::string> expectedMessages;
+        std::vector<std::string> expectedMessages;  // "missing NAME": not found where looked for
     };
     const Case cases[] = {
         {"battle", 2, {"ORIGINAL.MID", "Plimber2.mid"}, {}, {"stop", "close", "open Plimber2.mid", "play"}, 2, 2, {}},
         {"battle, other case", 2, {"ORIGINAL.MID", "PLIMBER2.MID"}, {}, {"stop", "close", "open PLIMBER2.MID", "play"}, 2, 2, {}},
         {"the same piece again restarts it", 1, {"ORIGINAL.MID"}, {}, {"stop", "close", "open ORIGINAL.MID", "play"}, 1, 1, {}},
         {"none", 0, {"ORIGINAL.MID"}, {}, {"stop", "close"}, 0, 0, {}},
-        {"battle missing: nothing changes", 2, {"ORIGINAL.MID"}, {}, {}, 1, 1, {"ファイルが見つかりません"}},
+        {"battle missing: nothing changes", 2, {"ORIGINAL.MID"}, {}, {}, 1, 1, {"missing Plimber2.mid"}},
         {"battle present but unplayable", 2, {"ORIGINAL.MID", "PLIMBER2.MID"}, {"PLIMBER2.MID"},
          {"stop", "close", "open PLIMBER2.MID", "close"}, 0, 0, {"cannot play PLIMBER2.MID"}},
         {"not a music entry", 7, {"ORIGINAL.MID", "PLIMBER2.MID"}, {}, {}, 1, 1, {}},
@@ -146,10 +158,13 @@ TEST(BackgroundMusic, MenuChoicesSwitchThePiece)
         setup.device.calls.clear();
 
         setup.music.mnuSelBGM1Click(c.tag);
+        std::vector<std::string> expectedMessages;
+        for (const std::string& message : c.expectedMessages)
+            expectedMessages.push_back(message.starts_with("missing ") ? setup.Missing(message.substr(8).c_str()) : message);
         EXPECT_EQ(setup.device.calls, c.expectedCalls);
         EXPECT_EQ(setup.menu.mark, c.expectedMark);
         EXPECT_EQ(setup.options.SelectBGM, c.expectedSelectBGM);
-        EXPECT_EQ(setup.menu.messages, c.expectedMessages);
+        EXPECT_EQ(setup.menu.messages, expectedMessages);
         EXPECT_EQ(setup.device.open, setup.music.IsOpen());
     }
 }
@@ -244,21 +259,52 @@ TEST(FindFileIgnoringCase, IgnoresFoldersAndMissingPlaces)
     EXPECT_FALSE(FindFileIgnoringCase({}, "original.mid"));
 }
 
-TEST(ChooseProgramFolder, PrefersMusicBesideTheProgram)
+TEST(MusicFolders, BesideTheProgramFirstThenTheInstalledFolder)
 {
-    TempFolder program, data;
-    EXPECT_EQ(ChooseProgramFolder(program.Path(), data.Path()), data.Path());
-    EXPECT_EQ(ChooseProgramFolder({}, data.Path()), data.Path());
-    program.Write("plimber2.mid", {1});
-    EXPECT_EQ(ChooseProgramFolder(program.Path(), data.Path()), program.Path());
+    const std::filesystem::path program = "/opt/game", data = "/usr/share/vozerore2";
+    using Folders = std::vector<std::filesystem::path>;
+    EXPECT_EQ(MusicFolders(program, data), (Folders{program, data}));
+    EXPECT_EQ(MusicFolders({}, data), (Folders{data}));
+    EXPECT_EQ(MusicFolders(data, data), (Folders{data}));
 }
 
-TEST(ChooseProgramFolder, TheTestProgramFindsTheMusicCopiedBesideIt)
+// A piece is taken from the first folder that has it, whatever the other piece does;
+// a piece found nowhere names every place looked in.
+TEST(MusicFolders, EachPieceComesFromTheFirstFolderThatHasIt)
+{
+    TempFolder program, data;
+    program.Write("original.mid", {'M', 'T', 'h', 'd'});
+    data.Write("ORIGINAL.MID", {'M', 'T', 'h', 'd'});
+    GameOptions options;
+    FakeMidiDevice device;
+    FakeMusicMenu menu;
+    BackgroundMusic music(options, device, menu, {program.Path(), data.Path()});
+
+    options.SelectBGM = 1;
+    music.Start();
+    EXPECT_EQ(device.opened, program.Path() / "original.mid");
+    EXPECT_TRUE(menu.messages.empty());
+
+    music.mnuSelBGM1Click(2);
+    const std::string missing = "ファイルが見つかりません\n" + (program.Path() / "Plimber2.mid").string() + "\n" +
+                                (data.Path() / "Plimber2.mid").string();
+    EXPECT_EQ(menu.messages, std::vector<std::string>{missing});
+    EXPECT_EQ(options.SelectBGM, 1);
+
+    data.Write("PLIMBER2.MID", {'M', 'T', 'h', 'd'});
+    music.mnuSelBGM1Click(2);
+    EXPECT_EQ(device.opened, data.Path() / "PLIMBER2.MID");
+    EXPECT_EQ(options.SelectBGM, 2);
+}
+
+TEST(MusicFolders, TheTestProgramFindsTheMusicCopiedBesideIt)
 {
     // The build copies both pieces beside the programs of the build tree.
-    EXPECT_EQ(GetProgramFolder(), ExecutableFolder());
-    EXPECT_TRUE(FindFileIgnoringCase(GetProgramFolder(), "ORIGINAL.MID"));
-    EXPECT_TRUE(FindFileIgnoringCase(GetProgramFolder(), "PLIMBER2.MID"));
+    const std::vector<std::filesystem::path> folders = GetMusicFolders();
+    ASSERT_FALSE(folders.empty());
+    EXPECT_EQ(folders.front(), ExecutableFolder());
+    EXPECT_TRUE(FindFileIgnoringCase(folders.front(), "ORIGINAL.MID"));
+    EXPECT_TRUE(FindFileIgnoringCase(folders.front(), "PLIMBER2.MID"));
 }
 
 // A stored piece that cannot be played at start-up turns the music off for this run

@@ -1,6 +1,8 @@
 // The joystick driver on SDL's virtual joysticks, and the game reading it.
 #include <SDL.h>
 
+#include <functional>
+#include <optional>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -229,4 +231,116 @@ TEST(SdlJoystickDevices, OnlyDevicesZeroAndOneExist)
         EXPECT_FALSE(driver.GetCaps(device, caps));
         EXPECT_FALSE(driver.GetPosition(device, position));
     }
+}
+
+namespace {
+
+// A virtual game pad of its own make, plugged in and pulled out by the test. Each
+// plug-in is a new device for SDL (a new instance id).
+class VirtualPad {
+public:
+    VirtualPad(Uint16 vendor, const char* name) : vendor_(vendor), name_(name) {}
+    ~VirtualPad() { Unplug(); }
+    VirtualPad(const VirtualPad&) = delete;
+    VirtualPad& operator=(const VirtualPad&) = delete;
+
+    void Plug()
+    {
+        SDL_VirtualJoystickDesc desc{};
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.naxes = kAxes;
+        desc.nbuttons = kButtons;
+        desc.vendor_id = vendor_;
+        desc.product_id = 1;
+        desc.name = name_;
+        const int index = SDL_JoystickAttachVirtualEx(&desc);
+        ASSERT_GE(index, 0) << SDL_GetError();
+        handle_ = SDL_JoystickOpen(index);
+        ASSERT_NE(handle_, nullptr) << SDL_GetError();
+        instance_ = SDL_JoystickInstanceID(handle_);
+    }
+    void Unplug()
+    {
+        if (handle_ == nullptr)
+            return;
+        SDL_JoystickClose(handle_);
+        handle_ = nullptr;
+        for (int index = 0; index < SDL_NumJoysticks(); ++index)
+            if (SDL_JoystickGetDeviceInstanceID(index) == instance_)
+                SDL_JoystickDetachVirtual(index);
+    }
+    // The stick's x: all the way left (−1), centred (0) or right (1).
+    void Stick(int x) { SDL_JoystickSetVirtualAxis(handle_, 0, static_cast<Sint16>(x < 0 ? -32768 : x > 0 ? 32767 : 0)); }
+
+private:
+    Uint16 vendor_;
+    const char* name_;
+    SDL_Joystick* handle_ = nullptr;
+    SDL_JoystickID instance_ = -1;
+};
+
+// What a device reads: its stick's x as −1, 0 or 1, or nothing when it does not answer.
+std::optional<int> StickOf(SdlJoystickDriver& driver, int device)
+{
+    JoystickPosition position;
+    if (!driver.GetPosition(device, position))
+        return std::nullopt;
+    return position.x < 16384 ? -1 : position.x > 49151 ? 1 : 0;
+}
+
+struct HotPlugStep {
+    const char* what;
+    std::function<void()> action;
+    std::optional<int> device0, device1;
+};
+
+void RunHotPlugSteps(SdlJoystickDriver& driver, const std::vector<HotPlugStep>& steps)
+{
+    for (const HotPlugStep& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.action();
+        EXPECT_EQ(StickOf(driver, 0), step.device0);
+        EXPECT_EQ(StickOf(driver, 1), step.device1);
+    }
+}
+
+}  // namespace
+
+// Unplugging player 1's pad must not hand player 2's pad to player 1: each player stays
+// on its own device, and a pad that is away reads as no input until it comes back.
+TEST(SdlJoystickHotPlug, EachPlayerKeepsItsOwnPadAcrossUnplugAndReplug)
+{
+    SdlSystem system;
+    ASSERT_EQ(SDL_NumJoysticks(), 0) << "a real joystick is plugged in";
+    SdlJoystickDriver driver(system);
+    VirtualPad first(0x1111, "first pad"), second(0x2222, "second pad");
+    const auto left = [&] { first.Stick(-1); };
+    const auto right = [&] { second.Stick(1); };
+    RunHotPlugSteps(driver, {
+        {"both plugged in", [&] { first.Plug(); second.Plug(); left(); right(); }, -1, 1},
+        {"player 1's pad pulled out", [&] { first.Unplug(); }, std::nullopt, 1},
+        {"still away", [] {}, std::nullopt, 1},
+        {"player 2's pad out and in again", [&] { second.Unplug(); second.Plug(); right(); }, std::nullopt, 1},
+        {"player 1's pad back", [&] { first.Plug(); left(); }, -1, 1},
+        {"both out", [&] { first.Unplug(); second.Unplug(); }, std::nullopt, std::nullopt},
+        {"player 2's pad back first", [&] { second.Plug(); right(); }, std::nullopt, 1},
+        {"then player 1's", [&] { first.Plug(); left(); }, -1, 1},
+    });
+}
+
+// A pad plugged in while a player has none goes to the first such player.
+TEST(SdlJoystickHotPlug, APadPluggedInLaterGoesToAPlayerWithoutOne)
+{
+    SdlSystem system;
+    ASSERT_EQ(SDL_NumJoysticks(), 0) << "a real joystick is plugged in";
+    SdlJoystickDriver driver(system);
+    VirtualPad first(0x1111, "first pad"), second(0x2222, "second pad"), spare(0x3333, "spare pad");
+    RunHotPlugSteps(driver, {
+        {"none yet", [] {}, std::nullopt, std::nullopt},
+        {"one pad", [&] { first.Plug(); first.Stick(-1); }, -1, std::nullopt},
+        {"a second pad", [&] { second.Plug(); second.Stick(1); }, -1, 1},
+        {"player 1's pad replaced by another", [&] { first.Unplug(); spare.Plug(); spare.Stick(1); }, 1, 1},
+        {"the old pad back: both seats are taken", [&] { first.Plug(); first.Stick(-1); }, 1, 1},
+    });
 }

@@ -31,8 +31,8 @@ std::vector<unsigned char> ShortPiece()
         0x83, 0x60, 0x80, 60, 0,       // 480 ticks later: off
         0x00, 0xFF, 0x2F, 0x00,        // end of track
     };
-    std::vector<unsigned char> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x03, 0xC0};  // 960 per quarter
-    file.insert(file.end(), {'M', 'T', 'r', 'k'});
+    std::vector<unsigned char> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x03, 0xC0,  // 960 per quarter
+                                       'M', 'T', 'r', 'k'};
     const auto length = Be32(static_cast<std::uint32_t>(events.size()));
     file.insert(file.end(), length.begin(), length.end());
     file.insert(file.end(), events.begin(), events.end());
@@ -59,7 +59,7 @@ protected:
     void Make(std::int16_t selectBGM)
     {
         options.SelectBGM = selectBGM;
-        music.emplace(options, *device, menu, pieces.Path());
+        music.emplace(options, *device, menu, std::vector<std::filesystem::path>{pieces.Path()});
     }
 
     TempFolder folder_;
@@ -113,7 +113,8 @@ TEST_F(SdlMusicTest, AMissingPieceChosenFromTheMenuLeavesThePlayingOne)
     music->Start();
     ASSERT_TRUE(device->IsPlaying());
     music->mnuSelBGM1Click(2);
-    EXPECT_EQ(menu.messages, std::vector<std::string>{"ファイルが見つかりません"});
+    EXPECT_EQ(menu.messages,
+              std::vector<std::string>{"ファイルが見つかりません\n" + (pieces.Path() / "Plimber2.mid").string()});
     EXPECT_TRUE(device->IsPlaying());
     EXPECT_EQ(menu.mark, 1);
     EXPECT_EQ(options.SelectBGM, 1);
@@ -123,22 +124,69 @@ TEST_F(SdlMusicTest, AMissingPieceChosenFromTheMenuLeavesThePlayingOne)
     EXPECT_EQ(menu.mark, 0);
 }
 
-// A file that is there but is no MIDI: the player's own reason is shown and the music
-// turns itself off.
-TEST_F(SdlMusicTest, AnUnplayableFileShowsThePlayersReason)
+// A file that is there but is no MIDI, or a MIDI file whose body is cut short: the
+// music says which file and what is wrong with it, and turns itself off. The damaged
+// piece never reaches the synthesiser, which would complain on every restart.
+TEST_F(SdlMusicTest, AFileThatCannotPlayIsNamedAndTurnsTheMusicOff)
 {
     ASSERT_TRUE(system->AudioOpen()) << system->AudioError();
-    pieces.Write("PLIMBER2.MID", {'n', 'o', 't', ' ', 'm', 'u', 's', 'i', 'c'});
-    Make(2);
-    music->Start();
-    ASSERT_EQ(menu.messages.size(), 1u);
-    EXPECT_FALSE(menu.messages[0].empty());
-    EXPECT_NE(menu.messages[0], "ファイルが見つかりません");
-    EXPECT_EQ(options.SelectBGM, 0);
-    EXPECT_EQ(menu.mark, 0);
-    EXPECT_FALSE(device->IsPlaying());
-    music->MidiTimer();
-    EXPECT_FALSE(device->IsPlaying());
+    std::vector<unsigned char> cutShort = ShortPiece();
+    cutShort.resize(cutShort.size() - 6);
+    struct Case {
+        const char* what;
+        std::vector<unsigned char> bytes;
+        std::string_view reason;
+    };
+    const Case cases[] = {
+        {"not music", {'n', 'o', 't', ' ', 'm', 'u', 's', 'i', 'c'}, midi_message::NotMidi},
+        {"cut short", cutShort, midi_message::Broken},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        menu.messages.clear();
+        const std::filesystem::path file = pieces.Write("PLIMBER2.MID", c.bytes);
+        Make(2);
+        StderrCapture errors(folder_.Path() / "stderr.txt");
+        music->Start();
+        for (int second = 0; second < 3; ++second) {
+            std::this_thread::sleep_for(100ms);
+            music->MidiTimer();
+        }
+        EXPECT_EQ(errors.Text(), "");
+        EXPECT_EQ(menu.messages, std::vector<std::string>{std::string(c.reason) + "\n" + file.string()});
+        EXPECT_EQ(options.SelectBGM, 0);
+        EXPECT_EQ(menu.mark, 0);
+        EXPECT_FALSE(device->IsPlaying());
+        music->Close();
+        EXPECT_EQ(options.SelectBGM, 2) << "the choice is kept for the next run";
+    }
+}
+
+// Without a General MIDI soundfont the message says what is missing and which
+// Debian packages bring one.
+TEST_F(SdlMusicTest, WithoutASoundfontTheMessageNamesThePackages)
+{
+    ASSERT_TRUE(system->AudioOpen()) << system->AudioError();
+    SdlMidiDevice withoutFont(*system, {pieces.Path() / "none.sf2"});
+    pieces.Write("ORIGINAL.MID", ShortPiece());
+    std::string error;
+    EXPECT_FALSE(withoutFont.Open(pieces.Path() / "ORIGINAL.MID", error));
+    EXPECT_EQ(error, midi_message::NoSoundFont);
+    EXPECT_NE(error.find("General MIDI"), std::string::npos);
+    EXPECT_NE(error.find("timgm6mb-soundfont"), std::string::npos);
+    EXPECT_NE(error.find("fluid-soundfont-gm"), std::string::npos);
+    EXPECT_FALSE(withoutFont.IsPlaying());
+}
+
+TEST(SdlMidiDeviceWithoutSound, SaysTheGamePlaysWithoutSound)
+{
+    ScopedEnvironment driver("SDL_AUDIODRIVER", "no-such-sound-driver");
+    SdlSystem system;
+    ASSERT_FALSE(system.AudioOpen());
+    SdlMidiDevice device(system);
+    std::string error;
+    EXPECT_FALSE(device.Open(std::filesystem::path(VOZERORE_SOURCE_DIR) / "resources/music/ORIGINAL.MID", error));
+    EXPECT_EQ(error, kNoSoundDeviceMessage);
 }
 
 TEST_F(SdlMusicTest, BothShippedPiecesPlay)

@@ -146,11 +146,11 @@ TEST(NoSoundDevice, EverythingKeepsWorkingSilently)
     TempFolder folder;
     folder.Write("ORIGINAL.MID", ReadBytes(std::filesystem::path(VOZERORE_SOURCE_DIR) / "resources/music/ORIGINAL.MID"));
     SdlMidiDevice device(system);
-    BackgroundMusic music(window.records.options, device, menu, folder.Path());
+    BackgroundMusic music(window.records.options, device, menu, {folder.Path()});
     window.records.options.SelectBGM = 1;
     music.Start();
     ASSERT_EQ(menu.messages.size(), 1u);
-    EXPECT_EQ(menu.messages[0], system.AudioError());
+    EXPECT_EQ(menu.messages[0], kNoSoundDeviceMessage) << "in the player's words, not SDL's";
     EXPECT_EQ(window.records.options.SelectBGM, 0);
     EXPECT_EQ(menu.mark, 0);
     music.MidiTimer();

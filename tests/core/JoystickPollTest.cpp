@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/Settings.h"
+#include "core/SimRunner.h"
 #include "core/Joystick.h"
 
 namespace {
@@ -125,6 +127,92 @@ TEST_F(Poll, ADisabledOrMissingJoystickOnlyClearsTheHits)
     binding.dropHit = true;
     PollJoystick(driver, binding);
     EXPECT_FALSE(binding.dropHit);
+}
+
+// The game side of the window with player 1's stick on a pad whose button 4 pauses.
+struct PauseButton : ::testing::Test {
+    static constexpr std::uint32_t kPauseDown = 1u << 3;
+
+    StickDriver driver;
+    GameRecords records;
+    HeadlessView view;
+    TextLabels labels;
+    NullBoardCanvas canvas;
+    ScriptedKeyboard keys;
+    RecordedWaves waves;
+    MainForm form{records, Platform{view, labels, canvas, keys, driver, waves}};
+
+    void SetUp() override
+    {
+        MemoryIniFile settings;
+        settings.WriteInteger(kSection, "Players", 1);
+        settings.WriteBool(kJoySection, "1PEnabled", true);
+        settings.WriteInteger(kJoySection, "1PPause", 4);
+        form.FormCreate(settings);
+        form.mnuStartClick();
+        form.tmrJoystickTimer();  // the button is seen up: the next press counts
+        while (form.Game().isStarting)
+            form.MainTimer();
+    }
+    bool Paused() const { return view.MenuChecked(MenuItem::Pause); }
+};
+
+// The game tick polls the pad too. When its poll sees the press first, the pause must
+// still reach the joystick timer: the tick consumes only the moves and turns.
+TEST_F(PauseButton, APressSeenFirstByTheTickStillPauses)
+{
+    struct Case {
+        const char* what;
+        int eraseTimer;  // the board flashing (cleared without reading inputs) or not
+        bool busy;       // cells settling
+    };
+    for (const Case& c : {Case{"pair in play", 0, false}, Case{"board flashing", 3, false},
+                          Case{"cells settling", 0, true}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(Paused());
+        form.Game().board1P.eraseTimer = c.eraseTimer;
+        form.Game().board1P.busy = c.busy;
+        driver.position.buttons = kPauseDown;
+        form.MainTimer();
+        form.tmrJoystickTimer();
+        ASSERT_TRUE(Paused());
+        EXPECT_FALSE(records.keys.joystick[0].pauseHit) << "the timer consumed it";
+
+        driver.position.buttons = 0;
+        form.tmrJoystickTimer();
+        form.tmrJoystickTimer();
+        EXPECT_TRUE(Paused()) << "one press, one pause";
+        driver.position.buttons = kPauseDown;
+        form.tmrJoystickTimer();
+        EXPECT_FALSE(Paused());
+        driver.position.buttons = 0;
+        form.tmrJoystickTimer();
+        form.Game().board1P.eraseTimer = 0;
+        form.Game().board1P.busy = false;
+    }
+}
+
+// While the joystick timer is off (F2 answered No during a pause, then F9), a press
+// that only the tick sees cannot pause; it must not pause the next match either.
+TEST_F(PauseButton, APressLeftOverFromBeforeAStartDoesNotPauseTheNewMatch)
+{
+    form.mnuPauseClick();
+    view.answer = false;
+    form.mnuStartClick();
+    form.mnuPauseClick();
+    ASSERT_FALSE(Paused());
+    ASSERT_FALSE(view.TimerEnabled(Timer::Joystick));
+    driver.position.buttons = kPauseDown;
+    form.MainTimer();
+    driver.position.buttons = 0;
+    form.MainTimer();
+    EXPECT_FALSE(Paused());
+
+    view.answer = true;
+    form.mnuStartClick();
+    ASSERT_TRUE(view.TimerEnabled(Timer::Joystick));
+    form.tmrJoystickTimer();
+    EXPECT_FALSE(Paused());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The main window with its real sound: SDL effects, joysticks and music behind the
 // menu, recorded by SDL's disk driver (or with no sound device at all).
 #include <chrono>
+#include <functional>
 #include <set>
 
 #include <QAbstractButton>
@@ -16,6 +17,7 @@
 #include "window/TfrmMain.h"
 #include "window/TfrmMainSound.h"
 #include "sdl/SdlMidiDevice.h"
+#include "sdl/SdlSystem.h"
 #include "sdl/SdlWaveOutput.h"
 
 using namespace std::chrono_literals;
@@ -41,6 +43,8 @@ public:
     struct Shown {
         QString title, text;
         QMessageBox::StandardButtons buttons;
+        bool overVisibleWindow = false;  // its parent window was on screen
+        QPoint centre, windowCentre;      // of the box and of that window
     };
     std::vector<Shown> shown;
 
@@ -50,7 +54,16 @@ private:
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr || !box->isVisible())
             return;
-        shown.push_back({box->windowTitle(), box->text(), box->standardButtons()});
+        Shown seen;
+        seen.title = box->windowTitle();
+        seen.text = box->text();
+        seen.buttons = box->standardButtons();
+        if (const QWidget* window = box->parentWidget() ? box->parentWidget()->window() : nullptr) {
+            seen.overVisibleWindow = window->isVisible();
+            seen.windowCentre = window->frameGeometry().center();
+        }
+        seen.centre = box->frameGeometry().center();
+        shown.push_back(seen);
         if (QAbstractButton* ok = box->button(QMessageBox::Ok))
             ok->click();
     }
@@ -67,6 +80,18 @@ int MarkedMusicEntry(TfrmMain& window)
         ++tag;
     }
     return marked;
+}
+
+// Lets the event loop run until the condition holds; false after the limit.
+bool ProcessEventsUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
 }
 
 class WindowSoundTest : public ::testing::Test {
@@ -148,20 +173,31 @@ TEST_F(WindowSoundTest, EffectsSoundAtTheirEventsUnlessSwitchedOff)
     EXPECT_FALSE(waves.NowPlaying());
 }
 
-// No sound device: the window still starts, says once why the music cannot play,
-// switches to "BGMなし(&N)" and closes normally.
-TEST(WindowWithoutSound, StartsSilentlyAndSaysWhyOnce)
+// No sound device: the window still starts and says once, in Japanese and centred on
+// the window once it is on screen, that the game plays without sound; the music
+// switches to "BGMなし(&N)" and the window closes normally.
+TEST(WindowWithoutSound, StartsSilentlyAndSaysWhyOnceOverTheWindow)
 {
     ScopedEnvironment driver("SDL_AUDIODRIVER", "no-such-sound-driver");
-    MessageBoxWatcher boxes;
-    {
-        TfrmMain window(SettingsWithMusic(2));
+    for (const int selectBGM : {2, 0}) {
+        SCOPED_TRACE(testing::Message() << "SelectBGM " << selectBGM);
+        MessageBoxWatcher boxes;
+        TfrmMain window(SettingsWithMusic(selectBGM));
+        EXPECT_TRUE(boxes.shown.empty()) << "nothing before the window is there";
+        window.show();
+        window.move(40, 30);  // away from the screen's centre, where a box without a window goes
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !boxes.shown.empty(); }, 5s));
+        ProcessEventsUntil([] { return false; }, 100ms);  // no second box follows
         ASSERT_EQ(boxes.shown.size(), 1u);
-        EXPECT_EQ(boxes.shown[0].title, "Vozerore! 2");
-        EXPECT_FALSE(boxes.shown[0].text.isEmpty());
-        EXPECT_EQ(boxes.shown[0].buttons, QMessageBox::Ok);
+        const MessageBoxWatcher::Shown& box = boxes.shown[0];
+        EXPECT_EQ(box.title, "Vozerore! 2");
+        EXPECT_EQ(box.text.toStdString(), kNoSoundDeviceMessage);
+        EXPECT_EQ(box.buttons, QMessageBox::Ok);
+        EXPECT_TRUE(box.overVisibleWindow);
+        EXPECT_LE((box.centre - box.windowCentre).manhattanLength(), 2);
         EXPECT_EQ(MarkedMusicEntry(window), 0);
         EXPECT_EQ(window.Records().options.SelectBGM, 0);
+
         window.Menu().mnuStart->trigger();
         window.Form().MainTimer();
         window.Menu().mnuPause->trigger();

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+// What a file offered as background music is, judged by reading it whole: a standard
+// MIDI file (plain or wrapped in a RIFF "RMID" file) whose chunks and events all fit,
+// one that starts like a MIDI file but whose body is cut short or garbled (the player
+// would stop at the damage and complain on every restart), something else, or nothing
+// that can be read.
+enum class MidiFileState { Playable, Broken, NotMidi, Unreadable };
+
+MidiFileState CheckMidiFile(const std::filesystem::path& file);
+MidiFileState CheckMidiBytes(std::span<const std::uint8_t> bytes);
+
+// Music files are a few kilobytes; anything above this is not one of them.
+constexpr std::uintmax_t kMaxMidiFileSize = 4 * 1024 * 1024;
