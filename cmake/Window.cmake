@@ -43,9 +43,5 @@ if(VOZERORE_BENCHMARKS)
   target_link_libraries(draw_bench PRIVATE vozerore_window benchmark::benchmark)
 endif()
 
+# The menu entry, the icons and the manual pages are installed by cmake/Package.cmake.
 install(TARGETS vozerore2 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES resources/vozerore2.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES resources/images/icon.png
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps RENAME vozerore2.png)
-install(FILES resources/images/icon32.png
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps RENAME vozerore2.png)
