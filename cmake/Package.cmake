@@ -47,10 +47,11 @@ endforeach()
 # Both install the build tree into folders of their own; one at a time.
 set_tests_properties(package_installed_tree package_debian_package PROPERTIES RESOURCE_LOCK build_install)
 
-# `cpack -G DEB`: a Debian 12 package. The libraries come from dpkg-shlibdeps; the
-# window system plugin, the soundfont and the fonts the game loads at run time are named
-# here. The package installs under the prefix the build was configured with, which is
-# also where the game looks for its music: configure with -DCMAKE_INSTALL_PREFIX=/usr.
+# `cpack -G DEB`: a Debian 12 package. The libraries come from dpkg-shlibdeps (Qt's X11
+# plugin comes with libqt6gui6); the soundfont and the fonts the game loads at run time
+# are named here. The package installs under the prefix the build was configured with,
+# which is also where the game looks for its music: configure with
+# -DCMAKE_INSTALL_PREFIX=/usr.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vozerore2)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -58,8 +59,16 @@ set(CPACK_PACKAGE_VENDOR "VU Vevovaru")
 set(CPACK_PACKAGE_CONTACT "VU Vevovaru <vozerore2@vozerore.example>")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://vozerore.example/")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "falling-pair puzzle game for one or two players")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Pairs of animal characters fall into a well of seven columns by ten rows; move, turn and drop them so that equal characters meet and vanish. Erasures chain, score, and in a two-player match send nuisance cells to the opponent. Every so many erased cells a 16-ton weight crushes a column. One player climbs levels with a high-score table per rule set; two players share one keyboard or use joysticks. Includes the headless match runner vozerore2-sim.")
+# The long description as Debian shows it: lines of at most 80 characters.
+string(JOIN "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION
+  "Pairs of animal characters fall into a well of seven columns by ten rows;"
+  "move, turn and drop them so that equal characters meet and vanish. Erasures"
+  "chain, score, and in a two-player match send nuisance cells to the opponent."
+  "Every so many erased cells a 16-ton weight crushes a column."
+  ""
+  "One player climbs levels, with a high-score table per rule set; two players"
+  "share one keyboard or use joysticks. Includes vozerore2-sim, which replays a"
+  "match from a script without a window.")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -67,5 +76,5 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "qt6-qpa-plugins, timgm6mb-soundfont | sf3-soundfont-gm | sf2-soundfont-gm, fonts-ipafont-gothic, fonts-liberation2")
+  "timgm6mb-soundfont | sf3-soundfont-gm | sf2-soundfont-gm, fonts-ipafont-gothic, fonts-liberation2")
 include(CPack)
