@@ -2,7 +2,7 @@
 // opens the real main window off screen, plays a two-player match with the keyboard
 // (each player steers its pairs to columns drawn from a fixed sequence, so every run
 // shows the same match), and saves the window as it looks at the first moment when
-// both wells are well filled and both falling pairs are in view:
+// both wells are about a quarter full and both falling pairs are in view:
 //
 //   vozerore2-screenshot <file.png>
 //
