@@ -11,6 +11,7 @@ int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
+    QApplication::setDesktopFileName(QStringLiteral("example.vozerore.Vozerore2"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/icon.png")));
     try {
         TfrmMain window;

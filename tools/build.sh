@@ -26,6 +26,7 @@ packages=(
     qt6-base-dev libsdl2-dev libsdl2-mixer-dev
     timgm6mb-soundfont fonts-ipafont-gothic fonts-liberation2
     libgtest-dev libbenchmark-dev
+    desktop-file-utils appstream man-db dpkg-dev file
 )
 
 missing=()

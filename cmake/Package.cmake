@@ -1,0 +1,80 @@
+# The game on a desktop: the menu entry, the software-centre description, the icons
+# and the manual pages; the screenshot program; the checks of these files; and the
+# Debian package that `cpack -G DEB` builds from what `cmake --install` installs.
+
+set(VOZERORE_APP_ID example.vozerore.Vozerore2)
+set(VOZERORE_DESKTOP_DIR ${PROJECT_SOURCE_DIR}/resources/desktop)
+
+# The menu entry, the description for software centres and the icons, all named by the
+# application id (the window carries it too, as its desktop file name).
+install(FILES ${VOZERORE_DESKTOP_DIR}/${VOZERORE_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${VOZERORE_DESKTOP_DIR}/${VOZERORE_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+
+# The manual pages, compressed as Debian keeps them.
+set(VOZERORE_MAN_PAGES vozerore2.6 vozerore2-sim.6)
+set(_compressed_pages "")
+foreach(_page IN LISTS VOZERORE_MAN_PAGES)
+  set(_copy ${CMAKE_CURRENT_BINARY_DIR}/man/${_page})
+  add_custom_command(OUTPUT ${_copy}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/man/${_page} ${_copy}
+    COMMAND gzip -9nf ${_copy}
+    DEPENDS ${PROJECT_SOURCE_DIR}/man/${_page}
+    VERBATIM)
+  list(APPEND _compressed_pages ${_copy}.gz)
+endforeach()
+add_custom_target(vozerore_man_pages ALL DEPENDS ${_compressed_pages})
+install(FILES ${_compressed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+
+# The picture the software centres show, taken from the real window (not installed).
+add_executable(vozerore2-screenshot tools/screenshot/ScreenshotMain.cpp)
+target_link_libraries(vozerore2-screenshot PRIVATE vozerore_window)
+
+# The desktop files pass the freedesktop and AppStream validators, install where a
+# desktop looks for them, and the manual pages read cleanly.
+set(_check ${PROJECT_SOURCE_DIR}/tests/package/check_package.sh)
+set(_check_environment
+  "SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+  "BUILD_DIR=${CMAKE_BINARY_DIR}"
+  "PROJECT_VERSION=${PROJECT_VERSION}"
+  "APP_ID=${VOZERORE_APP_ID}"
+  "SIM=$<TARGET_FILE:vozerore2-sim>"
+  "SCREENSHOT=$<TARGET_FILE:vozerore2-screenshot>")
+foreach(_part IN ITEMS desktop_entry metainfo installed_tree man_pages screenshot debian_package)
+  add_test(NAME package_${_part} COMMAND bash ${_check} ${_part})
+  set_tests_properties(package_${_part} PROPERTIES ENVIRONMENT "${_check_environment}")
+endforeach()
+# Both install the build tree into folders of their own; one at a time.
+set_tests_properties(package_installed_tree package_debian_package PROPERTIES RESOURCE_LOCK build_install)
+
+# `cpack -G DEB`: a Debian 12 package. The libraries come from dpkg-shlibdeps (Qt's X11
+# plugin comes with libqt6gui6); the soundfont and the fonts the game loads at run time
+# are named here. The package installs under the prefix the build was configured with,
+# which is also where the game looks for its music: configure with
+# -DCMAKE_INSTALL_PREFIX=/usr.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME vozerore2)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "VU Vevovaru")
+set(CPACK_PACKAGE_CONTACT "VU Vevovaru <vozerore2@vozerore.example>")
+set(CPACK_PACKAGE_HOMEPAGE_URL "https://vozerore.example/")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "falling-pair puzzle game for one or two players")
+# The long description as Debian shows it: lines of at most 80 characters.
+string(JOIN "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION
+  "Pairs of animal characters fall into a well of seven columns by ten rows;"
+  "move, turn and drop them so that equal characters meet and vanish. Erasures"
+  "chain, score, and in a two-player match send nuisance cells to the opponent."
+  "Every so many erased cells a 16-ton weight crushes a column."
+  ""
+  "One player climbs levels, with a high-score table per rule set; two players"
+  "share one keyboard or use joysticks. Includes vozerore2-sim, which replays a"
+  "match from a script without a window.")
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "timgm6mb-soundfont | sf3-soundfont-gm | sf2-soundfont-gm, fonts-ipafont-gothic, fonts-liberation2")
+include(CPack)
