@@ -17,6 +17,7 @@
 #include <QShowEvent>
 #include <QTimer>
 
+#include "app/HelpWindow.h"
 #include "app/IniFile.h"
 #include "app/TfrmMainCommands.h"
 #include "app/TfrmMainSound.h"
@@ -493,6 +494,8 @@ void TfrmMain::Shutdown()
     if (shutDown_)
         return;
     shutDown_ = true;
+    // The help has no owner window: it goes with this one, so that the run ends.
+    CloseHelp();
     tmrMain_->stop();
     tmrJoystick_->stop();
     tmrMidi_->stop();

@@ -1,5 +1,7 @@
 #include "app/TfrmMainCommands.h"
 
+#include <functional>
+
 #include "app/HelpWindow.h"
 #include "app/IniFile.h"
 #include "app/QtSettingsFile.h"
@@ -48,9 +50,19 @@ TfrmMainCommands::TfrmMainCommands(TfrmMain& form) : form_(form) {}
 // The help window has no owner: it goes with the commands.
 TfrmMainCommands::~TfrmMainCommands() { CloseHelp(); }
 
+void TfrmMainCommands::RunDialog(const std::function<void()>& command)
+{
+    form_.Form().WithTimersHeld(command);
+    GiveKeyboardBack();
+}
+
+// As after a question box: the main window has the keyboard again when a dialog has
+// closed, also where no window manager gives it back.
+void TfrmMainCommands::GiveKeyboardBack() { form_.activateWindow(); }
+
 void TfrmMainCommands::mnuHighScoreClick()
 {
-    form_.Form().WithTimersHeld([this] {
+    RunDialog([this] {
         GameRecords& records = form_.Records();
         TfrmHighScore dialog(records.highScores, records.options, &form_);
         dialog.exec();
@@ -61,7 +73,7 @@ void TfrmMainCommands::mnuExitClick() { form_.close(); }
 
 void TfrmMainCommands::mnuHandicapClick()
 {
-    form_.Form().WithTimersHeld([this] {
+    RunDialog([this] {
         if (!handicap_) {
             GameManager& game = form_.Form().Game();
             handicap_ = std::make_unique<TfrmHandicap>(form_.Records().options, game.character1P.speed2P,
@@ -73,7 +85,7 @@ void TfrmMainCommands::mnuHandicapClick()
 
 void TfrmMainCommands::mnuKeycustomClick()
 {
-    form_.Form().WithTimersHeld([this] {
+    RunDialog([this] {
         IniFile& store = form_.Settings();
         TfrmKeyCustom dialog(form_.Records().keys, form_.Sound().Joysticks(), &form_,
                              [&store] { return std::make_unique<LentSettings>(store); });
@@ -94,10 +106,13 @@ void TfrmMainCommands::munAboutClick()
         about->exec();
     });
     about.reset();
+    GiveKeyboardBack();
 }
 
 std::string TfrmMainCommands::AskHighScoreName(int table, int rank)
 {
     GameRecords& records = form_.Records();
-    return ::AskHighScoreName(records.highScores, records.options, table, rank, &form_);
+    std::string name = ::AskHighScoreName(records.highScores, records.options, table, rank, &form_);
+    GiveKeyboardBack();
+    return name;
 }

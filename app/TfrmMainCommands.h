@@ -18,6 +18,7 @@
 //   settings; the window keeps the store and gives it to FormCreate and FormDestroy
 //   (form.Settings() reaches it afterwards, for the controls dialog's OK).
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -51,6 +52,10 @@ public:
     TfrmHandicap* Handicap() const { return handicap_.get(); }
 
 private:
+    // Runs a dialog command with the game timers held, then gives the keyboard back.
+    void RunDialog(const std::function<void()>& command);
+    void GiveKeyboardBack();
+
     TfrmMain& form_;
     std::unique_ptr<TfrmHandicap> handicap_;
 };

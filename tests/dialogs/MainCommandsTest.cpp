@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 
 #include "DialogTestSupport.h"
 #include "app/HelpWindow.h"
@@ -171,6 +172,71 @@ private slots:
         QVERIFY(QApplication::activeModalWidget() == nullptr);
     }
 
+    // 終了 with the help open ends the run: the help goes with the main window, and the
+    // program's event loop ends as for any exit.
+    void exitWithTheHelpOpenEndsTheRun_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::newRow("Ctrl+X") << 0;
+        QTest::newRow("menu entry") << 1;
+        QTest::newRow("close box") << 2;
+    }
+
+    void exitWithTheHelpOpenEndsTheRun()
+    {
+        QFETCH(int, way);
+        TempSettings temp;
+        TfrmMain window;
+        QVERIFY(Activate(window));
+        StartMatch(window);
+        QTest::keyClick(&window, Qt::Key_F1);
+        QVERIFY(OpenHelpWindow() != nullptr && OpenHelpWindow()->isVisible());
+        QTimer::singleShot(0, &window, [&window, way] {
+            QVERIFY(Activate(window));
+            switch (way) {
+            case 0: QTest::keyClick(&window, Qt::Key_X, Qt::ControlModifier); break;
+            case 1: window.Menu().mnuExit->trigger(); break;
+            default: window.close(); break;
+            }
+        });
+        // A run that does not end is ended here, with a failure status.
+        QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(!window.isVisible());
+        QVERIFY(OpenHelpWindow() == nullptr);
+        QVERIFY(temp.Exists());
+    }
+
+    // After a dialog of the menu closes, the main window has the keyboard again: its
+    // F-keys work at once (also where no window manager gives the focus back).
+    void theWindowTakesKeysAgainAfterADialog_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("high scores") << "mnuHighScore";
+        QTest::newRow("rules settings") << "mnuHandicap";
+        QTest::newRow("controls") << "mnuKeycustom";
+        QTest::newRow("about box") << "munAbout";
+    }
+
+    void theWindowTakesKeysAgainAfterADialog()
+    {
+        QFETCH(QString, entry);
+        TempSettings temp;
+        TfrmMain window;
+        QVERIFY(Activate(window));
+        StartMatch(window);
+        bool opened = false;
+        WhenModalOpens([&opened](QWidget* modal) {
+            opened = QTest::qWaitForWindowActive(modal);
+            static_cast<QDialog*>(modal)->reject();
+        });
+        window.findChild<QAction*>(entry)->trigger();
+        QVERIFY(opened);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == &window, 1000);
+        QTest::keyClick(&window, Qt::Key_F9);
+        QVERIFY(window.Menu().mnuPause->isChecked());
+    }
+
     // The controls dialog's OK writes the keys to the settings file at once.
     void controlsDialogWritesTheKeysAtOnce()
     {
@@ -243,6 +309,10 @@ private slots:
         QCOMPARE(window.Records().highScores[0][3].Score, 8000);
         QCOMPARE(Timers(window), (TimerStates{false, false}));
         QVERIFY(!window.Menu().mnuPause->isEnabled());
+        // The window has the keyboard again: F2 starts the next game at once.
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == &window, 1000);
+        QTest::keyClick(&window, Qt::Key_F2);
+        QVERIFY(window.Menu().mnuPause->isEnabled());
     }
 };
 
