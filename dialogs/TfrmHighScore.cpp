@@ -18,7 +18,7 @@ constexpr int kGridFontPixels = 16;
 // The smallest letters a long name is shrunk to.
 constexpr int kSmallestNamePixels = 6;
 // The caption of a table button that cannot be used.
-const QColor kGrayText(0x80, 0x80, 0x80);
+constexpr QColor kGrayText(0x80, 0x80, 0x80);
 
 struct Column {
     const char* heading;
