@@ -1,26 +1,13 @@
-#include <exception>
-
 #include <QApplication>
 #include <QIcon>
-#include <QMessageBox>
 
 #include "app/MainForm.h"
-#include "app/TfrmMain.h"
+#include "app/ProgramEntry.h"
 
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/icon.png")));
-    try {
-        TfrmMain window;
-        window.show();
-        window.activateWindow();
-        return QApplication::exec();
-    } catch (const std::exception& error) {
-        QMessageBox::critical(nullptr, QString::fromUtf8(kApplicationTitle), QString::fromUtf8(error.what()));
-    } catch (...) {
-        QMessageBox::critical(nullptr, QString::fromUtf8(kApplicationTitle), QStringLiteral("Unknown error"));
-    }
-    return 0;
+    return RunShowingErrors(RunGame);
 }

@@ -15,6 +15,7 @@ add_library(vozerore_window STATIC
   app/TfrmMain.cpp
   app/TfrmMainCommands.cpp
   app/TfrmMainSound.cpp
+  app/ProgramEntry.cpp
 )
 target_link_libraries(vozerore_window PUBLIC vozerore_core Qt6::Widgets)
 target_sources(vozerore_window INTERFACE $<TARGET_OBJECTS:vozerore_window_images>)

@@ -1,5 +1,7 @@
 // The menu commands through the real main window: dialogs with the game timers held,
 // help beside a running match, the exit that saves, and the name of a new high score.
+#include <csignal>
+
 #include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -13,6 +15,7 @@
 
 #include "DialogTestSupport.h"
 #include "app/HelpWindow.h"
+#include "app/ProgramEntry.h"
 #include "app/TfrmMain.h"
 #include "app/TfrmMainCommands.h"
 #include "dialogs/TfrmAbout.h"
@@ -205,6 +208,30 @@ private slots:
         QVERIFY(!window.isVisible());
         QVERIFY(OpenHelpWindow() == nullptr);
         QVERIFY(temp.Exists());
+    }
+
+    // A termination signal (logout, kill, Ctrl+C) while a dialog is open ends the run as
+    // 終了 does: the dialog ends unanswered, the settings are written, the status is 0.
+    void aSignalDuringADialogEndsTheRunAsAClose()
+    {
+        TempSettings temp;
+        temp.Store({{"Vozerore2/SelectBGM", "0"}});
+        QTimer::singleShot(0, [] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window->objectName() == QLatin1String("frmMain"))
+                    static_cast<TfrmMain*>(window)->Menu().mnuHandicap->trigger();
+        });
+        QString dialog;
+        WhenModalOpens([&dialog](QWidget* modal) {
+            dialog = modal->windowTitle();
+            ::raise(SIGTERM);
+        });
+        // A run that does not end is ended here, with a failure status.
+        QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+        QCOMPARE(RunGame(), 0);
+        QCOMPARE(dialog, QStringLiteral("ルール設定"));
+        QCOMPARE(temp.Values().value("Vozerore2/Players"), QStringLiteral("2"));
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
     }
 
     // After a dialog of the menu closes, the main window has the keyboard again: its
