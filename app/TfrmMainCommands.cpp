@@ -1,6 +1,7 @@
 #include "app/TfrmMainCommands.h"
 
 #include <functional>
+#include <optional>
 
 #include "app/HelpWindow.h"
 #include "app/IniFile.h"
@@ -47,6 +48,8 @@ std::unique_ptr<IniFile> CreateSettingsStore() { return std::make_unique<UserSet
 
 TfrmMainCommands::TfrmMainCommands(TfrmMain& form) : form_(form) {}
 
+TfrmHandicap* TfrmMainCommands::Handicap() const { return handicap_.data(); }
+
 // The help window has no owner: it goes with the commands.
 TfrmMainCommands::~TfrmMainCommands() { CloseHelp(); }
 
@@ -74,12 +77,10 @@ void TfrmMainCommands::mnuExitClick() { form_.close(); }
 void TfrmMainCommands::mnuHandicapClick()
 {
     RunDialog([this] {
-        if (!handicap_) {
-            GameManager& game = form_.Form().Game();
-            handicap_ = std::make_unique<TfrmHandicap>(form_.Records().options, game.character1P.speed2P,
-                                                       game.character2P.speed2P, &form_);
-        }
-        handicap_->exec();
+        if (!handicap_)
+            handicap_ = new TfrmHandicap(&form_);
+        GameManager& game = form_.Form().Game();
+        handicap_->Edit(form_.Records().options, game.character1P.speed2P, game.character2P.speed2P);
     });
 }
 
@@ -99,9 +100,9 @@ void TfrmMainCommands::mnuCallHelpClick() { ShowHelp(kHelpContents); }
 // The timers are given back while the about box still exists; it goes afterwards.
 void TfrmMainCommands::munAboutClick()
 {
-    std::unique_ptr<TfrmAbout> about;
+    std::optional<TfrmAbout> about;
     form_.Form().WithTimersHeld([this, &about] {
-        about = std::make_unique<TfrmAbout>(&form_);
+        about.emplace(&form_);
         about->titleLine = ProgramTitleLine();
         about->exec();
     });
