@@ -1,8 +1,8 @@
 #include "app/ProgramEntry.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <cerrno>
+#include <cstdlib>
 #include <exception>
 #include <system_error>
 #include <utility>
@@ -64,21 +64,26 @@ void PassSignalOn(int signal)
 
 }  // namespace
 
-TerminationSignals::TerminationSignals(std::function<void(int signal)> onSignal) : onSignal_(std::move(onSignal))
+TerminationSignals::Pipe::Pipe()
 {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (::pipe2(ends_.data(), O_CLOEXEC | O_NONBLOCK) != 0)
         throw std::system_error(errno, std::generic_category(), "pipe2");
-    readEnd_ = ends[0];
-    writeEnd_ = ends[1];
-    int none = -1;
-    if (!signalPipe.compare_exchange_strong(none, writeEnd_)) {
-        ::close(readEnd_);
-        ::close(writeEnd_);
-        throw std::logic_error("termination signals are already being watched");
-    }
-    notifier_ = std::make_unique<QSocketNotifier>(readEnd_, QSocketNotifier::Read);
+}
+
+TerminationSignals::Pipe::~Pipe()
+{
+    ::close(ends_[0]);
+    ::close(ends_[1]);
+}
+
+TerminationSignals::TerminationSignals(std::function<void(int signal)> onSignal)
+    : onSignal_(std::move(onSignal)),
+      notifier_(std::make_unique<QSocketNotifier>(pipe_.ReadEnd(), QSocketNotifier::Read))
+{
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { ReadPipe(); });
+    int none = -1;
+    if (!signalPipe.compare_exchange_strong(none, pipe_.WriteEnd()))
+        throw std::logic_error("termination signals are already being watched");
 
     struct sigaction action {};
     action.sa_handler = PassSignalOn;
@@ -99,16 +104,13 @@ TerminationSignals::~TerminationSignals()
         if (caught_[i])
             ::sigaction(kSignals[i], &previous_[i], nullptr);
     signalPipe.store(-1);
-    notifier_.reset();
-    ::close(readEnd_);
-    ::close(writeEnd_);
 }
 
 void TerminationSignals::ReadPipe()
 {
     unsigned char numbers[16];
     for (;;) {
-        const ssize_t count = ::read(readEnd_, numbers, sizeof numbers);
+        const ssize_t count = ::read(pipe_.ReadEnd(), numbers, sizeof numbers);
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0)

@@ -40,11 +40,24 @@ public:
     static constexpr std::array<int, 3> kSignals{SIGTERM, SIGINT, SIGHUP};
 
 private:
+    // A pipe that never blocks, both ends closed with it.
+    class Pipe {
+    public:
+        Pipe();
+        ~Pipe();
+        Pipe(const Pipe&) = delete;
+        Pipe& operator=(const Pipe&) = delete;
+        int ReadEnd() const { return ends_[0]; }
+        int WriteEnd() const { return ends_[1]; }
+
+    private:
+        std::array<int, 2> ends_{-1, -1};
+    };
+
     void ReadPipe();
 
     std::function<void(int)> onSignal_;
-    int readEnd_ = -1;
-    int writeEnd_ = -1;
+    Pipe pipe_;
     std::array<struct sigaction, kSignals.size()> previous_{};
     std::array<bool, kSignals.size()> caught_{};
     std::unique_ptr<QSocketNotifier> notifier_;
