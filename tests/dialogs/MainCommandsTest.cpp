@@ -55,6 +55,21 @@ void StartMatch(TfrmMain& window)
     window.Form().Game().isStarting = false;
 }
 
+// Ends the application's event loop with a failure status if it still runs after five
+// seconds (a run that does not end); only while the object lives.
+class RunLimit {
+public:
+    RunLimit()
+    {
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        timer_.start(5000);
+    }
+
+private:
+    QTimer timer_;
+};
+
 }  // namespace
 
 class MainCommandsTest : public QObject {
@@ -202,8 +217,7 @@ private slots:
             default: window.close(); break;
             }
         });
-        // A run that does not end is ended here, with a failure status.
-        QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+        const RunLimit limit;
         QCOMPARE(QApplication::exec(), 0);
         QVERIFY(!window.isVisible());
         QVERIFY(OpenHelpWindow() == nullptr);
@@ -226,8 +240,7 @@ private slots:
             dialog = modal->windowTitle();
             ::raise(SIGTERM);
         });
-        // A run that does not end is ended here, with a failure status.
-        QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+        const RunLimit limit;
         QCOMPARE(RunGame(), 0);
         QCOMPARE(dialog, QStringLiteral("ルール設定"));
         QCOMPARE(temp.Values().value("Vozerore2/Players"), QStringLiteral("2"));
