@@ -123,7 +123,7 @@ private slots:
     }
 
     // Logout, kill or Ctrl+C in a terminal close the game as 終了 does: the settings
-    // are written (also while a dialog or message box is open) and the run ends well.
+    // are written and the run ends with status 0. (With a dialog open: MainCommandsTest.)
     void theGameEndsOnASignalAsOnAClose_data()
     {
         QTest::addColumn<int>("signal");
