@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QShowEvent>
 #include <QSlider>
 #include <QTabWidget>
@@ -109,8 +110,7 @@ QString TfrmHandicap::AttackText(int position)
     return QString::fromUtf8(kAttackTexts[static_cast<std::size_t>(position)]);
 }
 
-TfrmHandicap::TfrmHandicap(GameOptions& options, std::int32_t& speed1P, std::int32_t& speed2P, QWidget* parent)
-    : QDialog(parent), options_(options), speed1P_(speed1P), speed2P_(speed2P)
+TfrmHandicap::TfrmHandicap(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmHandicap"));
     setWindowTitle(QStringLiteral("ルール設定"));
@@ -202,6 +202,14 @@ TfrmHandicap::TfrmHandicap(GameOptions& options, std::int32_t& speed1P, std::int
     connect(btnHelp, &QPushButton::clicked, this, &TfrmHandicap::btnHelpClick);
 }
 
+int TfrmHandicap::Edit(GameOptions& options, std::int32_t& speed1P, std::int32_t& speed2P)
+{
+    EditedValues values{options, speed1P, speed2P};
+    edited_ = &values;
+    const auto release = qScopeGuard([this] { edited_ = nullptr; });
+    return exec();
+}
+
 void TfrmHandicap::showEvent(QShowEvent* event)
 {
     if (!event->spontaneous()) {
@@ -213,16 +221,19 @@ void TfrmHandicap::showEvent(QShowEvent* event)
 
 void TfrmHandicap::FormShow()
 {
-    SetSlider(*TrackBar1, speed1P_, kDefaultSpeed);
-    SetSlider(*TrackBar2, speed2P_, kDefaultSpeed);
-    SelectRadio(*rdgEraseButtons, options_.EraseMode);
-    SelectRadio(*rdg1PdiffButtons, options_.Diff1P - 1);
-    SetSlider(*TrackBar3, options_.ItemInterval1P, kDefaultItemPosition);
-    SetSlider(*TrackBar4, options_.ItemInterval2P, kDefaultItemPosition);
-    SetSlider(*TrackBar6, options_.ItemIntervalSingle, kDefaultItemPosition);
-    chkSousai->setChecked(options_.isSousai);
-    SetSlider(*tcbAttack1, options_.Attack1P, kDefaultAttackPosition);
-    SetSlider(*tcbAttack2, options_.Attack2P, kDefaultAttackPosition);
+    if (edited_ == nullptr)
+        return;
+    const GameOptions& options = edited_->options;
+    SetSlider(*TrackBar1, edited_->speed1P, kDefaultSpeed);
+    SetSlider(*TrackBar2, edited_->speed2P, kDefaultSpeed);
+    SelectRadio(*rdgEraseButtons, options.EraseMode);
+    SelectRadio(*rdg1PdiffButtons, options.Diff1P - 1);
+    SetSlider(*TrackBar3, options.ItemInterval1P, kDefaultItemPosition);
+    SetSlider(*TrackBar4, options.ItemInterval2P, kDefaultItemPosition);
+    SetSlider(*TrackBar6, options.ItemIntervalSingle, kDefaultItemPosition);
+    chkSousai->setChecked(options.isSousai);
+    SetSlider(*tcbAttack1, options.Attack1P, kDefaultAttackPosition);
+    SetSlider(*tcbAttack2, options.Attack2P, kDefaultAttackPosition);
     TrackBar1Change();
     TrackBar2Change();
     TrackBar3Change();
@@ -235,19 +246,22 @@ void TfrmHandicap::FormShow()
 
 void TfrmHandicap::btnRogerClick()
 {
-    speed1P_ = TrackBar1->value();
-    speed2P_ = TrackBar2->value();
+    if (edited_ == nullptr)
+        return;
+    GameOptions& options = edited_->options;
+    edited_->speed1P = TrackBar1->value();
+    edited_->speed2P = TrackBar2->value();
     // A radio group left without a choice (a stored value it cannot show) keeps the value.
     if (const int erase = rdgEraseButtons->checkedId(); erase >= 0)
-        options_.EraseMode = static_cast<std::int16_t>(erase);
+        options.EraseMode = static_cast<std::int16_t>(erase);
     if (const int level = rdg1PdiffButtons->checkedId(); level >= 0)
-        options_.Diff1P = static_cast<std::int16_t>(level + 1);
-    options_.isSousai = chkSousai->isChecked();
-    options_.ItemInterval1P = TrackBar3->value();
-    options_.ItemInterval2P = TrackBar4->value();
-    options_.ItemIntervalSingle = TrackBar6->value();
-    options_.Attack1P = tcbAttack1->value();
-    options_.Attack2P = tcbAttack2->value();
+        options.Diff1P = static_cast<std::int16_t>(level + 1);
+    options.isSousai = chkSousai->isChecked();
+    options.ItemInterval1P = TrackBar3->value();
+    options.ItemInterval2P = TrackBar4->value();
+    options.ItemIntervalSingle = TrackBar6->value();
+    options.Attack1P = tcbAttack1->value();
+    options.Attack2P = tcbAttack2->value();
 }
 
 void TfrmHandicap::btnHelpClick() { ShowHelp(kHelpRuleSettings); }

@@ -16,15 +16,20 @@ class QTabWidget;
 
 // "ルール設定": the rule set, the one-player starting level, how often weights come,
 // the two-player fall speeds, nuisance offsetting and the attack strengths. Made once
-// at start-up and shown again each time; every showing reloads the controls from the
-// values in memory, OK stores them back (in memory), Cancel stores nothing.
+// and shown again each time; every showing loads the controls from the values it is
+// given, OK stores them back (in memory), Cancel stores nothing. Between showings the
+// dialog holds on to no values, so it may outlive those it edited.
 class TfrmHandicap final : public QDialog {
     Q_OBJECT
 
 public:
-    // The fall speeds are the two-player speeds of player 1's and player 2's pair.
-    TfrmHandicap(GameOptions& options, std::int32_t& speed1P, std::int32_t& speed2P, QWidget* parent = nullptr);
+    explicit TfrmHandicap(QWidget* parent = nullptr);
 
+    // Shows the dialog modally over these values and returns its result (Accepted on
+    // OK). The fall speeds are the two-player speeds of player 1's and player 2's pair.
+    int Edit(GameOptions& options, std::int32_t& speed1P, std::int32_t& speed2P);
+
+    // While Edit runs: loads the controls from the values, stores them back.
     void FormShow();
     void btnRogerClick();
     void btnHelpClick();
@@ -76,7 +81,11 @@ private:
     void tcbAttack1Change();
     void tcbAttack2Change();
 
-    GameOptions& options_;
-    std::int32_t& speed1P_;
-    std::int32_t& speed2P_;
+    // The values of the showing in progress.
+    struct EditedValues {
+        GameOptions& options;
+        std::int32_t& speed1P;
+        std::int32_t& speed2P;
+    };
+    EditedValues* edited_ = nullptr;  // only while Edit runs
 };

@@ -1,5 +1,6 @@
 #include "dialogs/TfrmHighScore.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,11 @@ namespace {
 constexpr int kClientWidth = 416;
 constexpr int kClientHeight = 256;
 constexpr int kNameLength = 16;
+constexpr int kGridFontPixels = 16;
+// The smallest letters a long name is shrunk to.
+constexpr int kSmallestNamePixels = 6;
+// The caption of a table button that cannot be used.
+constexpr QColor kGrayText(0x80, 0x80, 0x80);
 
 struct Column {
     const char* heading;
@@ -39,6 +45,16 @@ void Colour(QWidget& widget, const QColor& text, const QColor& background)
     widget.setAutoFillBackground(true);
 }
 
+// A name shows whole: its label's letters shrink until it fits the label's width.
+void FitName(QLabel& label)
+{
+    QFont font = DialogFont(kGridFontPixels, true);
+    const int room = label.contentsRect().width();
+    while (font.pixelSize() > kSmallestNamePixels && QFontMetrics(font).horizontalAdvance(label.text()) > room)
+        font.setPixelSize(font.pixelSize() - 1);
+    label.setFont(font);
+}
+
 }  // namespace
 
 TfrmHighScore::TfrmHighScore(HighScoreTables& tables, const GameOptions& options, QWidget* parent)
@@ -52,7 +68,7 @@ TfrmHighScore::TfrmHighScore(HighScoreTables& tables, const GameOptions& options
         setWindowModality(Qt::WindowModal);
     Colour(*this, Qt::white, Qt::black);
 
-    QFont gridFont = DialogFont(16, true);
+    const QFont gridFont = DialogFont(kGridFontPixels, true);
     for (int column = 0; column < 4; ++column)
         for (int row = 0; row < 6; ++row) {
             const Column& place = kColumns[static_cast<std::size_t>(column)];
@@ -80,6 +96,9 @@ TfrmHighScore::TfrmHighScore(HighScoreTables& tables, const GameOptions& options
         auto* radio = new QRadioButton(QString::fromUtf8(radioCaptions[i]), this);
         radio->setGeometry(i == 0 ? 64 : 222, 220, 130, 20);
         Colour(*radio, Qt::white, Qt::blue);
+        QPalette palette = radio->palette();
+        palette.setColor(QPalette::Disabled, QPalette::WindowText, kGrayText);
+        radio->setPalette(palette);
         // Space belongs to the form (it closes the table); the buttons take only clicks.
         radio->setFocusPolicy(Qt::NoFocus);
         radios[i] = radio;
@@ -99,6 +118,7 @@ void TfrmHighScore::ShowTable(int table)
         ScoreLabel(row)->setText(QString::number(entry.Score));
         LevelLabel(row)->setText(QString::number(entry.Level));
         NameLabel(row)->setText(FromUtf8(entry.Name));
+        FitName(*NameLabel(row));
     }
 }
 
@@ -109,6 +129,8 @@ void TfrmHighScore::BeginEntry(int table, int rank)
     QLabel* name = NameLabel(rank);
     Edit1->setGeometry(name->x(), name->y(), name->width(), 20);
     name->hide();
+    keysPressedInBox_.clear();
+    Edit1->installEventFilter(this);
     Edit1->show();
     Edit1->raise();
     Edit1->setFocus();
@@ -203,6 +225,20 @@ void TfrmHighScore::closeEvent(QCloseEvent* event)
         event->ignore();
     else
         QDialog::closeEvent(event);
+}
+
+// A key held down when the game ended repeats into the name box: its repeats are
+// dropped until it is pressed afresh, so only keys pressed while the box is open type.
+bool TfrmHighScore::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Edit1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if (!key->isAutoRepeat())
+            keysPressedInBox_.insert(key->key());
+        else if (!keysPressedInBox_.contains(key->key()))
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 std::string AskHighScoreName(HighScoreTables& tables, const GameOptions& options, int table, int rank,

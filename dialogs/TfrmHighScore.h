@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QPixmap>
+#include <QSet>
 
 #include "core/GameOptions.h"
 #include "core/HighScore.h"
@@ -50,6 +51,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void radioClick(QRadioButton* clicked);
@@ -59,6 +61,8 @@ private:
 
     HighScoreTables& tables_;
     QPixmap brick_;
+    // The keys pressed since the name box opened: only these may type into it.
+    QSet<int> keysPressedInBox_;
 };
 
 // Entry mode from the end of a one-player game: shows the dialog modally on the new

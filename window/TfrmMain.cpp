@@ -13,10 +13,12 @@
 #include <QMessageBox>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 
+#include "dialogs/HelpWindow.h"
 #include "core/IniFile.h"
 #include "window/TfrmMainCommands.h"
 #include "window/TfrmMainSound.h"
@@ -32,9 +34,9 @@ constexpr int kClientWidthOnePlayer = 430;
 constexpr int kOnePlayerLabelLeft = 275;
 constexpr int kBevel = 2;
 
-// A picture on screen, painted from an image that lives elsewhere (the canvas or the
-// window) and is changed in place. Only the part that changed is repainted: a falling
-// pair costs two small rectangles, not a whole board.
+// A picture on screen, painted from an image that lives elsewhere (the window's
+// pictures, which outlive every view) and is changed in place. Only the part that
+// changed is repainted: a falling pair costs two small rectangles, not a whole board.
 class ImageView final : public QWidget {
 public:
     ImageView(QWidget* parent, const QImage& image) : QWidget(parent), image_(image)
@@ -147,7 +149,7 @@ void InstallFontSubstitutions()
 }
 
 TfrmMain::TfrmMain(std::unique_ptr<IniFile> settings)
-    : canvas_(std::make_unique<QtBoardCanvas>()), labels_(std::make_unique<QtLabels>())
+    : labels_(std::make_unique<QtLabels>())
 {
     InstallFontSubstitutions();
     setObjectName(QStringLiteral("frmMain"));
@@ -164,7 +166,7 @@ TfrmMain::TfrmMain(std::unique_ptr<IniFile> settings)
     sound_ = std::make_unique<TfrmMainSound>(*this);
     commands_ = std::make_unique<TfrmMainCommands>(*this);
     settings_ = settings ? std::move(settings) : CreateSettingsStore();
-    const Platform platform{*this, *labels_, *canvas_, *keyboard_, sound_->Joysticks(), sound_->Waves()};
+    const Platform platform{*this, *labels_, canvas_, *keyboard_, sound_->Joysticks(), sound_->Waves()};
     form_ = std::make_unique<MainForm>(records_, platform);
     form_->FormCreate(*settings_);
     tmrMidi_->start();
@@ -193,13 +195,25 @@ void TfrmMain::BuildControls()
     c.pnlMain2 = MakePanel(c.client, "pnlMain2", QRect(380, 20, 228, 324));
     c.pnlNext = MakePanel(c.client, "pnlNext", QRect(268, 50, 36, 68));
     c.pnlNext2 = MakePanel(c.client, "pnlNext2", QRect(324, 50, 36, 68));
-    ImageView* imgMain = MakeImage(c.pnlMain, "imgMain", canvas_->Shown(0));
-    ImageView* imgMain2 = MakeImage(c.pnlMain2, "imgMain2", canvas_->Shown(1));
-    ImageView* imgNext1 = MakeImage(c.pnlNext, "imgNext1", canvas_->Next(0));
-    ImageView* imgNext2 = MakeImage(c.pnlNext2, "imgNext2", canvas_->Next(1));
-    const auto repaint = [](QWidget* view) { return [view](const QRect& changed) { view->update(changed); }; };
-    canvas_->SetRepaintHandlers(0, repaint(imgMain), [imgNext1] { imgNext1->update(); });
-    canvas_->SetRepaintHandlers(1, repaint(imgMain2), [imgNext2] { imgNext2->update(); });
+    ImageView* imgMain = MakeImage(c.pnlMain, "imgMain", canvas_.Shown(0));
+    ImageView* imgMain2 = MakeImage(c.pnlMain2, "imgMain2", canvas_.Shown(1));
+    ImageView* imgNext1 = MakeImage(c.pnlNext, "imgNext1", canvas_.Next(0));
+    ImageView* imgNext2 = MakeImage(c.pnlNext2, "imgNext2", canvas_.Next(1));
+    // The canvas outlives the views: a repaint asked for after a view has gone does nothing.
+    const auto repaint = [](QWidget* view) {
+        return [view = QPointer<QWidget>(view)](const QRect& changed) {
+            if (view)
+                view->update(changed);
+        };
+    };
+    const auto repaintAll = [](QWidget* view) {
+        return [view = QPointer<QWidget>(view)] {
+            if (view)
+                view->update();
+        };
+    };
+    canvas_.SetRepaintHandlers(0, repaint(imgMain), repaintAll(imgNext1));
+    canvas_.SetRepaintHandlers(1, repaint(imgMain2), repaintAll(imgNext2));
 
     QLabel* lblInfo1 = MakeCaption(c.client, "lblInfo1", QRect(272, 16, 81, 32), "Next", 29);
     QLabel* lblInfo2 = MakeCaption(c.client, "lblInfo2", QRect(248, 128, 129, 32), "Damage", 24);
@@ -493,6 +507,8 @@ void TfrmMain::Shutdown()
     if (shutDown_)
         return;
     shutDown_ = true;
+    // The help has no owner window: it goes with this one, so that the run ends.
+    CloseHelp();
     tmrMain_->stop();
     tmrJoystick_->stop();
     tmrMidi_->stop();

@@ -12,6 +12,7 @@
 #include "core/IniFile.h"
 #include "core/MainForm.h"
 #include "core/GameContext.h"
+#include "qt/QtBoardCanvas.h"
 
 class QAction;
 class QCloseEvent;
@@ -20,7 +21,6 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QTimer;
-class QtBoardCanvas;
 class QtKeyboardState;
 class QtLabels;
 class TfrmMainCommands;
@@ -52,6 +52,16 @@ struct MainMenu {
 // "Arial") as the fonts of this system that look like them.
 void InstallFontSubstitutions();
 
+// The pictures the main window's image views show: the canvas the game draws the
+// boards and previews into, and the brick background. The window derives from this
+// ahead of QMainWindow, so the pictures are made before the views and destroyed only
+// after Qt has deleted the views with the window.
+class MainWindowPictures {
+protected:
+    QtBoardCanvas canvas_;
+    QImage imgClient_;
+};
+
 // The game's main window: the two boards and their previews, the counters, the menu
 // bar and the game timers. Its creation starts the game (MainForm::FormCreate) and
 // leaves it idle; closing it saves the settings (MainForm::FormDestroy), once.
@@ -59,7 +69,7 @@ void InstallFontSubstitutions();
 // The menu commands outside play live in TfrmMainCommands (dialogs, help, exit, the
 // settings store) and the music and sound in TfrmMainSound (wave output, joysticks,
 // music, tmrMidi); this window only owns and wires them.
-class TfrmMain final : public QMainWindow, public MainWindowView {
+class TfrmMain final : private MainWindowPictures, public QMainWindow, public MainWindowView {
 public:
     // The settings come from CreateSettingsStore() unless given.
     explicit TfrmMain(std::unique_ptr<IniFile> settings = nullptr);
@@ -71,7 +81,7 @@ public:
     GameRecords& Records() { return records_; }
     MainForm& Form() { return *form_; }
     IniFile& Settings() { return *settings_; }
-    QtBoardCanvas& Canvas() { return *canvas_; }
+    QtBoardCanvas& Canvas() { return canvas_; }
     QtKeyboardState& Keyboard() { return *keyboard_; }
     TfrmMainCommands& Commands() { return *commands_; }
     TfrmMainSound& Sound() { return *sound_; }
@@ -134,7 +144,6 @@ private:
     };
 
     GameRecords records_;
-    std::unique_ptr<QtBoardCanvas> canvas_;
     std::unique_ptr<QtLabels> labels_;
     std::unique_ptr<QtKeyboardState> keyboard_;
     std::unique_ptr<TfrmMainSound> sound_;
@@ -142,7 +151,6 @@ private:
     std::unique_ptr<IniFile> settings_;
     std::unique_ptr<MainForm> form_;
 
-    QImage imgClient_;  // the brick background of the client area
     Controls controls_;
     MainMenu menu_;
     std::map<QAction*, bool, std::less<>> marks_;

@@ -1,5 +1,8 @@
 #include "window/TfrmMainCommands.h"
 
+#include <functional>
+#include <optional>
+
 #include "dialogs/HelpWindow.h"
 #include "core/IniFile.h"
 #include "qt/QtSettingsFile.h"
@@ -45,12 +48,24 @@ std::unique_ptr<IniFile> CreateSettingsStore() { return std::make_unique<UserSet
 
 TfrmMainCommands::TfrmMainCommands(TfrmMain& form) : form_(form) {}
 
+TfrmHandicap* TfrmMainCommands::Handicap() const { return handicap_.data(); }
+
 // The help window has no owner: it goes with the commands.
 TfrmMainCommands::~TfrmMainCommands() { CloseHelp(); }
 
+void TfrmMainCommands::RunDialog(const std::function<void()>& command)
+{
+    form_.Form().WithTimersHeld(command);
+    GiveKeyboardBack();
+}
+
+// As after a question box: the main window has the keyboard again when a dialog has
+// closed, also where no window manager gives it back.
+void TfrmMainCommands::GiveKeyboardBack() { form_.activateWindow(); }
+
 void TfrmMainCommands::mnuHighScoreClick()
 {
-    form_.Form().WithTimersHeld([this] {
+    RunDialog([this] {
         GameRecords& records = form_.Records();
         TfrmHighScore dialog(records.highScores, records.options, &form_);
         dialog.exec();
@@ -61,19 +76,17 @@ void TfrmMainCommands::mnuExitClick() { form_.close(); }
 
 void TfrmMainCommands::mnuHandicapClick()
 {
-    form_.Form().WithTimersHeld([this] {
-        if (!handicap_) {
-            GameManager& game = form_.Form().Game();
-            handicap_ = std::make_unique<TfrmHandicap>(form_.Records().options, game.character1P.speed2P,
-                                                       game.character2P.speed2P, &form_);
-        }
-        handicap_->exec();
+    RunDialog([this] {
+        if (!handicap_)
+            handicap_ = new TfrmHandicap(&form_);
+        GameManager& game = form_.Form().Game();
+        handicap_->Edit(form_.Records().options, game.character1P.speed2P, game.character2P.speed2P);
     });
 }
 
 void TfrmMainCommands::mnuKeycustomClick()
 {
-    form_.Form().WithTimersHeld([this] {
+    RunDialog([this] {
         IniFile& store = form_.Settings();
         TfrmKeyCustom dialog(form_.Records().keys, form_.Sound().Joysticks(), &form_,
                              [&store] { return std::make_unique<LentSettings>(store); });
@@ -87,17 +100,20 @@ void TfrmMainCommands::mnuCallHelpClick() { ShowHelp(kHelpContents); }
 // The timers are given back while the about box still exists; it goes afterwards.
 void TfrmMainCommands::munAboutClick()
 {
-    std::unique_ptr<TfrmAbout> about;
+    std::optional<TfrmAbout> about;
     form_.Form().WithTimersHeld([this, &about] {
-        about = std::make_unique<TfrmAbout>(&form_);
+        about.emplace(&form_);
         about->titleLine = ProgramTitleLine();
         about->exec();
     });
     about.reset();
+    GiveKeyboardBack();
 }
 
 std::string TfrmMainCommands::AskHighScoreName(int table, int rank)
 {
     GameRecords& records = form_.Records();
-    return ::AskHighScoreName(records.highScores, records.options, table, rank, &form_);
+    std::string name = ::AskHighScoreName(records.highScores, records.options, table, rank, &form_);
+    GiveKeyboardBack();
+    return name;
 }

@@ -7,8 +7,9 @@
 // How this part meets the window (TfrmMain, which this part never needs to change):
 // - TfrmMain creates one TfrmMainCommands right after its widgets and menu exist and
 //   before the game does, and destroys it after the game, while its widgets still
-//   exist. Objects of this part (dialogs created once, help viewers, message boxes)
-//   are members of this class; widgets may take the window as their parent.
+//   exist. Objects of this part (help viewers, message boxes) are members of this
+//   class; widgets take the window as their parent, which alone owns those that
+//   outlive a command (the rules settings dialog, made once).
 // - The constructor may reach form.Records() and form.Menu(), not form.Form(): the
 //   game (MainForm) is created after this part. Handlers may use everything.
 // - TfrmMain calls the menu handlers below from their entries and AskHighScoreName
@@ -18,8 +19,11 @@
 //   settings; the window keeps the store and gives it to FormCreate and FormDestroy
 //   (form.Settings() reaches it afterwards, for the controls dialog's OK).
 
+#include <functional>
 #include <memory>
 #include <string>
+
+#include <QPointer>
 
 class IniFile;
 class TfrmHandicap;
@@ -48,9 +52,14 @@ public:
 
     // The rules settings dialog, made at its first showing and kept until exit (null
     // before).
-    TfrmHandicap* Handicap() const { return handicap_.get(); }
+    TfrmHandicap* Handicap() const;
 
 private:
+    // Runs a dialog command with the game timers held, then gives the keyboard back.
+    void RunDialog(const std::function<void()>& command);
+    void GiveKeyboardBack();
+
     TfrmMain& form_;
-    std::unique_ptr<TfrmHandicap> handicap_;
+    // Owned by the window, as its other widgets; this only keeps track of it.
+    QPointer<TfrmHandicap> handicap_;
 };

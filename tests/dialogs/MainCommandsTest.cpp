@@ -1,5 +1,7 @@
 // The menu commands through the real main window: dialogs with the game timers held,
 // help beside a running match, the exit that saves, and the name of a new high score.
+#include <csignal>
+
 #include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -9,9 +11,11 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 
 #include "DialogTestSupport.h"
 #include "dialogs/HelpWindow.h"
+#include "window/ProgramEntry.h"
 #include "window/TfrmMain.h"
 #include "window/TfrmMainCommands.h"
 #include "dialogs/TfrmAbout.h"
@@ -50,6 +54,21 @@ void StartMatch(TfrmMain& window)
     window.Form().mnuStartClick();
     window.Form().Game().isStarting = false;
 }
+
+// Ends the application's event loop with a failure status if it still runs after five
+// seconds (a run that does not end); only while the object lives.
+class RunLimit {
+public:
+    RunLimit()
+    {
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        timer_.start(5000);
+    }
+
+private:
+    QTimer timer_;
+};
 
 }  // namespace
 
@@ -171,6 +190,93 @@ private slots:
         QVERIFY(QApplication::activeModalWidget() == nullptr);
     }
 
+    // 終了 with the help open ends the run: the help goes with the main window, and the
+    // program's event loop ends as for any exit.
+    void exitWithTheHelpOpenEndsTheRun_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::newRow("Ctrl+X") << 0;
+        QTest::newRow("menu entry") << 1;
+        QTest::newRow("close box") << 2;
+    }
+
+    void exitWithTheHelpOpenEndsTheRun()
+    {
+        QFETCH(int, way);
+        TempSettings temp;
+        TfrmMain window;
+        QVERIFY(Activate(window));
+        StartMatch(window);
+        QTest::keyClick(&window, Qt::Key_F1);
+        QVERIFY(OpenHelpWindow() != nullptr && OpenHelpWindow()->isVisible());
+        QTimer::singleShot(0, &window, [&window, way] {
+            QVERIFY(Activate(window));
+            switch (way) {
+            case 0: QTest::keyClick(&window, Qt::Key_X, Qt::ControlModifier); break;
+            case 1: window.Menu().mnuExit->trigger(); break;
+            default: window.close(); break;
+            }
+        });
+        const RunLimit limit;
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(!window.isVisible());
+        QVERIFY(OpenHelpWindow() == nullptr);
+        QVERIFY(temp.Exists());
+    }
+
+    // A termination signal (logout, kill, Ctrl+C) while a dialog is open ends the run as
+    // 終了 does: the dialog ends unanswered, the settings are written, the status is 0.
+    void aSignalDuringADialogEndsTheRunAsAClose()
+    {
+        TempSettings temp;
+        temp.Store({{"Vozerore2/SelectBGM", "0"}});
+        QTimer::singleShot(0, [] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window->objectName() == QLatin1String("frmMain"))
+                    static_cast<TfrmMain*>(window)->Menu().mnuHandicap->trigger();
+        });
+        QString dialog;
+        WhenModalOpens([&dialog](QWidget* modal) {
+            dialog = modal->windowTitle();
+            ::raise(SIGTERM);
+        });
+        const RunLimit limit;
+        QCOMPARE(RunGame(), 0);
+        QCOMPARE(dialog, QStringLiteral("ルール設定"));
+        QCOMPARE(temp.Values().value("Vozerore2/Players"), QStringLiteral("2"));
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
+
+    // After a dialog of the menu closes, the main window has the keyboard again: its
+    // F-keys work at once (also where no window manager gives the focus back).
+    void theWindowTakesKeysAgainAfterADialog_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("high scores") << "mnuHighScore";
+        QTest::newRow("rules settings") << "mnuHandicap";
+        QTest::newRow("controls") << "mnuKeycustom";
+        QTest::newRow("about box") << "munAbout";
+    }
+
+    void theWindowTakesKeysAgainAfterADialog()
+    {
+        QFETCH(QString, entry);
+        TempSettings temp;
+        TfrmMain window;
+        QVERIFY(Activate(window));
+        StartMatch(window);
+        bool opened = false;
+        WhenModalOpens([&opened](QWidget* modal) {
+            opened = QTest::qWaitForWindowActive(modal);
+            static_cast<QDialog*>(modal)->reject();
+        });
+        window.findChild<QAction*>(entry)->trigger();
+        QVERIFY(opened);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == &window, 1000);
+        QTest::keyClick(&window, Qt::Key_F9);
+        QVERIFY(window.Menu().mnuPause->isChecked());
+    }
+
     // The controls dialog's OK writes the keys to the settings file at once.
     void controlsDialogWritesTheKeysAtOnce()
     {
@@ -243,6 +349,10 @@ private slots:
         QCOMPARE(window.Records().highScores[0][3].Score, 8000);
         QCOMPARE(Timers(window), (TimerStates{false, false}));
         QVERIFY(!window.Menu().mnuPause->isEnabled());
+        // The window has the keyboard again: F2 starts the next game at once.
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == &window, 1000);
+        QTest::keyClick(&window, Qt::Key_F2);
+        QVERIFY(window.Menu().mnuPause->isEnabled());
     }
 };
 

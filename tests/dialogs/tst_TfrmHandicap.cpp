@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
@@ -34,6 +35,20 @@ class TfrmHandicapTest : public QObject {
     std::int32_t speed1P = 2;
     std::int32_t speed2P = 2;
 
+    // Shows the dialog over the test's values and looks at it while it is open; a
+    // dialog the look leaves open is closed with Cancel. Returns the dialog's result.
+    int EditAndLook(TfrmHandicap& dialog, const std::function<void()>& look)
+    {
+        WhenModalOpens([&dialog, look](QWidget*) {
+            const auto closeAnyway = qScopeGuard([&dialog] {
+                if (dialog.isVisible())
+                    dialog.reject();
+            });
+            look();
+        });
+        return dialog.Edit(options, speed1P, speed2P);
+    }
+
 private slots:
     void init()
     {
@@ -44,7 +59,7 @@ private slots:
     void windowLooksAsDesigned()
     {
         UseGameFonts();
-        TfrmHandicap dialog(options, speed1P, speed2P);
+        TfrmHandicap dialog;
         QCOMPARE(dialog.windowTitle(), QStringLiteral("ルール設定"));
         QCOMPARE(dialog.size(), QSize(481, 352));
         QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
@@ -61,20 +76,21 @@ private slots:
 
     void defaultsAreShown()
     {
-        TfrmHandicap dialog(options, speed1P, speed2P);
+        TfrmHandicap dialog;
         dialog.pgcSetting->setCurrentIndex(1);
-        dialog.show();
-        QCOMPARE(dialog.pgcSetting->currentWidget(), dialog.tbs1P);
-        QCOMPARE(Checked(*dialog.rdgEraseButtons), QList<int>{0});
-        QCOMPARE(dialog.rdgEraseButtons->checkedButton()->text(), QStringLiteral("オリジナル(&O)"));
-        QCOMPARE(dialog.rdg1PdiffButtons->checkedButton()->text(), QStringLiteral("レベル 1"));
-        for (QLabel* label : {dialog.Label9, dialog.Label10, dialog.Label13})
-            QCOMPARE(label->text(), QStringLiteral("ふつう"));
-        QCOMPARE(dialog.lblAttack1->text(), QStringLiteral("ふつう"));
-        QCOMPARE(dialog.lblAttack2->text(), QStringLiteral("ふつう"));
-        QVERIFY(!dialog.chkSousai->isChecked());
-        QCOMPARE(dialog.Label3->text(), QStringLiteral("2"));
-        QCOMPARE(dialog.Label4->text(), QStringLiteral("2"));
+        EditAndLook(dialog, [&dialog] {
+            QCOMPARE(dialog.pgcSetting->currentWidget(), dialog.tbs1P);
+            QCOMPARE(Checked(*dialog.rdgEraseButtons), QList<int>{0});
+            QCOMPARE(dialog.rdgEraseButtons->checkedButton()->text(), QStringLiteral("オリジナル(&O)"));
+            QCOMPARE(dialog.rdg1PdiffButtons->checkedButton()->text(), QStringLiteral("レベル 1"));
+            for (QLabel* label : {dialog.Label9, dialog.Label10, dialog.Label13})
+                QCOMPARE(label->text(), QStringLiteral("ふつう"));
+            QCOMPARE(dialog.lblAttack1->text(), QStringLiteral("ふつう"));
+            QCOMPARE(dialog.lblAttack2->text(), QStringLiteral("ふつう"));
+            QVERIFY(!dialog.chkSousai->isChecked());
+            QCOMPARE(dialog.Label3->text(), QStringLiteral("2"));
+            QCOMPARE(dialog.Label4->text(), QStringLiteral("2"));
+        });
     }
 
     void slidersShowTheirTexts_data()
@@ -100,8 +116,7 @@ private slots:
         QFETCH(QString, slider);
         QFETCH(int, position);
         QFETCH(QString, text);
-        TfrmHandicap dialog(options, speed1P, speed2P);
-        dialog.show();
+        TfrmHandicap dialog;
         const QMap<QString, std::pair<QSlider*, QLabel*>> pairs{
             {"TrackBar1", {dialog.TrackBar1, dialog.Label3}},   {"TrackBar2", {dialog.TrackBar2, dialog.Label4}},
             {"TrackBar3", {dialog.TrackBar3, dialog.Label9}},   {"TrackBar4", {dialog.TrackBar4, dialog.Label10}},
@@ -109,13 +124,17 @@ private slots:
             {"tcbAttack2", {dialog.tcbAttack2, dialog.lblAttack2}},
         };
         const auto [bar, label] = pairs.value(slider);
-        bar->setValue(position);
-        QCOMPARE(label->text(), text);
+        QString shown;
+        EditAndLook(dialog, [&] {
+            bar->setValue(position);
+            shown = label->text();
+        });
+        QCOMPARE(shown, text);
     }
 
     void okStoresEveryControl()
     {
-        TfrmHandicap dialog(options, speed1P, speed2P);
+        TfrmHandicap dialog;
         WhenModalOpens([&dialog](QWidget*) {
             dialog.TrackBar1->setValue(50);
             dialog.TrackBar2->setValue(10);
@@ -129,7 +148,7 @@ private slots:
             dialog.tcbAttack2->setValue(5);
             QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
         });
-        QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+        QCOMPARE(dialog.Edit(options, speed1P, speed2P), int(QDialog::Accepted));
         QCOMPARE(speed1P, 50);
         QCOMPARE(speed2P, 10);
         QCOMPARE(options.EraseMode, 1);
@@ -147,7 +166,7 @@ private slots:
         options.Diff1P = 2;
         options.Attack2P = 1;
         const GameOptions before = options;
-        TfrmHandicap dialog(options, speed1P, speed2P);
+        TfrmHandicap dialog;
         for (int round = 0; round < 2; ++round) {
             WhenModalOpens([&dialog](QWidget*) {
                 dialog.TrackBar1->setValue(30);
@@ -156,16 +175,17 @@ private slots:
                 dialog.TrackBar6->setValue(0);
                 QTest::keyClick(&dialog, Qt::Key_Escape);
             });
-            QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+            QCOMPARE(dialog.Edit(options, speed1P, speed2P), int(QDialog::Rejected));
             QCOMPARE(speed1P, 2);
             QCOMPARE(options.Diff1P, before.Diff1P);
             QCOMPARE(options.Attack2P, before.Attack2P);
             QCOMPARE(options.ItemIntervalSingle, before.ItemIntervalSingle);
         }
-        dialog.show();
-        QCOMPARE(dialog.TrackBar1->value(), 2);
-        QCOMPARE(Checked(*dialog.rdg1PdiffButtons), QList<int>{1});
-        QCOMPARE(dialog.lblAttack2->text(), QStringLiteral("とても少ない"));
+        EditAndLook(dialog, [&dialog] {
+            QCOMPARE(dialog.TrackBar1->value(), 2);
+            QCOMPARE(Checked(*dialog.rdg1PdiffButtons), QList<int>{1});
+            QCOMPARE(dialog.lblAttack2->text(), QStringLiteral("とても少ない"));
+        });
     }
 
     // Values edited into the settings file outside the game's ranges.
@@ -177,15 +197,16 @@ private slots:
         options.Attack2P = -1;
         options.ItemInterval2P = 40;
         speed2P = 1000;
-        TfrmHandicap dialog(options, speed1P, speed2P);
-        dialog.show();
-        QVERIFY(Checked(*dialog.rdg1PdiffButtons).isEmpty());
-        QVERIFY(Checked(*dialog.rdgEraseButtons).isEmpty());
-        QCOMPARE(dialog.lblAttack1->text(), QStringLiteral("ふつう"));
-        QCOMPARE(dialog.lblAttack2->text(), QStringLiteral("ふつう"));
-        QCOMPARE(dialog.Label10->text(), QStringLiteral("ふつう"));
-        QCOMPARE(dialog.Label4->text(), QStringLiteral("2"));
-        dialog.btnRogerClick();
+        TfrmHandicap dialog;
+        EditAndLook(dialog, [&dialog] {
+            QVERIFY(Checked(*dialog.rdg1PdiffButtons).isEmpty());
+            QVERIFY(Checked(*dialog.rdgEraseButtons).isEmpty());
+            QCOMPARE(dialog.lblAttack1->text(), QStringLiteral("ふつう"));
+            QCOMPARE(dialog.lblAttack2->text(), QStringLiteral("ふつう"));
+            QCOMPARE(dialog.Label10->text(), QStringLiteral("ふつう"));
+            QCOMPARE(dialog.Label4->text(), QStringLiteral("2"));
+            dialog.btnOK->click();
+        });
         QCOMPARE(options.Diff1P, 7);  // nothing chosen: the value stays
         QCOMPARE(options.EraseMode, -3);
         QCOMPARE(options.Attack1P, 3);
@@ -193,9 +214,46 @@ private slots:
         QCOMPARE(speed2P, 2);
     }
 
+    // One dialog serves every showing, each over the values it is given; it holds on to
+    // none of them afterwards, so it may outlive them (as it outlives a game).
+    void eachShowingEditsTheValuesItIsGiven()
+    {
+        TfrmHandicap dialog;
+        {
+            GameOptions earlier;
+            earlier.Attack1P = 5;
+            std::int32_t fast = 40;
+            std::int32_t slow = 4;
+            WhenModalOpens([&dialog](QWidget*) {
+                dialog.TrackBar2->setValue(8);
+                dialog.btnOK->click();
+            });
+            QCOMPARE(dialog.Edit(earlier, fast, slow), int(QDialog::Accepted));
+            QCOMPARE(slow, 8);
+        }
+        options.Attack1P = 1;
+        speed1P = 30;
+        int shownSpeed = 0;
+        QString shownAttack;
+        const int result = EditAndLook(dialog, [&] {
+            shownSpeed = dialog.TrackBar1->value();
+            shownAttack = dialog.lblAttack1->text();
+            dialog.TrackBar2->setValue(12);
+            dialog.btnOK->click();
+        });
+        QCOMPARE(result, int(QDialog::Accepted));
+        QCOMPARE(shownSpeed, 30);
+        QCOMPARE(shownAttack, QStringLiteral("とても少ない"));
+        QCOMPARE(speed2P, 12);
+        // Outside a showing there is nothing to store into.
+        dialog.TrackBar1->setValue(50);
+        dialog.btnRogerClick();
+        QCOMPARE(speed1P, 30);
+    }
+
     void helpButtonOpensTheRulesTopic()
     {
-        TfrmHandicap dialog(options, speed1P, speed2P);
+        TfrmHandicap dialog;
         dialog.btnHelp->click();
         HelpWindow* help = OpenHelpWindow();
         QVERIFY(help != nullptr);

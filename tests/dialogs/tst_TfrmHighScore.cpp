@@ -1,5 +1,7 @@
 // The high-score dialog: view mode, entry mode and names shown as they are.
 #include <QApplication>
+#include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -7,6 +9,7 @@
 #include <QTest>
 
 #include "DialogTestSupport.h"
+#include "dialogs/DialogLook.h"
 #include "dialogs/TfrmHighScore.h"
 
 namespace {
@@ -17,6 +20,25 @@ QStringList Column(const TfrmHighScore& dialog, QLabel* (TfrmHighScore::*label)(
     for (int row = 1; row <= 5; ++row)
         texts << (dialog.*label)(row)->text();
     return texts;
+}
+
+// How much light the caption of a radio button (right of its indicator) gives on its
+// blue ground: the sum of the red channel, which the ground has none of.
+long long CaptionInk(QWidget* radio)
+{
+    const QImage shot = radio->grab().toImage();
+    long long ink = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 20; x < shot.width(); ++x)
+            ink += qRed(shot.pixel(x, y));
+    return ink;
+}
+
+// A key event as the keyboard sends it; a held key repeats with autoRepeat set.
+void SendKey(QWidget* widget, QEvent::Type type, Qt::Key key, const QString& text, bool autoRepeat)
+{
+    QKeyEvent event(type, key, Qt::NoModifier, text, autoRepeat);
+    QApplication::sendEvent(widget, &event);
 }
 
 HighScoreTables DistinctTables()
@@ -181,6 +203,96 @@ private slots:
         });
         tables[1][static_cast<std::size_t>(rank - 1)].Name = AskHighScoreName(tables, options, 1, rank);
         QCOMPARE(QString::fromStdString(tables[1][0].Name), stored);
+    }
+
+    // In entry mode the other table's button is disabled, and looks it: its caption is
+    // dimmed, not white as on the button that can be used.
+    void theDisabledTableButtonLooksDisabled()
+    {
+        HighScoreTables tables = DefaultHighScoreTables();
+        const int rank = InsertHighScore(tables[0], 8500, 12);
+        long long enabledInk = 0;
+        long long disabledInk = 0;
+        WhenModalOpens([&](QWidget* modal) {
+            auto* dialog = static_cast<TfrmHighScore*>(modal);
+            QVERIFY(dialog->radios[0]->isEnabled() && !dialog->radios[1]->isEnabled());
+            disabledInk = CaptionInk(dialog->radios[1]);
+            dialog->radios[1]->setEnabled(true);
+            enabledInk = CaptionInk(dialog->radios[1]);
+            QTest::keyClick(dialog->Edit1, Qt::Key_Return);
+        });
+        AskHighScoreName(tables, GameOptions{}, 0, rank);
+        QVERIFY2(enabledInk > 0, "the caption is drawn");
+        QVERIFY2(disabledInk < enabledInk * 7 / 10, qPrintable(QStringLiteral("ink %1 against %2").arg(disabledInk).arg(enabledInk)));
+    }
+
+    // A key held down when the game ends repeats into the name box: only keys pressed
+    // after the box opened type, and go on repeating while held.
+    void aKeyHeldFromThePlayDoesNotType()
+    {
+        HighScoreTables tables = DefaultHighScoreTables();
+        const int rank = InsertHighScore(tables[0], 8500, 12);
+        QString nameWhileHeld;
+        WhenModalOpens([&](QWidget* modal) {
+            auto* dialog = static_cast<TfrmHighScore*>(modal);
+            QLineEdit* box = dialog->Edit1;
+            // The drop key and Enter, both held since the game: repeats only.
+            for (int repeat = 0; repeat < 5; ++repeat) {
+                SendKey(box, QEvent::KeyRelease, Qt::Key_X, "x", true);
+                SendKey(box, QEvent::KeyPress, Qt::Key_X, "x", true);
+                SendKey(box, QEvent::KeyPress, Qt::Key_Return, "\r", true);
+            }
+            QVERIFY(dialog->isVisible());
+            SendKey(box, QEvent::KeyRelease, Qt::Key_X, "x", false);
+            nameWhileHeld = box->text();
+            // Pressed afresh, the same key types, and repeats while held.
+            SendKey(box, QEvent::KeyPress, Qt::Key_X, "x", false);
+            SendKey(box, QEvent::KeyPress, Qt::Key_X, "x", true);
+            SendKey(box, QEvent::KeyRelease, Qt::Key_X, "x", false);
+            TypeText(box, QStringLiteral("ぺん"));
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        const std::string name = AskHighScoreName(tables, GameOptions{}, 0, rank);
+        QCOMPARE(nameWhileHeld, QString());
+        QCOMPARE(QString::fromStdString(name), QStringLiteral("xxぺん"));
+    }
+
+    // A name of sixteen wide letters is shown whole in its 129-pixel label: the
+    // label's font shrinks until the name fits, still centred and never cut short.
+    // Shorter names keep the table's 16 pixels, also in a row where a long name stood.
+    void longNamesShrinkToFit_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("shrinks");
+        QTest::newRow("short") << "Penguin" << false;
+        QTest::newRow("sixteen capitals") << "WWWWWWWWWWWWWWWW" << true;
+        QTest::newRow("sixteen kana") << "ぺんぎんぺんぎんぺんぎんぺんぎん" << true;
+        QTest::newRow("sixteen mixed") << "MモMモMモMモMモMモMモMモ" << true;
+    }
+
+    void longNamesShrinkToFit()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, shrinks);
+        UseGameFonts();
+        HighScoreTables tables = DefaultHighScoreTables();
+        tables[0][1].Name = name.toStdString();
+        tables[1][1].Name = "Poyo";
+        TfrmHighScore dialog(tables, GameOptions{});
+        dialog.show();
+        QLabel* label = dialog.NameLabel(2);
+        QCOMPARE(label->text(), name);
+        QCOMPARE(label->geometry(), QRect(256, 94, 129, 16));
+        QVERIFY(label->alignment() & Qt::AlignHCenter);
+        QVERIFY(label->font().bold());
+        QVERIFY(QFontMetrics(label->font()).horizontalAdvance(name) <= label->contentsRect().width());
+        QCOMPARE(label->font().pixelSize() < 16, shrinks);
+        if (shrinks)
+            QVERIFY2(QFontMetrics(DialogFont(16, true)).horizontalAdvance(name) > 129, "too long at 16 pixels");
+
+        QTest::mouseClick(dialog.radios[1], Qt::LeftButton);
+        QCOMPARE(label->text(), QStringLiteral("Poyo"));
+        QCOMPARE(label->font().pixelSize(), 16);
     }
 
     // Stored names are shown as they are, never as markup.

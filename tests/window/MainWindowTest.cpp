@@ -391,6 +391,31 @@ private slots:
         QCOMPARE(playersWrites, 1);
     }
 
+    // The pictures the window shows outlive the widgets that show them: a board can be
+    // drawn until the very end of the window (here, when the window announces that it
+    // goes, with all its widgets still there).
+    void picturesOutliveTheirViews()
+    {
+        auto window = std::make_unique<TfrmMain>(SettingsFor(2));
+        QVERIFY(Activate(*window));
+        window->Form().mnuStartClick();
+        for (int tick = 0; tick < 70; ++tick)
+            window->Form().MainTimer();
+        QWidget* imgMain = Control(*window, "imgMain");
+        QWidget* imgClient = Control(*window, "imgClient");
+        const QImage board = window->Canvas().Shown(0).copy();
+        const QImage background = imgClient->grab().toImage();
+        QImage boardAtTheEnd;
+        QImage backgroundAtTheEnd;
+        QObject::connect(window.get(), &QObject::destroyed, [&] {
+            boardAtTheEnd = imgMain->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            backgroundAtTheEnd = imgClient->grab().toImage();
+        });
+        window.reset();
+        QCOMPARE(boardAtTheEnd, board);
+        QCOMPARE(backgroundAtTheEnd, background);
+    }
+
     // The board widgets show the images the game draws into: what reaches the screen
     // is the drawn image, tick after tick, though only changed parts are repainted.
     void boardsShowTheDrawnImages()

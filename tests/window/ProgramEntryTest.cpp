@@ -1,0 +1,170 @@
+// The program's entry: an error that escapes the start-up is shown and fails the run;
+// SIGTERM, SIGINT and SIGHUP end the game as a normal close does.
+#include <csignal>
+#include <cstdlib>
+#include <stdexcept>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "WindowTestSupport.h"
+#include "window/ProgramEntry.h"
+
+namespace {
+
+// The game itself, built beside the tests.
+QString GameProgram() { return QCoreApplication::applicationDirPath() + QStringLiteral("/vozerore2"); }
+
+// Whether a running process has a handler of its own for a signal (Linux's process
+// status lists the caught signals as a hexadecimal mask).
+bool Catches(qint64 pid, int signal)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1) & 1) != 0;
+    return false;
+}
+
+// The present disposition of a signal.
+struct sigaction Disposition(int signal)
+{
+    struct sigaction action {};
+    ::sigaction(signal, nullptr, &action);
+    return action;
+}
+
+}  // namespace
+
+class ProgramEntryTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void anErrorIsShownAndFailsTheRun_data()
+    {
+        QTest::addColumn<bool>("standard");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("standard exception") << true << "設定を開けません";
+        QTest::newRow("anything else") << false << "Unknown error";
+    }
+
+    void anErrorIsShownAndFailsTheRun()
+    {
+        QFETCH(bool, standard);
+        QFETCH(QString, message);
+        BoxAnswer answer(QMessageBox::Ok);
+        const int status = RunShowingErrors([standard]() -> int {
+            if (standard)
+                throw std::runtime_error("設定を開けません");
+            throw 42;
+        });
+        QCOMPARE(status, EXIT_FAILURE);
+        QCOMPARE(answer.shown, 1);
+        QCOMPARE(answer.title, QStringLiteral("Vozerore! 2"));
+        QCOMPARE(answer.text, message);
+        QCOMPARE(answer.icon, QMessageBox::Critical);
+    }
+
+    void aRunThatEndsGivesItsOwnStatus()
+    {
+        BoxAnswer answer(QMessageBox::Ok);
+        QCOMPARE(RunShowingErrors([] { return 0; }), 0);
+        QCOMPARE(RunShowingErrors([] { return 3; }), 3);
+        QTest::qWait(20);
+        QCOMPARE(answer.shown, 0);
+    }
+
+    void signalsArePassedToTheEventLoop_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGHUP") << SIGHUP;
+    }
+
+    void signalsArePassedToTheEventLoop()
+    {
+        QFETCH(int, signal);
+        const struct sigaction before = Disposition(signal);
+        QList<int> received;
+        {
+            TerminationSignals watch([&received](int number) { received << number; });
+            QVERIFY(!watch.Received());
+            QCOMPARE(::raise(signal), 0);
+            QCOMPARE(received, QList<int>());  // not inside the handler: from the event loop
+            QTRY_COMPARE(received, QList<int>{signal});
+            QVERIFY(watch.Received());
+            QVERIFY_THROWS_EXCEPTION(std::logic_error, TerminationSignals([](int) {}));
+        }
+        // Afterwards the signal does what it did before.
+        QVERIFY(Disposition(signal).sa_handler == before.sa_handler);
+    }
+
+    // Started with a signal ignored (nohup), the game leaves it ignored.
+    void aSignalIgnoredFromTheStartStaysIgnored()
+    {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        struct sigaction before {};
+        QCOMPARE(::sigaction(SIGHUP, &ignore, &before), 0);
+        {
+            TerminationSignals watch([](int) {});
+            QVERIFY(Disposition(SIGHUP).sa_handler == SIG_IGN);
+            QVERIFY(Disposition(SIGTERM).sa_handler != Disposition(SIGHUP).sa_handler);
+        }
+        ::sigaction(SIGHUP, &before, nullptr);
+    }
+
+    // Logout, kill or Ctrl+C in a terminal close the game as 終了 does: the settings
+    // are written and the run ends with status 0. (With a dialog open: MainCommandsTest.)
+    void theGameEndsOnASignalAsOnAClose_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGHUP") << SIGHUP;
+    }
+
+    void theGameEndsOnASignalAsOnAClose()
+    {
+        QFETCH(int, signal);
+        QVERIFY2(QFile::exists(GameProgram()), qPrintable(GameProgram()));
+        QTemporaryDir home;
+        const QString settingsFile = home.filePath(QStringLiteral("VU Vevovaru.conf"));
+        {
+            QSettings stored(settingsFile, QSettings::IniFormat);
+            stored.setValue(QStringLiteral("Vozerore2/SelectBGM"), QStringLiteral("0"));
+        }
+        QProcess game;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+        game.setProcessEnvironment(environment);
+        game.start(GameProgram(), {});
+        QVERIFY(game.waitForStarted());
+
+        const QDeadlineTimer deadline(20000);
+        while (!Catches(game.processId(), signal) && !deadline.hasExpired() && game.state() == QProcess::Running)
+            QThread::msleep(10);
+        QVERIFY2(Catches(game.processId(), signal), "the game catches the signal");
+        QCOMPARE(::kill(static_cast<pid_t>(game.processId()), signal), 0);
+
+        QVERIFY(game.waitForFinished(20000));
+        QCOMPARE(game.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(game.exitCode(), 0);
+        const QSettings stored(settingsFile, QSettings::IniFormat);
+        QCOMPARE(stored.value(QStringLiteral("Vozerore2/Players")).toString(), QStringLiteral("2"));
+        QCOMPARE(stored.value(QStringLiteral("Vozerore2/SelectBGM")).toString(), QStringLiteral("0"));
+    }
+};
+
+QTEST_MAIN(ProgramEntryTest)
+#include "ProgramEntryTest.moc"
