@@ -3,32 +3,12 @@
 #include "core/Settings.h"
 #include "core/SimRunner.h"
 #include "core/Joystick.h"
+#include "../support/FakeJoysticks.h"
 
 namespace {
 
-// One device with a centred stick and no buttons down.
-class StickDriver final : public JoystickDriver {
-public:
-    bool GetCaps(int device, JoystickCaps& caps) override
-    {
-        if (device != 0 || !present)
-            return false;
-        caps = {0, 65535, 0, 65535};
-        return true;
-    }
-    bool GetPosition(int device, JoystickPosition& out) override
-    {
-        if (device != 0 || !present)
-            return false;
-        out = position;
-        return true;
-    }
-    bool present = true;
-    JoystickPosition position{32767, 32767, 0};
-};
-
 struct Poll : ::testing::Test {
-    StickDriver driver;
+    FakeJoysticks driver;
     JoystickBinding binding;
     void SetUp() override
     {
@@ -41,7 +21,7 @@ TEST_F(Poll, QueryRecordsTheCalibration)
 {
     EXPECT_EQ(binding.deviceId, 0);
     EXPECT_EQ(binding.xCenter, 32767u);
-    driver.present = false;
+    driver.connected = 0;
     EXPECT_FALSE(QueryJoystick(driver, binding, 1));
     EXPECT_EQ(binding.deviceId, 1);
     EXPECT_EQ(binding.xCenter, 32767u) << "a failed query keeps the old calibration";
@@ -123,7 +103,7 @@ TEST_F(Poll, ADisabledOrMissingJoystickOnlyClearsTheHits)
     EXPECT_FALSE(binding.pauseHit);
 
     binding.enabled = true;
-    driver.present = false;
+    driver.connected = 0;
     binding.dropHit = true;
     PollJoystick(driver, binding);
     EXPECT_FALSE(binding.dropHit);
@@ -133,7 +113,7 @@ TEST_F(Poll, ADisabledOrMissingJoystickOnlyClearsTheHits)
 struct PauseButton : ::testing::Test {
     static constexpr std::uint32_t kPauseDown = 1u << 3;
 
-    StickDriver driver;
+    FakeJoysticks driver;
     GameRecords records;
     HeadlessView view;
     TextLabels labels;

@@ -56,51 +56,10 @@ void TempSettings::UseFolder(const QString& folder)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
 }
 
-namespace {
-
-// Waits (for at most five seconds) for a visible modal window other than `before`.
-void PollForModal(const QPointer<QWidget>& before, const std::shared_ptr<std::function<void(QWidget*)>>& action,
-                  int triesLeft)
-{
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal != nullptr && modal != before.data() && modal->isVisible()) {
-        (*action)(modal);
-        return;
-    }
-    if (triesLeft > 0)
-        QTimer::singleShot(10, [before, action, triesLeft] { PollForModal(before, action, triesLeft - 1); });
-}
-
-}  // namespace
-
-void WhenModalOpens(std::function<void(QWidget*)> action)
-{
-    const QPointer<QWidget> before = QApplication::activeModalWidget();
-    auto shared = std::make_shared<std::function<void(QWidget*)>>(std::move(action));
-    QTimer::singleShot(0, [before, shared] { PollForModal(before, shared, 500); });
-}
-
 void UseGameFonts()
 {
     QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
     QFont::insertSubstitution(QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"));
-}
-
-bool FakeJoysticks::GetCaps(int device, JoystickCaps& caps)
-{
-    queried.push_back(device);
-    if (device < 0 || device >= devices_)
-        return false;
-    caps = JoystickCaps{0, 65535, 0, 65535};
-    return true;
-}
-
-bool FakeJoysticks::GetPosition(int device, JoystickPosition& position)
-{
-    if (device < 0 || device >= devices_)
-        return false;
-    position = JoystickPosition{32767, 32767, 0};
-    return true;
 }
 
 void TypeText(QWidget* widget, const QString& text)

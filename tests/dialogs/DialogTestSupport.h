@@ -8,7 +8,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include "core/Joystick.h"
+#include "../support/ModalWindows.h"
+#include "../support/FakeJoysticks.h"
 
 // The user's settings file in a temporary folder for one test: QSettings is pointed at
 // the folder, and the folder goes away with the object.
@@ -32,24 +33,8 @@ private:
     QTemporaryDir dir_;
 };
 
-// Runs an action on the next modal window once it is open (a dialog's exec() or a
-// message box), from the event loop.
-void WhenModalOpens(std::function<void(QWidget*)> action);
-
 // Substitutes the IPA fonts for the Japanese dialog fonts, as the game does.
 void UseGameFonts();
-
-// A joystick driver with the first `devices` devices connected.
-class FakeJoysticks final : public JoystickDriver {
-public:
-    explicit FakeJoysticks(int devices) : devices_(devices) {}
-    bool GetCaps(int device, JoystickCaps& caps) override;
-    bool GetPosition(int device, JoystickPosition& position) override;
-    std::vector<int> queried;
-
-private:
-    int devices_;
-};
 
 // Types text into a widget one character at a time, Japanese included.
 void TypeText(QWidget* widget, const QString& text);

@@ -204,9 +204,9 @@ private slots:
     {
         TfrmMain window(SettingsFor(2));
         QVERIFY(Activate(window));
-        BoxAnswer answer(QMessageBox::No);
+        MessageBoxAnswerer answer(QMessageBox::No);
         QTest::keyClick(&window, Qt::Key_F2);
-        QCOMPARE(answer.shown, 0);
+        QCOMPARE(answer.Count(), 0);
         QVERIFY(window.TimerEnabled(Timer::Main));
         QVERIFY(window.TimerEnabled(Timer::Joystick));
         QVERIFY(window.Menu().mnuPause->isEnabled());
@@ -246,13 +246,13 @@ private slots:
             QTest::keyClick(&window, Qt::Key_F9);
 
         {
-            BoxAnswer answer(yes ? QMessageBox::Yes : QMessageBox::No);
+            MessageBoxAnswerer answer(yes ? QMessageBox::Yes : QMessageBox::No);
             QTest::keyClick(&window, Qt::Key_F2);
-            QCOMPARE(answer.shown, 1);
-            QCOMPARE(answer.title, QStringLiteral("Vododidi!"));
-            QCOMPARE(answer.text, QStringLiteral("はじめからやり直しますか？"));
-            QCOMPARE(answer.icon, QMessageBox::Question);
-            QCOMPARE(answer.buttons, QMessageBox::Yes | QMessageBox::No);
+            QCOMPARE(answer.Count(), 1);
+            QCOMPARE(answer.Last().title, QStringLiteral("Vododidi!"));
+            QCOMPARE(answer.Last().text, QStringLiteral("はじめからやり直しますか？"));
+            QCOMPARE(answer.Last().icon, QMessageBox::Question);
+            QCOMPARE(answer.Last().buttons, QMessageBox::Yes | QMessageBox::No);
         }
         QCOMPARE(window.TimerEnabled(Timer::Main), mainAfter);
         QCOMPARE(window.TimerEnabled(Timer::Joystick), joystickAfter);
@@ -313,12 +313,12 @@ private slots:
         TfrmMain window(SettingsFor(players));
         QVERIFY(Activate(window));
         {
-            BoxAnswer answer(yes ? QMessageBox::Yes : QMessageBox::No);
+            MessageBoxAnswerer answer(yes ? QMessageBox::Yes : QMessageBox::No);
             QTest::keyClick(&window, static_cast<Qt::Key>(key));
             QTest::qWait(20);
-            QCOMPARE(answer.shown, boxes);
+            QCOMPARE(answer.Count(), boxes);
             if (boxes > 0)
-                QCOMPARE(answer.text, QStringLiteral("ゲームの途中です。やり直しますか？"));
+                QCOMPARE(answer.Last().text, QStringLiteral("ゲームの途中です。やり直しますか？"));
         }
         QCOMPARE(int(window.Records().options.Players), playersAfter);
         QCOMPARE(window.Menu().N1Player->isChecked(), playersAfter == 1);
@@ -336,9 +336,9 @@ private slots:
         QVERIFY(Activate(window));
         QTest::keyClick(&window, Qt::Key_F2);
         {
-            BoxAnswer answer(QMessageBox::Yes);
+            MessageBoxAnswerer answer(QMessageBox::Yes);
             QTest::keyClick(&window, Qt::Key_F11);
-            QCOMPARE(answer.shown, 1);
+            QCOMPARE(answer.Count(), 1);
         }
         QVERIFY(!window.Menu().mnuPause->isEnabled());
         QVERIFY(!window.TimerEnabled(Timer::Main));

@@ -59,26 +59,26 @@ private slots:
     {
         QFETCH(bool, standard);
         QFETCH(QString, message);
-        BoxAnswer answer(QMessageBox::Ok);
+        MessageBoxAnswerer answer(QMessageBox::Ok);
         const int status = RunShowingErrors([standard]() -> int {
             if (standard)
                 throw std::runtime_error("設定を開けません");
             throw 42;
         });
         QCOMPARE(status, EXIT_FAILURE);
-        QCOMPARE(answer.shown, 1);
-        QCOMPARE(answer.title, QStringLiteral("Vozerore! 2"));
-        QCOMPARE(answer.text, message);
-        QCOMPARE(answer.icon, QMessageBox::Critical);
+        QCOMPARE(answer.Count(), 1);
+        QCOMPARE(answer.Last().title, QStringLiteral("Vozerore! 2"));
+        QCOMPARE(answer.Last().text, message);
+        QCOMPARE(answer.Last().icon, QMessageBox::Critical);
     }
 
     void aRunThatEndsGivesItsOwnStatus()
     {
-        BoxAnswer answer(QMessageBox::Ok);
+        MessageBoxAnswerer answer(QMessageBox::Ok);
         QCOMPARE(RunShowingErrors([] { return 0; }), 0);
         QCOMPARE(RunShowingErrors([] { return 3; }), 3);
         QTest::qWait(20);
-        QCOMPARE(answer.shown, 0);
+        QCOMPARE(answer.Count(), 0);
     }
 
     void signalsArePassedToTheEventLoop_data()

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "../support/ModalWindows.h"
 #include "core/IniFile.h"
 #include "core/Settings.h"
 #include "window/TfrmMain.h"
@@ -31,40 +32,3 @@ inline bool Activate(TfrmMain& window)
     return QTest::qWaitForWindowActive(&window);
 }
 
-// Answers the next message box that opens while it lives, and remembers what it
-// looked like.
-class BoxAnswer {
-public:
-    explicit BoxAnswer(QMessageBox::StandardButton button) : button_(button)
-    {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { Answer(); });
-        timer_.start();
-    }
-
-    int shown = 0;
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QMessageBox::StandardButtons buttons;
-
-private:
-    void Answer()
-    {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr || !box->isVisible())
-            return;
-        ++shown;
-        title = box->windowTitle();
-        text = box->text();
-        icon = box->icon();
-        buttons = box->standardButtons();
-        if (QAbstractButton* answer = box->button(button_))
-            answer->click();
-        else
-            box->reject();
-    }
-
-    QMessageBox::StandardButton button_;
-    QTimer timer_;
-};

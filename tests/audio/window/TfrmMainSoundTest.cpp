@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "../AudioTestSupport.h"
+#include "../../support/ModalWindows.h"
 #include "core/Settings.h"
 #include "window/TfrmMain.h"
 #include "window/TfrmMainSound.h"
@@ -32,43 +33,6 @@ std::unique_ptr<IniFile> SettingsWithMusic(int selectBGM)
     return settings;
 }
 
-// Presses OK on every message box that opens while it lives, noting what it said.
-class MessageBoxWatcher {
-public:
-    MessageBoxWatcher()
-    {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { Answer(); });
-        timer_.start(5);
-    }
-    struct Shown {
-        QString title, text;
-        QMessageBox::StandardButtons buttons;
-        bool overVisibleWindow = false;  // its parent window was on screen
-        QPoint centre, windowCentre;      // of the box and of that window
-    };
-    std::vector<Shown> shown;
-
-private:
-    void Answer()
-    {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr || !box->isVisible())
-            return;
-        Shown seen;
-        seen.title = box->windowTitle();
-        seen.text = box->text();
-        seen.buttons = box->standardButtons();
-        if (const QWidget* window = box->parentWidget() ? box->parentWidget()->window() : nullptr) {
-            seen.overVisibleWindow = window->isVisible();
-            seen.windowCentre = window->frameGeometry().center();
-        }
-        seen.centre = box->frameGeometry().center();
-        shown.push_back(seen);
-        if (QAbstractButton* ok = box->button(QMessageBox::Ok))
-            ok->click();
-    }
-    QTimer timer_;
-};
 
 int MarkedMusicEntry(TfrmMain& window)
 {
@@ -113,7 +77,7 @@ TEST_F(WindowSoundTest, StartUpPlaysTheStoredPieceAndMarksItsEntry)
     };
     for (const Case& c : {Case{0, false, 0}, Case{1, true, 1}, Case{2, true, 2}, Case{3, true, 2}}) {
         SCOPED_TRACE(c.selectBGM);
-        MessageBoxWatcher boxes;
+        MessageBoxAnswerer boxes;
         TfrmMain window(SettingsWithMusic(c.selectBGM));
         EXPECT_TRUE(boxes.shown.empty());
         EXPECT_EQ(window.Sound().Midi().IsPlaying(), c.playing);
@@ -181,7 +145,7 @@ TEST(WindowWithoutSound, StartsSilentlyAndSaysWhyOnceOverTheWindow)
     ScopedEnvironment driver("SDL_AUDIODRIVER", "no-such-sound-driver");
     for (const int selectBGM : {2, 0}) {
         SCOPED_TRACE(testing::Message() << "SelectBGM " << selectBGM);
-        MessageBoxWatcher boxes;
+        MessageBoxAnswerer boxes;
         TfrmMain window(SettingsWithMusic(selectBGM));
         EXPECT_TRUE(boxes.shown.empty()) << "nothing before the window is there";
         window.show();
@@ -189,7 +153,7 @@ TEST(WindowWithoutSound, StartsSilentlyAndSaysWhyOnceOverTheWindow)
         ASSERT_TRUE(ProcessEventsUntil([&] { return !boxes.shown.empty(); }, 5s));
         ProcessEventsUntil([] { return false; }, 100ms);  // no second box follows
         ASSERT_EQ(boxes.shown.size(), 1u);
-        const MessageBoxWatcher::Shown& box = boxes.shown[0];
+        const SeenBox& box = boxes.shown[0];
         EXPECT_EQ(box.title, "Vozerore! 2");
         EXPECT_EQ(box.text.toStdString(), kNoSoundDeviceMessage);
         EXPECT_EQ(box.buttons, QMessageBox::Ok);
