@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QShowEvent>
 
 QFont DialogFont(int pixelSize, bool bold)
 {
@@ -41,4 +42,13 @@ QLabel* PlainLabel(QWidget* parent, const QString& text, int left, int top)
     label->move(left, top);
     label->adjustSize();
     return label;
+}
+
+void GameDialog::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous()) {
+        Prepare();
+        CenterOnScreen(*this);
+    }
+    QDialog::showEvent(event);
 }

@@ -2,12 +2,25 @@
 
 #include <string_view>
 
+#include <QDialog>
 #include <QFont>
 #include <QString>
 
-class QDialog;
+class QShowEvent;
 class QLabel;
 class QWidget;
+
+// The base of the game's dialogs: each time the program shows one, it first fills its
+// controls from the records (Prepare) and moves to the middle of the screen.
+class GameDialog : public QDialog {
+    Q_OBJECT
+public:
+    using QDialog::QDialog;
+
+protected:
+    virtual void Prepare() = 0;
+    void showEvent(QShowEvent* event) override;
+};
 
 // The look the game's dialogs share.
 constexpr const char* kDialogFontFamily = "ＭＳ Ｐゴシック";

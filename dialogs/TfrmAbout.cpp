@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QUrl>
 
 #include "dialogs/DialogLook.h"
@@ -41,7 +40,7 @@ QLabel* Picture(QWidget* parent, const char* resource, QRect bounds)
 
 QString ProgramTitleLine() { return QString::fromLatin1(kProgramName) + QLatin1Char(' ') + QString::fromLatin1(kProgramVersion); }
 
-TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent)
+TfrmAbout::TfrmAbout(QWidget* parent) : GameDialog(parent)
 {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("About Vozerore! 2 ..."));
@@ -75,15 +74,6 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent)
     lblURL->setCursor(Qt::UpArrowCursor);
     lblURL->installEventFilter(this);
     SetLinkColour(Qt::blue);
-}
-
-void TfrmAbout::showEvent(QShowEvent* event)
-{
-    if (!event->spontaneous()) {
-        FormActivate();
-        CenterOnScreen(*this);
-    }
-    QDialog::showEvent(event);
 }
 
 void TfrmAbout::FormActivate()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+
+#include "dialogs/DialogLook.h"
 #include <QString>
 
 class QLabel;
@@ -16,7 +18,7 @@ constexpr const char* kWebPageAddress = "https://vozerore.example/";
 QString ProgramTitleLine();
 
 // "About Vozerore! 2 ...": title line, credits, pictures and the link to our web page.
-class TfrmAbout final : public QDialog {
+class TfrmAbout final : public GameDialog {
     Q_OBJECT
 
 public:
@@ -38,7 +40,7 @@ public:
     QLabel* lblURL;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void Prepare() override { FormActivate(); }
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

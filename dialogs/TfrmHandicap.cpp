@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
-#include <QShowEvent>
 #include <QSlider>
 #include <QTabWidget>
 
@@ -110,7 +109,7 @@ QString TfrmHandicap::AttackText(int position)
     return QString::fromUtf8(kAttackTexts[static_cast<std::size_t>(position)]);
 }
 
-TfrmHandicap::TfrmHandicap(QWidget* parent) : QDialog(parent)
+TfrmHandicap::TfrmHandicap(QWidget* parent) : GameDialog(parent)
 {
     setObjectName(QStringLiteral("frmHandicap"));
     setWindowTitle(QStringLiteral("ルール設定"));
@@ -208,15 +207,6 @@ int TfrmHandicap::Edit(GameOptions& options, std::int32_t& speed1P, std::int32_t
     edited_ = &values;
     const auto release = qScopeGuard([this] { edited_ = nullptr; });
     return exec();
-}
-
-void TfrmHandicap::showEvent(QShowEvent* event)
-{
-    if (!event->spontaneous()) {
-        FormShow();
-        CenterOnScreen(*this);
-    }
-    QDialog::showEvent(event);
 }
 
 void TfrmHandicap::FormShow()

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include "dialogs/DialogLook.h"
+
 #include "core/GameOptions.h"
 
 class QButtonGroup;
@@ -19,7 +21,7 @@ class QTabWidget;
 // and shown again each time; every showing loads the controls from the values it is
 // given, OK stores them back (in memory), Cancel stores nothing. Between showings the
 // dialog holds on to no values, so it may outlive those it edited.
-class TfrmHandicap final : public QDialog {
+class TfrmHandicap final : public GameDialog {
     Q_OBJECT
 
 public:
@@ -70,7 +72,7 @@ public:
     QLabel* Label14;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void Prepare() override { FormShow(); }
 
 private:
     void TrackBar1Change();

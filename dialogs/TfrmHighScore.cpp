@@ -58,7 +58,7 @@ void FitName(QLabel& label)
 }  // namespace
 
 TfrmHighScore::TfrmHighScore(HighScoreTables& tables, const GameOptions& options, QWidget* parent)
-    : QDialog(parent), tables_(tables), brick_(QStringLiteral(":/images/imgRenga.png"))
+    : GameDialog(parent), tables_(tables), brick_(QStringLiteral(":/images/imgRenga.png"))
 {
     setObjectName(QStringLiteral("frmHighScore"));
     setWindowTitle(QString::fromUtf8(kCaption));
@@ -138,15 +138,6 @@ void TfrmHighScore::BeginEntry(int table, int rank)
 }
 
 bool TfrmHighScore::Entering() const { return !Edit1->isHidden(); }
-
-void TfrmHighScore::showEvent(QShowEvent* event)
-{
-    if (!event->spontaneous()) {
-        FormActivate();
-        CenterOnScreen(*this);
-    }
-    QDialog::showEvent(event);
-}
 
 void TfrmHighScore::FormActivate()
 {

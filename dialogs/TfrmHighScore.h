@@ -5,6 +5,8 @@
 #include <string>
 
 #include <QDialog>
+
+#include "dialogs/DialogLook.h"
 #include <QPixmap>
 #include <QSet>
 
@@ -18,7 +20,7 @@ class QRadioButton;
 // The high-score tables, one per rule set. In view mode the radio buttons switch
 // between the tables and a click anywhere or Space closes the dialog; in entry mode
 // the player types a name into the row of the new entry and only Enter closes it.
-class TfrmHighScore final : public QDialog {
+class TfrmHighScore final : public GameDialog {
     Q_OBJECT
 
 public:
@@ -46,7 +48,7 @@ public:
     QLabel* NameLabel(int row) const { return gridLabels[static_cast<std::size_t>(18 + row)]; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void Prepare() override { FormActivate(); }
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

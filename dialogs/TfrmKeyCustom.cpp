@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QTabWidget>
 
 #include "dialogs/HelpWindow.h"
@@ -65,7 +64,7 @@ std::unique_ptr<IniFile> OpenUserSettings() { return std::make_unique<QtSettings
 
 TfrmKeyCustom::TfrmKeyCustom(KeyBindings& keys, JoystickDriver& joysticks, QWidget* parent,
                              SettingsOpener openSettings)
-    : QDialog(parent), keys_(keys), joysticks_(joysticks), openSettings_(std::move(openSettings))
+    : GameDialog(parent), keys_(keys), joysticks_(joysticks), openSettings_(std::move(openSettings))
 {
     setObjectName(QStringLiteral("frmKeyCustom"));
     setWindowTitle(QStringLiteral("キーカスタマイズ"));
@@ -219,15 +218,6 @@ void TfrmKeyCustom::FormCreate()
     grpJoy2->setEnabled(chkJoy2->isChecked());
     setJoystickGroupEnabled(1, grpJoy1->isEnabledTo(tbsJoystick));
     setJoystickGroupEnabled(2, grpJoy2->isEnabledTo(tbsJoystick));
-}
-
-void TfrmKeyCustom::showEvent(QShowEvent* event)
-{
-    if (!event->spontaneous()) {
-        FormActivate();
-        CenterOnScreen(*this);
-    }
-    QDialog::showEvent(event);
 }
 
 void TfrmKeyCustom::FormActivate()

@@ -6,6 +6,8 @@
 
 #include <QDialog>
 
+#include "dialogs/DialogLook.h"
+
 #include "core/IniFile.h"
 #include "core/KeyBindings.h"
 
@@ -26,7 +28,7 @@ std::unique_ptr<IniFile> OpenUserSettings();
 // player's joystick and its buttons. Made anew for each showing. OK writes the keys
 // to the settings at once and updates the bindings in memory; the joystick choices
 // are stored at exit with the other settings. Cancel changes nothing.
-class TfrmKeyCustom final : public QDialog {
+class TfrmKeyCustom final : public GameDialog {
     Q_OBJECT
 
 public:
@@ -65,7 +67,7 @@ public:
     std::array<QComboBox*, 2 + kKeySlots> keyComboTable{};
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void Prepare() override { FormActivate(); }
 
 private:
     void FormCreate();
