@@ -8,6 +8,8 @@ add_library(vozerore_core STATIC
   presentation/SystemAdapter.cpp
   presentation/Joystick.cpp
   dialogs/KeyBindings.cpp
+  app/Utf8.cpp
+  app/IniText.cpp
   app/IniFile.cpp
   app/Settings.cpp
   app/MainForm.cpp
