@@ -10,8 +10,8 @@
 
 #include "presentation/Joystick.h"
 
-// The user's settings file in a temporary folder for one test: QSettings is pointed at
-// the folder, and the folder goes away with the object.
+// The user's settings file in a temporary folder for one test: the game's store is
+// pointed at the folder, and the folder goes away with the object.
 class TempSettings {
 public:
     TempSettings();
