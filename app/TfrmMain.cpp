@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include "app/IniFile.h"
+#include "app/SaveFailureMessage.h"
 #include "app/TfrmMainCommands.h"
 #include "app/TfrmMainSound.h"
 #include "presentation/QtBoardCanvas.h"
@@ -496,6 +497,8 @@ void TfrmMain::Shutdown()
     tmrMain_->stop();
     tmrJoystick_->stop();
     tmrMidi_->stop();
-    if (form_)
+    if (form_) {
         form_->FormDestroy(*settings_);
+        ReportSaveFailure(this, settings_->EndOperation(), SavedSettings::AtExit);
+    }
 }

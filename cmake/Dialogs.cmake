@@ -6,6 +6,7 @@ qt_add_resources(VOZERORE_HELP_RESOURCES ${PROJECT_SOURCE_DIR}/resources/help.qr
 
 add_library(vozerore_dialogs STATIC
   app/QtSettingsFile.cpp
+  app/SaveFailureMessage.cpp
   app/HelpWindow.cpp
   dialogs/DialogLook.cpp
   dialogs/TfrmHandicap.cpp

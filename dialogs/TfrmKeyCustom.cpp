@@ -13,6 +13,7 @@
 
 #include "app/HelpWindow.h"
 #include "app/QtSettingsFile.h"
+#include "app/SaveFailureMessage.h"
 #include "app/Settings.h"
 #include "dialogs/DialogLook.h"
 #include "presentation/Joystick.h"
@@ -307,6 +308,7 @@ void TfrmKeyCustom::btnOKClick()
     {
         const std::unique_ptr<IniFile> settings = openSettings_();
         SaveKeyboardBindings(*settings, rows, ComboBoxT1->currentIndex(), ComboBoxT2->currentIndex());
+        ReportSaveFailure(this, settings->EndOperation(), SavedSettings::Keys);
     }
     keys_.keyItem = rows;
     keys_.DeriveKeyCodes();
