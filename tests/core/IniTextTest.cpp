@@ -90,7 +90,7 @@ TEST(IniText, HandWrittenTextReadsAsBefore)
 }
 
 // Every value is plain text: typed values and lists are never decoded (a stored
-// variant can announce a string of 2 GB), they read as missing.
+// variant can announce a list of 2 G values, 64 GB), they read as missing.
 TEST(IniText, TypedValuesAndListsReadAsMissing)
 {
     const IniDocument document = IniDocument::Parse(
