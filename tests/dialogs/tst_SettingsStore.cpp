@@ -362,10 +362,10 @@ private slots:
         QFETCH(int, players);
         TempSettings temp;
         QByteArray bytes("[Vozerore2]\nPlayers=1\nkey\\1Pkey0=31\n[Filler]\n");
-        for (int n = 0; bytes.size() < size; ++n)
+        for (int n = 0; bytes.size() + 100 < size; ++n)
             bytes += "k" + QByteArray::number(n) + "=" + QByteArray(40, 'x') + "\n";
-        bytes.truncate(size - 1);
-        bytes += '\n';
+        bytes += "last=" + QByteArray(size - bytes.size() - 6, 'x') + "\n";  // to the exact size
+        QCOMPARE(bytes.size(), size);
         temp.WriteBytes(bytes);
         GameRecords records = LoadFromUserSettings();
         QCOMPARE(records.options.Players, players);
