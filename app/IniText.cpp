@@ -499,12 +499,9 @@ std::string IniDocument::Serialize() const
             out += "[%General]\n";
         else
             out += "[" + name + "]\n";
-        // The map already gives the keys in order; within a section they sort by the
-        // rest of the key.
-        auto keys = section->keys;
-        std::sort(keys.begin(), keys.end());
-        for (const auto& [name2, entry] : keys) {
-            out += EscapeKey(name2);
+        // The keys come from the map in order, so each section's are sorted.
+        for (const auto& [key, entry] : section->keys) {
+            out += EscapeKey(key);
             out += '=';
             out += entry->raw;
             out += '\n';

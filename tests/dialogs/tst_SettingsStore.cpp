@@ -416,6 +416,24 @@ private slots:
         QVERIFY(temp.Bytes().startsWith("[Other]\n"));
     }
 
+    // The store reads the file once for loading and saving, but a file changed in
+    // between (another copy of the game saved its keys) is read again: the save
+    // changes only what it writes.
+    void aSaveKeepsWhatAnotherCopyWroteMeanwhile()
+    {
+        TempSettings temp;
+        temp.WriteBytes("[Vozerore2]\nPlayers=1\n");
+        UserSettingsStore store;
+        GameRecords records;
+        LoadSettings(store, records);
+        QVERIFY(!store.EndOperation());
+        temp.WriteBytes("[Vozerore2]\nPlayers=1\nkey\\1Pkey0=31\n");
+        SaveSettings(store, records);
+        QVERIFY(!store.EndOperation());
+        QCOMPARE(temp.Values().value("Vozerore2/key/1Pkey0"), QStringLiteral("31"));
+        QCOMPARE(temp.Values().value("Vozerore2/Players"), QStringLiteral("1"));
+    }
+
     // A failed save says which file and why, in words, and leaves the old file whole.
     void failedSavesSayWhereAndWhy_data()
     {
