@@ -2,8 +2,15 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+
+// Why what was written did not reach the settings file.
+struct SaveFailure {
+    std::string file;    // the file's path
+    std::string reason;  // in words, for the player
+};
 
 // The settings key, seen as an initialisation file: sections addressed by their
 // relative path ("Vozerore2", "Vozerore2\HighScore1", …) holding named string values.
@@ -15,6 +22,10 @@ public:
     // The stored text, or nothing when the section or the value does not exist.
     virtual bool ReadText(std::string_view section, std::string_view name, std::string& text) = 0;
     virtual void WriteText(std::string_view section, std::string_view name, std::string_view text) = 0;
+
+    // Ends the current read or write: what was written goes to the file now. Nothing
+    // when it got there (or nothing was written); otherwise why not.
+    virtual std::optional<SaveFailure> EndOperation() { return std::nullopt; }
 
     // The default when the value is missing or its text is not a decimal integer
     // (that fits in 32 bits).

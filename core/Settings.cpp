@@ -79,7 +79,10 @@ void LoadSettings(IniFile& settings, GameRecords& records)
     o.isTitleValid = settings.ReadBool(kSection, "isTitleValid", true);
     o.isSousai = settings.ReadBool(kSection, "isSousai", false);
 
-    KeepIfWithin<std::int16_t>(o.EraseMode, 0, 1, 0);
+    // Other stored values are kept as they are: the rules give every value a meaning
+    // (a rule set other than 0 plays "ぽよぽよ", a starting choice other than 2 … 5
+    // starts at level 1, an attack outside 1 … 5 sends nothing). Only values that would
+    // pick no mode or lie outside a table take their defaults.
     KeepIfWithin<std::int16_t>(o.Players, 1, 2, 2);
     KeepIfWithin<std::int32_t>(o.ItemInterval1P, 0, 3, 2);
     KeepIfWithin<std::int32_t>(o.ItemInterval2P, 0, 3, 2);

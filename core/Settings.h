@@ -17,9 +17,10 @@ constexpr const char* kJoySection = "Vozerore2\\Joy";
 
 // Fills the options, the high-score tables and the key and joystick bindings from
 // the stored settings, with a default for every value that is missing or unreadable.
-// Values that would make the game inconsistent (a number of players other than 1
-// and 2, a rule set other than 0 and 1, an item interval outside 0 … 3) take their
-// defaults too.
+// A 16-bit option keeps the low 16 bits of the number stored. Values the game's
+// dialogs never produce are kept and behave as the rules say, except those that
+// would pick no mode or index outside a table (a number of players other than 1 and
+// 2, an item interval outside 0 … 3): they take their defaults.
 void LoadSettings(IniFile& settings, GameRecords& records);
 
 // Writes the options, the high-score tables and the joystick half of the bindings.

@@ -4,8 +4,11 @@
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
+#include <streambuf>
+#include <string_view>
 
 #include "core/Settings.h"
+#include "core/Utf8.h"
 #include "core/Json.h"
 
 namespace {
@@ -61,11 +64,107 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The longest line a script may have, line end excluded.
+constexpr std::size_t kMaxLineLength = 4096;
+// The most characters of a script's word that a message repeats.
+constexpr std::size_t kExcerptCharacters = 32;
+
+// A word of the script as a message shows it: its first characters only, with
+// control characters, backslashes and bytes that are not UTF-8 written as escapes,
+// so that nothing in a script can steer the terminal.
+std::string Excerpt(std::string_view word)
+{
+    std::string shown;
+    const auto escapeBytes = [&shown](std::string_view bytes) {
+        for (const char c : bytes) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            const auto byte = static_cast<unsigned char>(c);
+            shown += "\\x";
+            shown += kHex[byte >> 4];
+            shown += kHex[byte & 0xF];
+        }
+    };
+    for (std::size_t characters = 0; !word.empty(); ++characters) {
+        if (characters == kExcerptCharacters) {
+            shown += "…";
+            break;
+        }
+        char32_t code = 0;
+        const std::size_t length = Utf8SequenceLength(word, &code);
+        if (length == 0) {
+            escapeBytes(word.substr(0, 1));
+            word.remove_prefix(1);
+            continue;
+        }
+        if (code < 0x20 || (code >= 0x7F && code <= 0x9F))
+            escapeBytes(word.substr(0, length));
+        else if (code == '\\')
+            shown += "\\\\";
+        else
+            shown.append(word.substr(0, length));
+        word.remove_prefix(length);
+    }
+    return shown;
+}
+
+// The lines of a script: each ends with LF, CR LF or CR; a UTF-8 byte-order mark
+// before the first is skipped.
+class ScriptLines {
+public:
+    explicit ScriptLines(std::istream& in) : in_(*in.rdbuf()) {}
+
+    enum class Read { Line, End, TooLong };
+
+    Read Next(std::string& line)
+    {
+        line.clear();
+        if (first_) {
+            first_ = false;
+            line = ByteOrderMarkOrStart();
+        }
+        for (;;) {
+            const Traits::int_type c = in_.sbumpc();
+            if (Traits::eq_int_type(c, Traits::eof()))
+                return line.empty() ? Read::End : Read::Line;
+            const char character = Traits::to_char_type(c);
+            if (character == '\n')
+                return Read::Line;
+            if (character == '\r') {
+                if (Traits::eq_int_type(in_.sgetc(), Traits::to_int_type('\n')))
+                    in_.sbumpc();
+                return Read::Line;
+            }
+            if (line.size() == kMaxLineLength)
+                return Read::TooLong;
+            line += character;
+        }
+    }
+
+private:
+    using Traits = std::char_traits<char>;
+
+    // Reads the byte-order mark when the script starts with one; otherwise the bytes
+    // read while looking for it, which begin the first line.
+    std::string ByteOrderMarkOrStart()
+    {
+        std::string read;
+        for (const char expected : std::string_view("\xEF\xBB\xBF")) {
+            if (!Traits::eq_int_type(in_.sgetc(), Traits::to_int_type(expected)))
+                return read;
+            read += Traits::to_char_type(in_.sbumpc());
+        }
+        return {};
+    }
+
+    std::streambuf& in_;
+    bool first_ = true;
+};
+
 std::int64_t ParseNumber(const std::string& word)
 {
     std::int32_t value = 0;
     if (!ParseDecimal(word, value))
-        throw ScriptError("not a decimal integer: \"" + word + "\"");
+        throw ScriptError("not a decimal integer: \"" + Excerpt(word) + "\"");
     return value;
 }
 
@@ -77,12 +176,12 @@ std::int64_t ParseCount(const std::string& word)
     try {
         value = std::stoll(word, &used, 10);
     } catch (const std::exception&) {
-        throw ScriptError("not a tick count: \"" + word + "\"");
+        throw ScriptError("not a tick count: \"" + Excerpt(word) + "\"");
     }
     if (used != word.size() || word.empty() || !(std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '-' || word[0] == '+'))
-        throw ScriptError("not a tick count: \"" + word + "\"");
+        throw ScriptError("not a tick count: \"" + Excerpt(word) + "\"");
     if (value < 0)
-        throw ScriptError("negative tick count: " + word);
+        throw ScriptError("negative tick count: " + Excerpt(word));
     return value;
 }
 
@@ -301,11 +400,15 @@ std::string SimRunner::Dump()
 
 int SimRunner::Run(std::istream& script, std::ostream& out, std::ostream& errors)
 {
+    ScriptLines lines(script);
     std::string line;
-    for (long number = 1; std::getline(script, line); ++number) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+    for (long number = 1;; ++number) {
         try {
+            const ScriptLines::Read read = lines.Next(line);
+            if (read == ScriptLines::Read::End)
+                break;
+            if (read == ScriptLines::Read::TooLong)
+                throw ScriptError("line too long (more than " + std::to_string(kMaxLineLength) + " bytes)");
             // A name line keeps its raw text, '#' included.
             const std::size_t start = line.find_first_not_of(" \t");
             if (start != std::string::npos && line.compare(start, 4, "name") == 0 &&
@@ -324,10 +427,12 @@ int SimRunner::Run(std::istream& script, std::ostream& out, std::ostream& errors
                 Expect(words, 3, "set NAME VALUE");
                 const OptionRange* option = FindOption(words[1]);
                 if (!option)
-                    throw ScriptError("unknown option: " + words[1]);
+                    throw ScriptError("unknown option: " + Excerpt(words[1]));
                 const std::int64_t value = ParseNumber(words[2]);
-                if (value < option->lowest || value > option->highest)
-                    throw ScriptError("value out of range for " + words[1] + ": " + words[2]);
+                // Before start-up any value a settings file can hold; afterwards only
+                // what the dialogs and menus produce.
+                if (form_ && (value < option->lowest || value > option->highest))
+                    throw ScriptError("value out of range for " + words[1] + ": " + Excerpt(words[2]));
                 SetOption(words[1], static_cast<std::int32_t>(value));
                 continue;
             }
@@ -340,7 +445,7 @@ int SimRunner::Run(std::istream& script, std::ostream& out, std::ostream& errors
             }
             if (command != "speed" && command != "start" && command != "players" && command != "pause" &&
                 command != "tick" && command != "dump")
-                throw ScriptError("unknown command: " + command);
+                throw ScriptError("unknown command: " + Excerpt(command));
             if (!form_)
                 throw ScriptError(command + " before boot");
             if (command == "speed") {
@@ -348,9 +453,9 @@ int SimRunner::Run(std::istream& script, std::ostream& out, std::ostream& errors
                 const std::int64_t player = ParseNumber(words[1]);
                 const std::int64_t value = ParseNumber(words[2]);
                 if (player != 0 && player != 1)
-                    throw ScriptError("player must be 0 or 1: " + words[1]);
+                    throw ScriptError("player must be 0 or 1: " + Excerpt(words[1]));
                 if (value < 2 || value > 50)
-                    throw ScriptError("speed must be 2 … 50: " + words[2]);
+                    throw ScriptError("speed must be 2 … 50: " + Excerpt(words[2]));
                 MovingCharacter& pair = player == 0 ? form_->Game().character1P : form_->Game().character2P;
                 pair.speed2P = static_cast<std::int32_t>(value);
             } else if (command == "start") {
@@ -360,7 +465,7 @@ int SimRunner::Run(std::istream& script, std::ostream& out, std::ostream& errors
                 Expect(words, 2, "players N");
                 const std::int64_t players = ParseNumber(words[1]);
                 if (players != 1 && players != 2)
-                    throw ScriptError("players must be 1 or 2: " + words[1]);
+                    throw ScriptError("players must be 1 or 2: " + Excerpt(words[1]));
                 form_->mnuPlayerClick(static_cast<int>(players));
             } else if (command == "pause") {
                 Expect(words, 1, "pause");
@@ -373,7 +478,7 @@ int SimRunner::Run(std::istream& script, std::ostream& out, std::ostream& errors
                 for (std::size_t i = 2; i < words.size(); ++i) {
                     const std::int64_t slot = ParseNumber(words[i]);
                     if (slot < 0 || slot >= kKeySlots)
-                        throw ScriptError("key slot outside 0 … 11: " + words[i]);
+                        throw ScriptError("key slot outside 0 … 11: " + Excerpt(words[i]));
                     slots.push_back(static_cast<int>(slot));
                 }
                 Tick(count, slots);

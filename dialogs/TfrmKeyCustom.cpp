@@ -12,6 +12,7 @@
 
 #include "dialogs/HelpWindow.h"
 #include "qt/QtSettingsFile.h"
+#include "dialogs/SaveFailureMessage.h"
 #include "core/Settings.h"
 #include "dialogs/DialogLook.h"
 #include "core/Joystick.h"
@@ -297,6 +298,7 @@ void TfrmKeyCustom::btnOKClick()
     {
         const std::unique_ptr<IniFile> settings = openSettings_();
         SaveKeyboardBindings(*settings, rows, ComboBoxT1->currentIndex(), ComboBoxT2->currentIndex());
+        ReportSaveFailure(this, settings->EndOperation(), SavedSettings::Keys);
     }
     keys_.keyItem = rows;
     keys_.DeriveKeyCodes();

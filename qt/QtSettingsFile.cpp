@@ -1,140 +1,249 @@
 #include "qt/QtSettingsFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <utility>
 #include <vector>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QTimer>
-#include <QTemporaryDir>
 
 #include "core/Settings.h"
 #include "core/KeyBindings.h"
 
-QString SettingsKey(std::string_view section, std::string_view name)
-{
-    QString key = QString::fromUtf8(section.data(), static_cast<qsizetype>(section.size()));
-    key.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    key += QLatin1Char('/');
-    key += QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-    return key;
-}
-
 namespace {
 
-// A value read back as a plain string; anything else (a list, a number or any other
-// variant written into the file by hand, or no value) counts as missing.
-bool PlainString(const QVariant& value, QString& text)
+// An open file, closed when it goes.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int Get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+SettingsFileStamp StampOf(const struct stat& info)
 {
-    if (value.typeId() != QMetaType::QString)
-        return false;
-    text = value.toString();
+    return SettingsFileStamp{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                             static_cast<std::int64_t>(info.st_size), static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                             static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+}
+
+IniDocument DamagedDocument()
+{
+    IniDocument document;
+    document.MarkDamaged();
+    return document;
+}
+
+// Reads to the end, or until more than `limit` bytes are in; false on a read error.
+bool ReadUpTo(int fd, std::int64_t limit, std::string& bytes)
+{
+    std::vector<char> buffer(64 * 1024);
+    while (static_cast<std::int64_t>(bytes.size()) <= limit) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        bytes.append(buffer.data(), static_cast<std::size_t>(got));
+    }
     return true;
 }
 
-// The keyboard values: written only by the controls dialog, never at exit.
-std::vector<QString> KeyboardValueKeys()
+// The settings file's text. A missing or unreadable file holds nothing; anything but
+// a regular file of sane size is damaged. The open never waits (a pipe with no writer
+// would), and nothing is read while the file is the one the cache holds.
+IniDocument ReadSettingsFile(const QString& path, std::optional<SettingsFileCache>* cache)
 {
-    std::vector<QString> keys;
-    for (int n = 0; n < kActionsPerPlayer; ++n) {
-        keys.push_back(SettingsKey(kKeySection, "1Pkey" + std::to_string(n)));
-        keys.push_back(SettingsKey(kKeySection, "2Pkey" + std::to_string(n)));
-    }
-    keys.push_back(SettingsKey(kKeySection, "1PTemplete"));
-    keys.push_back(SettingsKey(kKeySection, "2PTemplete"));
-    return keys;
+    const QByteArray name = QFile::encodeName(path);
+    const FileDescriptor file(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (file.Get() < 0)
+        return {};
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxSettingsFileSize)
+        return DamagedDocument();
+    const SettingsFileStamp stamp = StampOf(info);
+    if (cache != nullptr && cache->has_value() && (*cache)->stamp == stamp)
+        return (*cache)->document;
+    std::string bytes;
+    if (!ReadUpTo(file.Get(), kMaxSettingsFileSize, bytes) || static_cast<std::int64_t>(bytes.size()) > kMaxSettingsFileSize)
+        return DamagedDocument();
+    IniDocument document = IniDocument::Parse(bytes);
+    if (cache != nullptr)
+        *cache = SettingsFileCache{stamp, document};
+    return document;
 }
 
-// Whether the file's text has a fault the parser reports. QSettings keeps what it
-// parsed of a file for the whole process and reports the fault only to the first
-// opening that reads it, so a private copy of the file is parsed here.
-bool FileIsDamaged(const QString& fileName)
+// The reason for an access() that failed, in words; nothing for other errors.
+std::optional<std::string> AccessDenied(bool file)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QTemporaryDir folder;
-    if (!folder.isValid())
-        return false;
-    const QString copyName = folder.filePath(QStringLiteral("copy.conf"));
-    QFile copy(copyName);
-    if (!copy.open(QIODevice::WriteOnly) || copy.write(file.readAll()) < 0)
-        return false;
-    copy.close();
-    return QSettings(copyName, QSettings::IniFormat).status() == QSettings::FormatError;
+    if (errno == EROFS)
+        return "読み取り専用の場所です。";
+    if (errno == EACCES || errno == EPERM)
+        return file ? "ファイルが書き込み禁止になっています。" : "フォルダーに書き込む許可がありません。";
+    if (errno == ENOENT || errno == ENOTDIR)
+        return "フォルダーがありません。";
+    return std::nullopt;
+}
+
+// Why a save failed, in words: the likely causes first, the system's own words else.
+// The new file is made in the folder of the file a link leads to.
+std::string WhyNotSaved(const QString& path, std::size_t bytes, const QString& systemText)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat link {};
+    const bool exists = ::access(name.constData(), F_OK) == 0;
+    if (!exists && ::lstat(name.constData(), &link) == 0 && S_ISLNK(link.st_mode))
+        return "リンク先のフォルダーがありません（壊れたシンボリックリンクです）。";
+    const QFileInfo target(exists ? QFileInfo(path).canonicalFilePath() : path);
+    const QByteArray folder = QFile::encodeName(target.absolutePath());
+    if (exists && ::access(QFile::encodeName(target.filePath()).constData(), W_OK) != 0)
+        if (std::optional<std::string> reason = AccessDenied(true))
+            return *reason;
+    if (::access(folder.constData(), W_OK | X_OK) != 0)
+        if (std::optional<std::string> reason = AccessDenied(false))
+            return *reason;
+    struct statvfs disk {};
+    if (::statvfs(folder.constData(), &disk) == 0 &&
+        static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < bytes + 4096)
+        return "ディスクの空きが足りません。";
+    return "書き込めませんでした（" + systemText.toStdString() + "）。";
+}
+
+// Replaces the file as a whole: the new text goes to a temporary file beside it, which
+// then takes its place, so that the file is always either the old one or the new one.
+std::optional<SaveFailure> WriteSettingsFile(const QString& path, const std::string& bytes)
+{
+    const auto failure = [&](std::string reason) { return SaveFailure{path.toStdString(), std::move(reason)}; };
+    // A folder, a pipe or a device where the file should be is never replaced.
+    struct stat target {};
+    if (::stat(QFile::encodeName(path).constData(), &target) == 0 && !S_ISREG(target.st_mode))
+        return failure("ファイルの場所にフォルダーか特殊なファイルがあります。");
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        return failure("フォルダー「" + folder.toStdString() + "」を作れません。");
+    // Unbuffered, and written until all is written: a write cut short (a full disk)
+    // shows at once, with the system's reason, and the temporary file is dropped.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return failure(WhyNotSaved(path, bytes.size(), file.errorString()));
+    for (std::size_t done = 0; done < bytes.size();) {
+        const qint64 wrote = file.write(bytes.data() + done, static_cast<qint64>(bytes.size() - done));
+        if (wrote <= 0)
+            return failure(WhyNotSaved(path, bytes.size(), file.errorString()));
+        done += static_cast<std::size_t>(wrote);
+    }
+    if (!file.commit())
+        return failure(WhyNotSaved(path, bytes.size(), file.errorString()));
+    return std::nullopt;
+}
+
+// The keyboard values: written only by the controls dialog, never at exit.
+std::vector<std::string> KeyboardValueKeys()
+{
+    std::vector<std::string> keys;
+    for (int n = 0; n < kActionsPerPlayer; ++n) {
+        keys.push_back(IniKey(kKeySection, "1Pkey" + std::to_string(n)));
+        keys.push_back(IniKey(kKeySection, "2Pkey" + std::to_string(n)));
+    }
+    keys.push_back(IniKey(kKeySection, "1PTemplete"));
+    keys.push_back(IniKey(kKeySection, "2PTemplete"));
+    return keys;
 }
 
 }  // namespace
 
-QtSettingsFile::QtSettingsFile()
-    : settings_(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                            QString::fromLatin1(kOrganization)))
+QString UserSettingsPath()
 {
-    // Only the user's own file counts, not a system-wide one.
-    settings_->setFallbacksEnabled(false);
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/VU Vevovaru.conf");
 }
 
-QtSettingsFile::~QtSettingsFile() { Close(); }
+QtSettingsFile::QtSettingsFile(QString path, std::optional<SettingsFileCache>* cache)
+    : path_(std::move(path)), cache_(cache)
+{
+}
+
+QtSettingsFile::~QtSettingsFile() { EndOperation(); }
+
+IniDocument& QtSettingsFile::Document()
+{
+    if (!document_)
+        document_ = ReadSettingsFile(path_, cache_);
+    return *document_;
+}
 
 bool QtSettingsFile::ReadText(std::string_view section, std::string_view name, std::string& text)
 {
-    if (!settings_)
+    std::optional<std::string> value = Document().Text(IniKey(section, name));
+    if (!value)
         return false;
-    QString value;
-    if (!PlainString(settings_->value(SettingsKey(section, name)), value))
-        return false;
-    text = value.toStdString();
+    text = std::move(*value);
     return true;
 }
 
 void QtSettingsFile::WriteText(std::string_view section, std::string_view name, std::string_view text)
 {
-    if (!settings_)
-        return;
     StartCleanIfDamaged();
-    settings_->setValue(SettingsKey(section, name),
-                        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    if (Document().SetText(IniKey(section, name), text))
+        changed_ = true;
 }
 
-// A damaged file would be written back with the junk the parser made of it: the first
-// write starts a clean file instead. The keyboard values are kept when they still read
-// as plain strings, since the exit does not write them again.
 void QtSettingsFile::StartCleanIfDamaged()
 {
     if (checkedForDamage_)
         return;
     checkedForDamage_ = true;
-    if (settings_->status() != QSettings::FormatError && !FileIsDamaged(settings_->fileName()))
+    IniDocument& document = Document();
+    if (!document.Damaged())
         return;
-    std::vector<std::pair<QString, QString>> kept;
-    for (const QString& key : KeyboardValueKeys()) {
-        QString text;
-        if (PlainString(settings_->value(key), text))
-            kept.emplace_back(key, text);
-    }
-    settings_->clear();
+    std::vector<std::pair<std::string, std::string>> kept;
+    for (const std::string& key : KeyboardValueKeys())
+        if (std::optional<std::string> text = document.Text(key))
+            kept.emplace_back(key, std::move(*text));
+    document = IniDocument();
     for (const auto& [key, text] : kept)
-        settings_->setValue(key, text);
+        document.SetText(key, text);
+    changed_ = true;
 }
 
-bool QtSettingsFile::Close()
+std::optional<SaveFailure> QtSettingsFile::EndOperation()
 {
-    if (!settings_)
-        return ok_;
-    settings_->sync();
-    // A format error from reading is not a failure of the store: the file was only read.
-    ok_ = settings_->status() != QSettings::AccessError;
-    settings_.reset();
-    return ok_;
+    if (!changed_)
+        return std::nullopt;
+    changed_ = false;
+    // The file changes now: the next operation reads it again.
+    if (cache_ != nullptr)
+        cache_->reset();
+    return WriteSettingsFile(path_, document_->Serialize());
 }
 
-UserSettingsStore::UserSettingsStore() = default;
+UserSettingsStore::UserSettingsStore(QString path) : path_(std::move(path)) {}
 
 UserSettingsStore::~UserSettingsStore() { EndOperation(); }
 
 QtSettingsFile& UserSettingsStore::Open()
 {
     if (!file_) {
-        file_ = std::make_unique<QtSettingsFile>();
+        file_ = std::make_unique<QtSettingsFile>(path_, &cache_);
         QTimer::singleShot(0, &timerContext_, [this] { EndOperation(); });
     }
     return *file_;
@@ -150,11 +259,11 @@ void UserSettingsStore::WriteText(std::string_view section, std::string_view nam
     Open().WriteText(section, name, text);
 }
 
-bool UserSettingsStore::EndOperation()
+std::optional<SaveFailure> UserSettingsStore::EndOperation()
 {
     if (!file_)
-        return true;
-    const bool written = file_->Close();
+        return std::nullopt;
+    std::optional<SaveFailure> failure = file_->EndOperation();
     file_.reset();
-    return written;
+    return failure;
 }

@@ -18,8 +18,9 @@
 #include <QShowEvent>
 #include <QTimer>
 
-#include "dialogs/HelpWindow.h"
 #include "core/IniFile.h"
+#include "dialogs/HelpWindow.h"
+#include "dialogs/SaveFailureMessage.h"
 #include "window/TfrmMainCommands.h"
 #include "window/TfrmMainSound.h"
 #include "qt/QtBoardCanvas.h"
@@ -512,6 +513,8 @@ void TfrmMain::Shutdown()
     tmrMain_->stop();
     tmrJoystick_->stop();
     tmrMidi_->stop();
-    if (form_)
+    if (form_) {
         form_->FormDestroy(*settings_);
+        ReportSaveFailure(this, settings_->EndOperation(), SavedSettings::AtExit);
+    }
 }

@@ -21,11 +21,7 @@ namespace {
 class LentSettings final : public IniFile {
 public:
     explicit LentSettings(IniFile& store) : store_(store) {}
-    ~LentSettings() override
-    {
-        if (auto* user = dynamic_cast<UserSettingsStore*>(&store_))
-            user->EndOperation();
-    }
+    ~LentSettings() override { store_.EndOperation(); }
     LentSettings(const LentSettings&) = delete;
     LentSettings& operator=(const LentSettings&) = delete;
 
@@ -37,6 +33,7 @@ public:
     {
         store_.WriteText(section, name, text);
     }
+    std::optional<SaveFailure> EndOperation() override { return store_.EndOperation(); }
 
 private:
     IniFile& store_;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "core/MainForm.h"
 #include "core/Settings.h"
+#include "core/SimRunner.h"
 #include "core/GameContext.h"
 
 namespace {
@@ -95,6 +97,78 @@ TEST(Settings, StoredValuesAreReadWithTheirDefaultsForAnythingUnreadable)
     SaveSettings(saved, records);
     EXPECT_EQ(saved.values.at("Vozerore2\\isTitleValid"), "0");
     EXPECT_EQ(saved.values.at("Vozerore2\\isSousai"), "1");
+}
+
+// Values the dialogs never produce are kept and behave as the rules say; only a
+// number of players or an item interval that would pick no mode or index outside
+// the item table takes its default. A 16-bit option keeps the low 16 bits.
+TEST(Settings, StoredOptionsOutsideTheDialogsRangesAreKeptUnlessTheyIndexNothing)
+{
+    struct Case {
+        const char* name;
+        const char* stored;
+        std::int32_t loaded;
+    } cases[] = {
+        {"EraseMode", "7", 7},           {"EraseMode", "-1", -1},         {"EraseMode", "65536", 0},
+        {"EraseMode", "65537", 1},       {"Diff1P", "4", 4},              {"Diff1P", "65541", 5},
+        {"Diff1P", "-40000", 25536},     {"SelectBGM", "9", 9},           {"Attack1P", "9", 9},
+        {"Attack2P", "-1", -1},          {"Attack2P", "2147483647", 2147483647},
+        {"Players", "3", 2},             {"Players", "0", 2},             {"Players", "65537", 1},
+        {"ItemInterval1P", "4", 2},      {"ItemInterval2P", "-1", 2},     {"ItemIntervalSingle", "65536", 2},
+    };
+    for (const Case& c : cases) {
+        MemoryIniFile stored;
+        stored.WriteText(kSection, c.name, c.stored);
+        GameRecords records;
+        LoadSettings(stored, records);
+        const GameOptions& o = records.options;
+        const std::map<std::string, std::int32_t> fields{
+            {"EraseMode", o.EraseMode},   {"Diff1P", o.Diff1P},
+            {"SelectBGM", o.SelectBGM},   {"Attack1P", o.Attack1P},
+            {"Attack2P", o.Attack2P},     {"Players", o.Players},
+            {"ItemInterval1P", o.ItemInterval1P}, {"ItemInterval2P", o.ItemInterval2P},
+            {"ItemIntervalSingle", o.ItemIntervalSingle},
+        };
+        EXPECT_EQ(fields.at(c.name), c.loaded) << c.name << " stored as " << c.stored;
+
+        MemoryIniFile saved;
+        SaveSettings(saved, records);
+        EXPECT_EQ(saved.values.at(std::string(kSection) + "\\" + c.name), std::to_string(c.loaded))
+            << "written back as loaded";
+    }
+}
+
+// A stored rule set of 2 plays "ぽよぽよ" and ranks a one-player score in the second
+// high-score table, from the settings file to the end of the game.
+TEST(Settings, AStoredRuleSetOtherThanZeroPlaysGroupsAndRanksInTheSecondTable)
+{
+    MemoryIniFile stored;
+    stored.WriteText(kSection, "EraseMode", "2");
+    stored.WriteText(kSection, "Players", "1");
+    stored.WriteText(kSection, "Diff1P", "5");
+    for (const char* table : {kHighScoreSection1, kHighScoreSection2})
+        for (int n = 1; n <= 5; ++n)
+            stored.WriteText(table, "Score" + std::to_string(n), "-1");
+    GameRecords records;
+    HeadlessView view;
+    TextLabels labels;
+    NullBoardCanvas canvas;
+    ScriptedKeyboard keyboard;
+    NoJoysticks joysticks;
+    RecordedWaves waves;
+    MainForm form(records, Platform{view, labels, canvas, keyboard, joysticks, waves});
+    form.FormCreate(stored);
+    EXPECT_EQ(form.Game().board1P.bonusText, "ぽよぽよ\n ルール");
+
+    form.mnuStartClick();
+    view.nextName = "Tester";
+    keyboard.Press(records.keys.keyCode[2]);  // the drop key, held until the end
+    for (int tick = 0; tick < 10000 && view.TimerEnabled(Timer::Main); ++tick)
+        form.MainTimer();
+    ASSERT_FALSE(view.TimerEnabled(Timer::Main)) << "the game ended";
+    EXPECT_EQ(records.highScores[1][0].Name, "Tester");
+    EXPECT_EQ(records.highScores[1][0].Level, 41) << "a stored starting choice of 5 starts at level 41";
+    EXPECT_EQ(records.highScores[0][0].Score, -1) << "the first table stays as stored";
 }
 
 TEST(Settings, KeyBindingsFallBackToTheDefaultSetsByTheFirstSlot)

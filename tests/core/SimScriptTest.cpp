@@ -161,7 +161,9 @@ TEST(SimScripts, AScriptErrorNamesItsLineAndStopsWithStatusTwo)
     } cases[] = {
         {"boot\ndump\nfly 3\ndump\n", "line 3: unknown command", 1},
         {"set Colour 3\nboot\n", "line 1: unknown option", 0},
-        {"set Players 3\nboot\n", "line 1: value out of range", 0},
+        {"boot\nset Players 3\n", "line 2: value out of range", 0},
+        {"boot\nset Diff1P 4\n", "line 2: value out of range", 0},
+        {"set Diff1P 2147483648\nboot\n", "line 1: not a decimal integer", 0},
         {"tick 3\n", "line 1: tick before boot", 0},
         {"boot\nboot\n", "line 2: boot comes only once", 0},
         {"boot\n\n# comment\ntick 1 12\n", "line 4: key slot outside 0 … 11", 0},
@@ -178,6 +180,67 @@ TEST(SimScripts, AScriptErrorNamesItsLineAndStopsWithStatusTwo)
         EXPECT_EQ(result.status, 2) << c.script;
         EXPECT_EQ(result.err.rfind(c.message, 0), 0u) << c.script << " → " << result.err;
         EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), c.dumps) << "state printed before stays";
+    }
+}
+
+// Before start-up a set line is a stored value: any number a settings file holds,
+// taken as the store takes it.
+TEST(SimScripts, ASetBeforeBootIsTakenAsTheStoreTakesAStoredValue)
+{
+    struct Case {
+        const char* sets;
+        int level, attack, weightInterval;
+        const char* rule;
+    } cases[] = {
+        {"set Players 1\nset Diff1P 4\n", 31, 0, 50, "オリジナル\n ルール"},
+        {"set Players 1\nset Diff1P 65541\n", 41, 0, 50, "オリジナル\n ルール"},
+        {"set Players 1\nset Diff1P 6\nset ItemIntervalSingle 0\n", 1, 0, 999999, "オリジナル\n ルール"},
+        {"set Players 65537\nset EraseMode 7\n", 1, 0, 50, "ぽよぽよ\n ルール"},
+        {"set EraseMode 65536\nset Attack1P -3\nset ItemInterval1P 9\n", 0, -3, 50, "オリジナル\n ルール"},
+        {"set Players 3\nset Attack1P 2147483647\nset ItemInterval1P 1\n", 0, 2147483647, 100, "オリジナル\n ルール"},
+    };
+    for (const Case& c : cases) {
+        SimRunner runner;
+        std::istringstream script(std::string(c.sets) + "set SelectBGM -5\nset isSousai 9\nboot\nstart\ntick 10\n");
+        std::ostringstream out, err;
+        ASSERT_EQ(runner.Run(script, out, err), 0) << c.sets << err.str();
+        const GameField& board = runner.Form().Game().board1P;
+        EXPECT_EQ(board.level, c.level) << c.sets;
+        EXPECT_EQ(board.attack, c.attack) << c.sets;
+        EXPECT_EQ(board.weightInterval, c.weightInterval) << c.sets;
+        EXPECT_EQ(board.bonusText, c.rule) << c.sets;
+        EXPECT_TRUE(runner.Form().Records().options.isSousai);
+    }
+}
+
+TEST(SimScripts, ScriptsMayStartWithAByteOrderMarkAndEndLinesWithCrOrCrLf)
+{
+    const Output result = RunSimulator("\xEF\xBB\xBF# marked\r\nboot\r\ndump\rdump\r\rdump\nfly\r\n");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "line 7: unknown command: fly\n");
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 3);
+}
+
+// A message repeats at most a short excerpt of a bad word, with control characters
+// and bytes that are not UTF-8 escaped; an overlong line stops the run at once.
+TEST(SimScripts, MessagesShowShortSafeExcerptsAndOverlongLinesStop)
+{
+    struct Case {
+        std::string script, message;
+    } cases[] = {
+        {"boot\n\x1b]0;title\x07\x1b[2J\n", "line 2: unknown command: \\x1b]0;title\\x07\\x1b[2J\n"},
+        {"boot\nset Players \xff\xc2\x9b\\1\n", "line 2: not a decimal integer: \"\\xff\\xc2\\x9b\\\\1\"\n"},
+        {"boot\n" + std::string(1000000, 'x') + "\n",
+         "line 2: line too long (more than 4096 bytes)\n"},
+        {"boot\ntick 1 " + std::string(4089, '9') + "\n",
+         "line 2: not a decimal integer: \"" + std::string(32, '9') + "…\"\n"},
+        {"boot\nとても長い命令の名前を三十二文字を超えるまで打ち込んでみたらどうなるのでしょうか\n",
+         "line 2: unknown command: とても長い命令の名前を三十二文字を超えるまで打ち込んでみたらどう…\n"},
+    };
+    for (const Case& c : cases) {
+        const Output result = RunSimulator(c.script);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, c.message);
     }
 }
 

@@ -53,7 +53,7 @@ void TempSettings::Store(const QMap<QString, QString>& values) const
 
 void TempSettings::UseFolder(const QString& folder)
 {
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder));
 }
 
 void UseGameFonts()

@@ -11,8 +11,8 @@
 #include "../support/ModalWindows.h"
 #include "../support/FakeJoysticks.h"
 
-// The user's settings file in a temporary folder for one test: QSettings is pointed at
-// the folder, and the folder goes away with the object.
+// The user's settings file in a temporary folder for one test: the game's store is
+// pointed at the folder, and the folder goes away with the object.
 class TempSettings {
 public:
     TempSettings();

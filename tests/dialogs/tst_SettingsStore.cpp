@@ -1,6 +1,17 @@
-// The settings file of the game, written and read through QSettings.
+// The settings file of the game: the same text as QSettings reads and writes, read
+// without limits never, written whole or not at all.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+
 #include <QDir>
 #include <QFile>
+#include <QRect>
 #include <QSettings>
 #include <QTest>
 
@@ -23,8 +34,73 @@ bool SaveToUserSettings(const GameRecords& records)
 {
     QtSettingsFile settings;
     SaveSettings(settings, records);
-    return settings.Close();
+    return !settings.EndOperation();
 }
+
+std::optional<SaveFailure> SaveTo(const QString& path, const GameRecords& records)
+{
+    QtSettingsFile settings(path);
+    SaveSettings(settings, records);
+    return settings.EndOperation();
+}
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Loads from a path on another thread; false when that takes longer than five seconds
+// (a read that waits for a pipe's writer, say). The pipe, if any, is then opened and
+// closed for writing, which lets a waiting reader go on.
+bool LoadsPromptly(const QString& path, GameRecords& records)
+{
+    auto loading = std::async(std::launch::async, [&] {
+        QtSettingsFile settings(path);
+        LoadSettings(settings, records);
+    });
+    if (loading.wait_for(std::chrono::seconds(5)) == std::future_status::ready)
+        return true;
+    const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0)
+        ::close(writer);
+    loading.wait();
+    return false;
+}
+
+// A smaller limit on the size of files this process writes, while it lives: writing
+// past it fails (as on a full disk) instead of raising a signal.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        ::signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    sighandler_t oldHandler_;
+};
 
 QStringList KeysOf(const QMap<QString, QString>& values, const QString& group)
 {
@@ -149,6 +225,8 @@ private slots:
         QTest::newRow("variant") << QByteArray("Players=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x1)\n");
         QTest::newRow("rectangle") << QByteArray("Players=@Rect(1 1 2 2)\n");
         QTest::newRow("bytes") << QByteArray("Players=@ByteArray(1)\n");
+        // A variant announcing a list of 2 G values (64 GB): never decoded.
+        QTest::newRow("huge variant") << QByteArray("Players=@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)\n");
     }
 
     void valuesOfAnotherTypeCountAsMissing()
@@ -233,6 +311,185 @@ private slots:
         QCOMPARE(LoadFromUserSettings().options.Players, 2);
     }
 
+    // Anything but a regular file reads as empty, at once: nothing waits for a pipe's
+    // writer or reads a device without end. Such a file is never replaced by a save.
+    void notARegularFileReadsAsEmptyAtOnce_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("pipe") << "pipe";
+        QTest::newRow("link to a device without end") << "zero";
+        QTest::newRow("folder") << "folder";
+    }
+
+    void notARegularFileReadsAsEmptyAtOnce()
+    {
+        QFETCH(QString, kind);
+        TempSettings temp;
+        const QByteArray path = QFile::encodeName(temp.FilePath());
+        if (kind == "pipe")
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        else if (kind == "zero")
+            QCOMPARE(::symlink("/dev/zero", path.constData()), 0);
+        else
+            QVERIFY(QDir(temp.Folder()).mkdir("VU Vevovaru.conf"));
+        GameRecords records;
+        records.options.Players = 0;
+        QVERIFY2(LoadsPromptly(temp.FilePath(), records), "the load must not wait");
+        QCOMPARE(records.options.Players, 2);
+        if (kind == "zero")
+            return;  // a save is refused by the same test as for the pipe
+        const std::optional<SaveFailure> failure = SaveTo(temp.FilePath(), records);
+        QVERIFY(failure);
+        QCOMPARE(failure->reason, std::string("ファイルの場所にフォルダーか特殊なファイルがあります。"));
+        struct stat info {};
+        QCOMPARE(::lstat(path.constData(), &info), 0);
+        QVERIFY(kind == "pipe" ? S_ISFIFO(info.st_mode) : S_ISDIR(info.st_mode));
+    }
+
+    // A real file holds a few kilobytes: up to 1 MiB is read, a larger one is damaged
+    // (nothing of it is read) and the next save writes a clean file.
+    void oversizedFileIsDamaged_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<int>("players");
+        QTest::newRow("largest read") << qint64(kMaxSettingsFileSize) << 1;
+        QTest::newRow("one byte more") << qint64(kMaxSettingsFileSize + 1) << 2;
+    }
+
+    void oversizedFileIsDamaged()
+    {
+        QFETCH(qint64, size);
+        QFETCH(int, players);
+        TempSettings temp;
+        QByteArray bytes("[Vozerore2]\nPlayers=1\nkey\\1Pkey0=31\n[Filler]\n");
+        for (int n = 0; bytes.size() + 100 < size; ++n)
+            bytes += "k" + QByteArray::number(n) + "=" + QByteArray(40, 'x') + "\n";
+        bytes += "last=" + QByteArray(size - bytes.size() - 6, 'x') + "\n";  // to the exact size
+        QCOMPARE(bytes.size(), size);
+        temp.WriteBytes(bytes);
+        GameRecords records = LoadFromUserSettings();
+        QCOMPARE(records.options.Players, players);
+        QCOMPARE(records.keys.keyItem[0], players == 1 ? 31 : 40);
+        QVERIFY(SaveToUserSettings(records));
+        QCOMPARE(temp.Values().contains("Filler/k0"), players == 1);
+    }
+
+    // The file the game writes is, byte for byte, the one QSettings wrote for the same
+    // values, tricky names included; and QSettings reads every value back.
+    void theFileIsWrittenAsBefore()
+    {
+        TempSettings temp;
+        GameRecords records;
+        records.options.EraseMode = 7;
+        records.highScores[0][0].Name = " a, b = \"c\" ;#[x]";
+        records.highScores[0][1].Name = "";
+        records.highScores[0][2].Name = "@ペンギン\\";
+        records.highScores[1][0].Name = std::string("\x01\t1\n", 4);
+        QVERIFY(SaveToUserSettings(records));
+
+        MemoryIniFile values;
+        SaveSettings(values, records);
+        const QString before = temp.Folder() + "/before.conf";
+        {
+            QSettings older(before, QSettings::IniFormat);
+            for (const auto& [key, text] : values.values)
+                older.setValue(QString::fromStdString(key).replace('\\', '/'), QString::fromStdString(text));
+        }
+        QCOMPARE(temp.Bytes(), ReadBytes(before));
+        QCOMPARE(temp.Values().value("Vozerore2/HighScore1/Name1"), QString::fromStdString(records.highScores[0][0].Name));
+        QCOMPARE(temp.Values().value("Vozerore2/HighScore2/Name1"), QString::fromStdString(records.highScores[1][0].Name));
+    }
+
+    // Values the game does not know are written back as they were.
+    void handEditedValuesTheGameDoesNotKnowAreKept()
+    {
+        TempSettings temp;
+        temp.WriteBytes("[Other]\nx=1, 2\n\n[Vozerore2]\nPlayers = 1\nStrange=@Rect(1 2 3 4)\n");
+        GameRecords records = LoadFromUserSettings();
+        QCOMPARE(records.options.Players, 1);
+        records.options.Players = 2;
+        QVERIFY(SaveToUserSettings(records));
+        QSettings file(temp.FilePath(), QSettings::IniFormat);
+        QCOMPARE(file.value("Other/x").toStringList(), QStringList({"1", "2"}));
+        QCOMPARE(file.value("Vozerore2/Strange").toRect(), QRect(1, 2, 3, 4));
+        QCOMPARE(file.value("Vozerore2/Players").toString(), QStringLiteral("2"));
+        QVERIFY(temp.Bytes().startsWith("[Other]\n"));
+    }
+
+    // The store reads the file once for loading and saving, but a file changed in
+    // between (another copy of the game saved its keys) is read again: the save
+    // changes only what it writes.
+    void aSaveKeepsWhatAnotherCopyWroteMeanwhile()
+    {
+        TempSettings temp;
+        temp.WriteBytes("[Vozerore2]\nPlayers=1\n");
+        UserSettingsStore store;
+        GameRecords records;
+        LoadSettings(store, records);
+        QVERIFY(!store.EndOperation());
+        temp.WriteBytes("[Vozerore2]\nPlayers=1\nkey\\1Pkey0=31\n");
+        SaveSettings(store, records);
+        QVERIFY(!store.EndOperation());
+        QCOMPARE(temp.Values().value("Vozerore2/key/1Pkey0"), QStringLiteral("31"));
+        QCOMPARE(temp.Values().value("Vozerore2/Players"), QStringLiteral("1"));
+    }
+
+    // A failed save says which file and why, in words, and leaves the old file whole.
+    void failedSavesSayWhereAndWhy_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder is a file") << "folder is a file" << "フォルダー「%1/plain/config」を作れません。";
+        QTest::newRow("broken link") << "broken link" << "リンク先のフォルダーがありません（壊れたシンボリックリンクです）。";
+        // The system's own words follow (in the user's language).
+        QTest::newRow("write cut short") << "write cut short" << "書き込めませんでした（";
+        QTest::newRow("read-only file") << "read-only file" << "ファイルが書き込み禁止になっています。";
+        QTest::newRow("read-only folder") << "read-only folder" << "フォルダーに書き込む許可がありません。";
+    }
+
+    void failedSavesSayWhereAndWhy()
+    {
+        QFETCH(QString, obstacle);
+        QFETCH(QString, reason);
+        if (obstacle.startsWith("read-only") && ::geteuid() == 0)
+            QSKIP("file permissions do not bind the superuser");
+        QTemporaryDir dir;
+        QString path = dir.filePath("VU Vevovaru.conf");
+        const QByteArray old("[Vozerore2]\nPlayers=1\n");
+        if (obstacle == "folder is a file") {
+            WriteBytes(dir.filePath("plain"), "x");
+            path = dir.filePath("plain/config/VU Vevovaru.conf");
+        } else if (obstacle == "broken link") {
+            QVERIFY(QFile::link(dir.filePath("missing/VU Vevovaru.conf"), path));
+        } else {
+            WriteBytes(path, old);
+        }
+        if (obstacle == "read-only file")
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+        if (obstacle == "read-only folder")
+            QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+
+        GameRecords records;
+        records.highScores[0][0].Name = std::string(2000, 'x');
+        std::optional<SaveFailure> failure;
+        {
+            const FileSizeLimit limit(obstacle == "write cut short" ? 100 : RLIM_INFINITY);
+            failure = SaveTo(path, records);
+        }
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QVERIFY(failure);
+        QCOMPARE(QString::fromStdString(failure->file), path);
+        const QString said = QString::fromStdString(failure->reason);
+        if (reason.endsWith("（"))
+            QVERIFY2(said.startsWith(reason) && said.endsWith("）。") && said.size() > reason.size() + 2, qPrintable(said));
+        else
+            QCOMPARE(said, reason.contains("%1") ? reason.arg(dir.path()) : reason);
+        if (QFile::exists(path))
+            QCOMPARE(ReadBytes(path), old);
+        QVERIFY2(QDir(dir.path()).entryList({"*.conf.*"}, QDir::Files | QDir::Hidden).isEmpty(),
+                 "no temporary file is left behind");
+    }
+
     // Only a save writes: a run that ends without one leaves the file as it was.
     void readingLeavesTheFileUntouched()
     {
@@ -266,8 +523,8 @@ private slots:
 
     void sectionsMapToGroups()
     {
-        QCOMPARE(SettingsKey("Vozerore2\\HighScore1", "Name3"), QStringLiteral("Vozerore2/HighScore1/Name3"));
-        QCOMPARE(SettingsKey("Vozerore2", "Players"), QStringLiteral("Vozerore2/Players"));
+        QCOMPARE(IniKey("Vozerore2\\HighScore1", "Name3"), std::string("Vozerore2/HighScore1/Name3"));
+        QCOMPARE(IniKey("Vozerore2", "Players"), std::string("Vozerore2/Players"));
     }
 };
 
