@@ -2,8 +2,8 @@
 # Sets up a Debian 12 machine for Vozerore! 2 (installs the missing packages with
 # apt-get), builds the game, then runs every test or starts the game.
 #
-#   tools/build.sh test   build, run all tests, then the rules' tests under
-#                         AddressSanitizer and UndefinedBehaviorSanitizer
+#   tools/build.sh test   build, run all tests, then build and run every test once
+#                         more under AddressSanitizer and UndefinedBehaviorSanitizer
 #   tools/build.sh play   build and start the game
 #
 # Safe to run again: it installs only what is missing and rebuilds only what changed.
@@ -63,14 +63,18 @@ export QT_QPA_PLATFORM=offscreen
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 (cd build && ctest --output-on-failure -j "$jobs")
 
-# The rules once more, built with the sanitizers; any report fails the run.
-sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOZERORE_CORE_ONLY=ON \
-    -DVOZERORE_BENCHMARKS=OFF \
+# Every test once more, built with AddressSanitizer and UndefinedBehaviorSanitizer in a
+# tree of its own (-O1 with line tables keeps the build short and the reports readable; the
+# benchmarks are left to the tree above). Any report fails the run: memory errors, undefined
+# behaviour, and leaks, except the few inside system libraries named in tools/lsan.supp.
+sanitize="-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer"
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOZERORE_CORE_ONLY=OFF \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -D_GLIBCXX_ASSERTIONS" -DVOZERORE_BENCHMARKS=OFF \
     -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize"
 cmake --build build-sanitize -j "$jobs"
 (cd build-sanitize &&
-    ASAN_OPTIONS=halt_on_error=1:abort_on_error=1 \
+    ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
+        LSAN_OPTIONS="suppressions=$top/tools/lsan.supp:print_suppressions=0" \
         UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
         ctest --output-on-failure -j "$jobs")
 
