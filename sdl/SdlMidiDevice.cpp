@@ -82,8 +82,13 @@ bool SdlMidiDevice::Open(const std::filesystem::path& file, std::string& error)
     }
     if (!OpenLive(file, font, error))
         return false;
-    if (rendered)
-        rendering_ = std::make_unique<BackgroundRendering>(std::move(bytes), font, *rendered);
+    if (rendered) {
+        try {
+            rendering_ = std::make_unique<BackgroundRendering>(std::move(bytes), font, *rendered);
+        } catch (const std::system_error&) {
+            // No thread to be had: the piece simply stays live.
+        }
+    }
     return true;
 }
 
