@@ -190,8 +190,9 @@ MidiFileState CheckMidiBytes(std::span<const std::uint8_t> bytes)
     return CheckStandardMidi(file);
 }
 
-MidiFileState CheckMidiFile(const std::filesystem::path& file)
+MidiFileState ReadMidiFile(const std::filesystem::path& file, std::vector<std::uint8_t>& bytes)
 {
+    bytes.clear();
     // Only a plain file is opened: a pipe or device could block or never end.
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error))
@@ -202,7 +203,7 @@ MidiFileState CheckMidiFile(const std::filesystem::path& file)
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return MidiFileState::Unreadable;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min(size, kMaxMidiFileSize + 1)));
+    bytes.resize(static_cast<std::size_t>(std::min(size, kMaxMidiFileSize + 1)));
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<std::size_t>(in.gcount()));
     if (in.bad())
@@ -211,4 +212,10 @@ MidiFileState CheckMidiFile(const std::filesystem::path& file)
     if (state == MidiFileState::Playable && bytes.size() > kMaxMidiFileSize)
         return MidiFileState::Broken;
     return state;
+}
+
+MidiFileState CheckMidiFile(const std::filesystem::path& file)
+{
+    std::vector<std::uint8_t> bytes;
+    return ReadMidiFile(file, bytes);
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <vector>
 
 // What a file offered as background music is, judged by reading it whole: a standard
 // MIDI file (plain or wrapped in a RIFF "RMID" file) whose chunks and events all fit,
@@ -12,6 +13,8 @@
 enum class MidiFileState { Playable, Broken, NotMidi, Unreadable };
 
 MidiFileState CheckMidiFile(const std::filesystem::path& file);
+// The same, keeping the bytes read (empty when the file could not be read).
+MidiFileState ReadMidiFile(const std::filesystem::path& file, std::vector<std::uint8_t>& bytes);
 MidiFileState CheckMidiBytes(std::span<const std::uint8_t> bytes);
 
 // Music files are a few kilobytes; anything above this is not one of them.

@@ -6,6 +6,7 @@
 #include <SDL_mixer.h>
 
 #include "sdl/MidiFile.h"
+#include "sdl/MidiRenderer.h"
 #include "sdl/SdlSystem.h"
 
 namespace {
@@ -29,8 +30,9 @@ std::string AboutFile(std::string_view message, const std::filesystem::path& fil
 
 void SdlMidiDevice::MusicFree::operator()(_Mix_Music* music) const { Mix_FreeMusic(music); }
 
-SdlMidiDevice::SdlMidiDevice(const SdlSystem& system, std::vector<std::filesystem::path> soundFonts)
-    : audioOpen_(system.AudioOpen()), soundFonts_(std::move(soundFonts))
+SdlMidiDevice::SdlMidiDevice(const SdlSystem& system, std::vector<std::filesystem::path> soundFonts,
+                             std::filesystem::path cacheFolder)
+    : audioOpen_(system.AudioOpen()), soundFonts_(std::move(soundFonts)), cacheFolder_(std::move(cacheFolder))
 {
 }
 
@@ -63,12 +65,35 @@ bool SdlMidiDevice::Open(const std::filesystem::path& file, std::string& error)
         error = midi_message::NoSoundFont;
         return false;
     }
-    switch (CheckMidiFile(file)) {
+    std::vector<std::uint8_t> bytes;
+    switch (ReadMidiFile(file, bytes)) {
     case MidiFileState::Playable: break;
     case MidiFileState::Broken: error = AboutFile(midi_message::Broken, file); return false;
     case MidiFileState::NotMidi: error = AboutFile(midi_message::NotMidi, file); return false;
     case MidiFileState::Unreadable: error = AboutFile(midi_message::Unreadable, file); return false;
     }
+    const std::optional<RenderedPiece> rendered = RenderedPieceFor(cacheFolder_, file, bytes, font);
+    if (rendered && IsIntactRendering(*rendered)) {
+        music_.reset(Mix_LoadMUS(rendered->file.c_str()));
+        if (music_) {
+            source_ = Source::Rendering;
+            return true;
+        }
+    }
+    if (!OpenLive(file, font, error))
+        return false;
+    if (rendered) {
+        try {
+            rendering_ = std::make_unique<BackgroundRendering>(std::move(bytes), font, *rendered);
+        } catch (const std::system_error&) {
+            // No thread to be had: the piece simply stays live.
+        }
+    }
+    return true;
+}
+
+bool SdlMidiDevice::OpenLive(const std::filesystem::path& file, const std::filesystem::path& font, std::string& error)
+{
     Mix_SetSoundFonts(font.c_str());
     music_.reset(Mix_LoadMUS(file.c_str()));
     if (!music_) {
@@ -77,11 +102,28 @@ bool SdlMidiDevice::Open(const std::filesystem::path& file, std::string& error)
             error += std::string("\n(") + reason + ")";
         return false;
     }
+    source_ = Source::Synthesiser;
     return true;
 }
 
+void SdlMidiDevice::TakeFinishedRendering()
+{
+    if (!rendering_ || !rendering_->Finished() || Mix_PlayingMusic() != 0)
+        return;
+    if (rendering_->Succeeded()) {
+        if (Music music{Mix_LoadMUS(rendering_->Target().file.c_str())}) {
+            music_ = std::move(music);
+            source_ = Source::Rendering;
+        }
+    }
+    rendering_.reset();
+}
+
+bool SdlMidiDevice::IsRendering() const { return rendering_ && !rendering_->Finished(); }
+
 void SdlMidiDevice::Play()
 {
+    TakeFinishedRendering();
     if (music_ && Mix_PlayMusic(music_.get(), 0) == 0)
         played_ = true;
 }
@@ -95,7 +137,9 @@ void SdlMidiDevice::Stop()
 void SdlMidiDevice::Close()
 {
     Stop();
+    rendering_.reset();
     music_.reset();
+    source_ = Source::Nothing;
     played_ = false;
 }
 

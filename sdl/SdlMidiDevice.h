@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "core/BackgroundMusic.h"
+#include "sdl/RenderedMusic.h"
 
 struct _Mix_Music;
+class BackgroundRendering;
 class SdlSystem;
 
 // Why a piece cannot be opened, as the player says it (the file's path follows on the
@@ -23,16 +25,25 @@ constexpr std::string_view Unreadable = "ファイルを読めません";
 constexpr std::string_view CannotPlay = "BGMを再生できません";
 }  // namespace midi_message
 
-// The MIDI player of the background music on SDL_mixer, which plays MIDI through
-// FluidSynth with the system's General MIDI soundfont. A file is read and checked
-// whole before it is given to the player, so a damaged piece is refused when it is
-// opened instead of failing while it plays. Play always starts the piece from its
-// beginning: the music only ever plays after an open or a rewind.
+// The MIDI player of the background music on SDL_mixer. A file is read and checked
+// whole before it is played, so a damaged piece is refused when it is opened instead
+// of failing while it plays. Play always starts the piece from its beginning: the
+// music only ever plays after an open or a rewind.
+//
+// Each piece is rendered once through FluidSynth with the system's General MIDI
+// soundfont into the cache folder, and from then on streamed from there: a run that
+// finds its rendering never loads the soundfont, and playing costs next to nothing.
+// Without a rendering the piece plays live through SDL_mixer's own FluidSynth while a
+// thread renders it; the next time the piece starts over it plays from the rendering.
+// A damaged rendering is made again; a cache folder that cannot be written leaves the
+// music live.
 // Destroy it before the SdlSystem it was made with.
 class SdlMidiDevice final : public MidiDevice {
 public:
-    // The soundfont is the first of `soundFonts` that exists.
-    explicit SdlMidiDevice(const SdlSystem& system, std::vector<std::filesystem::path> soundFonts = DebianSoundFonts());
+    // The soundfont is the first of `soundFonts` that exists; renderings are kept in
+    // `cacheFolder` (none when it is empty).
+    explicit SdlMidiDevice(const SdlSystem& system, std::vector<std::filesystem::path> soundFonts = DebianSoundFonts(),
+                           std::filesystem::path cacheFolder = MusicCacheFolder());
     ~SdlMidiDevice() override;
     SdlMidiDevice(const SdlMidiDevice&) = delete;
     SdlMidiDevice& operator=(const SdlMidiDevice&) = delete;
@@ -46,6 +57,12 @@ public:
 
     bool IsPlaying() const;
 
+    // What the open piece plays from.
+    enum class Source { Nothing, Synthesiser, Rendering };
+    Source PlaysFrom() const { return source_; }
+    // A rendering of the open piece is being made.
+    bool IsRendering() const;
+
     // The usual places of Debian's General MIDI soundfont, the preferred first.
     static std::vector<std::filesystem::path> DebianSoundFonts();
     // The first of Debian's places that exists (empty when none does).
@@ -55,9 +72,18 @@ private:
     struct MusicFree {
         void operator()(_Mix_Music* music) const;
     };
+    using Music = std::unique_ptr<_Mix_Music, MusicFree>;
+
+    // The piece through SDL_mixer's synthesiser; false with `error` set when it fails.
+    bool OpenLive(const std::filesystem::path& file, const std::filesystem::path& font, std::string& error);
+    // Once the piece is over and its rendering is done, it plays from the rendering.
+    void TakeFinishedRendering();
 
     bool audioOpen_;
     std::vector<std::filesystem::path> soundFonts_;
-    std::unique_ptr<_Mix_Music, MusicFree> music_;
+    std::filesystem::path cacheFolder_;
+    Music music_;
+    Source source_ = Source::Nothing;
     bool played_ = false;
+    std::unique_ptr<BackgroundRendering> rendering_;
 };

@@ -51,14 +51,18 @@ private:
     std::filesystem::path path_;
 };
 
-// An environment variable set for the test's duration (SDL reads them when it starts).
+// An environment variable set (or unset, without a value) for the test's duration
+// (SDL reads them when it starts).
 class ScopedEnvironment {
 public:
-    ScopedEnvironment(const char* name, const std::string& value) : name_(name)
+    ScopedEnvironment(const char* name, const std::optional<std::string>& value) : name_(name)
     {
         if (const char* old = std::getenv(name))
             old_ = old;
-        setenv(name, value.c_str(), 1);
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
     }
     ~ScopedEnvironment()
     {
@@ -145,3 +149,21 @@ private:
     std::filesystem::path file_;
     int saved_ = -1;
 };
+
+// A very short piece: one piano note of a quarter second at 120 bpm, then the end.
+inline std::vector<unsigned char> ShortPiece()
+{
+    const std::vector<unsigned char> events = {
+        0x00, 0xC0, 0x00,              // piano
+        0x00, 0x90, 60, 110,           // C4 on
+        0x83, 0x60, 0x80, 60, 0,       // 480 ticks later: off
+        0x00, 0xFF, 0x2F, 0x00,        // end of track
+    };
+    std::vector<unsigned char> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x03, 0xC0,  // 960 per quarter
+                                       'M', 'T', 'r', 'k'};
+    const auto length = static_cast<std::uint32_t>(events.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        file.push_back(static_cast<unsigned char>(length >> shift));
+    file.insert(file.end(), events.begin(), events.end());
+    return file;
+}

@@ -16,29 +16,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::vector<unsigned char> Be32(std::uint32_t v)
-{
-    return {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 8),
-            static_cast<unsigned char>(v)};
-}
-
-// A very short piece: one piano note of a quarter second at 120 bpm, then the end.
-std::vector<unsigned char> ShortPiece()
-{
-    const std::vector<unsigned char> events = {
-        0x00, 0xC0, 0x00,              // piano
-        0x00, 0x90, 60, 110,           // C4 on
-        0x83, 0x60, 0x80, 60, 0,       // 480 ticks later: off
-        0x00, 0xFF, 0x2F, 0x00,        // end of track
-    };
-    std::vector<unsigned char> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x03, 0xC0,  // 960 per quarter
-                                       'M', 'T', 'r', 'k'};
-    const auto length = Be32(static_cast<std::uint32_t>(events.size()));
-    file.insert(file.end(), length.begin(), length.end());
-    file.insert(file.end(), events.begin(), events.end());
-    return file;
-}
-
 class MusicMenuRecorder final : public MusicMenu {
 public:
     void MarkMusicEntry(int tag) override { mark = tag; }
@@ -68,8 +45,9 @@ protected:
     TempFolder pieces;
     GameOptions options;
     MusicMenuRecorder menu;
+    TempFolder cache;
     std::optional<SdlSystem> system{std::in_place};
-    std::optional<SdlMidiDevice> device{std::in_place, *system};
+    std::optional<SdlMidiDevice> device{std::in_place, *system, SdlMidiDevice::DebianSoundFonts(), cache.Path()};
     std::optional<BackgroundMusic> music;
 };
 

@@ -86,6 +86,21 @@ TEST_F(WindowSoundTest, StartUpPlaysTheStoredPieceAndMarksItsEntry)
     }
 }
 
+// The first start plays the piece live and renders it into the user's cache folder;
+// the next start plays the rendering.
+TEST_F(WindowSoundTest, TheSecondStartPlaysTheRenderedPiece)
+{
+    ScopedEnvironment cache("XDG_CACHE_HOME", (folder_.Path() / "cache").string());
+    {
+        TfrmMain window(SettingsWithMusic(1));
+        EXPECT_EQ(window.Sound().Midi().PlaysFrom(), SdlMidiDevice::Source::Synthesiser);
+        ASSERT_TRUE(WaitFor([&] { return !window.Sound().Midi().IsRendering(); }, 30s));
+    }
+    TfrmMain window(SettingsWithMusic(1));
+    EXPECT_EQ(window.Sound().Midi().PlaysFrom(), SdlMidiDevice::Source::Rendering);
+    EXPECT_TRUE(window.Sound().Midi().IsPlaying());
+}
+
 TEST_F(WindowSoundTest, MusicEntriesSwitchAndStopThePiece)
 {
     TfrmMain window(SettingsWithMusic(1));

@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# Measures what the game costs on a desktop: the whole process under a private X
+# server (Xvfb), SDL's dummy audio driver, default settings (music on). The game is
+# started twice in one fresh home; the first start renders the music into the cache,
+# the second is measured:
+#
+#   start-up to window   from launch until the main window is on screen (with the
+#                        CPU time used by then, which a busy machine does not inflate)
+#   idle CPU             share of one core while the window waits (no match)
+#   playing CPU          share of one core during a match (F2, default settings)
+#   peak memory          the process's peak resident memory (VmHWM)
+#
+# usage: tools/measure.sh [PROGRAM]     (default: build/vozerore2)
+#   MEASURE_SECONDS=N   length of each CPU window (default 20)
+#   MEASURE_MUSIC=off   the second start without music (BGMなし), for comparison
+#
+# Needs the packages xvfb, xdotool and x11-utils (it installs nothing itself).
+set -euo pipefail
+
+top=$(cd "$(dirname "$0")/.." && pwd)
+program=$(realpath "${1:-$top/build/vozerore2}")
+seconds=${MEASURE_SECONDS:-20}
+music=${MEASURE_MUSIC:-on}
+
+for tool in Xvfb xdotool xev; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "$tool is missing: apt-get install xvfb xdotool x11-utils" >&2
+        exit 1
+    fi
+done
+if [ ! -x "$program" ]; then
+    echo "no program at $program (build it first: tools/build.sh test)" >&2
+    exit 1
+fi
+
+work=$(mktemp -d)
+xvfb_pid=
+game_pid=
+cleanup() {
+    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A private X server on a free display number.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.05
+done
+[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(cat "$work/display")"
+
+export HOME="$work/home"
+export XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache"
+export SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb
+mkdir -p "$HOME"
+
+now() { date +%s.%N; }
+# Arithmetic on decimals.
+calc() { awk "BEGIN { print $1 }"; }
+# CPU time of the process so far in nanoseconds, all its threads.
+cpu_ns() { cat /proc/"$game_pid"/task/*/schedstat 2>/dev/null | awk '{ sum += $1 } END { printf "%d\n", sum }'; }
+
+# Starts the game; sets game_pid, window and startup (seconds until the X server
+# maps the main window, seen by a watcher of the root window started beforehand).
+start_game() {
+    local begin mapped= line
+    coproc WATCH { exec stdbuf -oL xev -root -event substructure 2>/dev/null; }
+    sleep 0.5  # connected
+    begin=$(now)
+    "$program" >"$work/game.log" 2>&1 &
+    game_pid=$!
+    while read -r -t 10 line <&"${WATCH[0]}"; do
+        case $line in
+        MapNotify*)
+            mapped=$(now)
+            break
+            ;;
+        esac
+    done
+    kill "$WATCH_PID" 2>/dev/null || true
+    wait "$WATCH_PID" 2>/dev/null || true
+    if [ -z "$mapped" ]; then
+        echo "no window within 10 s:" >&2
+        cat "$work/game.log" >&2
+        exit 1
+    fi
+    startup=$(calc "$mapped - $begin")
+    startup_cpu=$(calc "$(cpu_ns) / 1e9")
+    window=
+    for _ in $(seq 100); do
+        window=$(xdotool search --onlyvisible --pid "$game_pid" 2>/dev/null | head -n 1) || true
+        [ -n "$window" ] && break
+        sleep 0.05
+    done
+    [ -n "$window" ] || { echo "the game's window was not found" >&2; exit 1; }
+}
+
+# Keys go to the game's window (no window manager gives it the focus).
+press() {
+    xdotool windowfocus --sync "$window" key --clearmodifiers "$@"
+}
+
+# Closes the game as a player does (終了, Ctrl+X), so that its settings are kept.
+close_game() {
+    press ctrl+x || true
+    for _ in $(seq 100); do
+        kill -0 "$game_pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    kill "$game_pid" 2>/dev/null || true
+    wait "$game_pid" 2>/dev/null || true
+    game_pid=
+}
+
+cpu_percent_over() {
+    local before after
+    before=$(cpu_ns)
+    sleep "$seconds"
+    after=$(cpu_ns)
+    calc "100 * ($after - $before) / 1e9 / $seconds"
+}
+
+# First start: the music is rendered into the cache.
+start_game
+for _ in $(seq 600); do
+    compgen -G "$XDG_CACHE_HOME/vozerore2/*.wav" >/dev/null && break
+    sleep 0.1
+done
+compgen -G "$XDG_CACHE_HOME/vozerore2/*.wav" >/dev/null || echo "warning: no music was rendered" >&2
+close_game
+if [ "$music" = off ]; then
+    sed -i 's/^SelectBGM=.*/SelectBGM=0/' "$XDG_CONFIG_HOME/VU Vevovaru.conf"
+fi
+
+# Second start, measured.
+start_game
+startup_seconds=$startup
+startup_cpu_seconds=$startup_cpu
+sleep 3  # let the start-up settle
+idle=$(cpu_percent_over)
+press F2
+sleep 1
+playing=$(cpu_percent_over)
+peak_kb=$(awk '/^VmHWM:/ { print $2 }' "/proc/$game_pid/status")
+close_game
+
+printf 'start-up to window: %.2f s (%.2f s of CPU by then)\n' "$startup_seconds" "$startup_cpu_seconds"
+printf 'idle CPU:           %.2f %%\n' "$idle"
+printf 'playing CPU:        %.2f %%\n' "$playing"
+printf 'peak memory:        %.1f MB\n' "$(calc "$peak_kb / 1024")"
