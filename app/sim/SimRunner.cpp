@@ -202,7 +202,7 @@ void SimRunner::SetOption(const std::string& name, std::int32_t value)
 
 void SimRunner::Boot()
 {
-    Platform platform{view_, labels_, canvas_, keyboard_, joysticks_, waves_};
+    Platform platform{view_, labels_, canvas_, seats_, joysticks_, waves_};
     form_ = std::make_unique<MainForm>(records_, platform);
     form_->FormCreate(storedSettings_);
 }
@@ -213,6 +213,7 @@ void SimRunner::Tick(std::int64_t count, const std::vector<int>& slots)
     for (int slot : slots)
         keyboard_.Press(records_.keys.keyCode[static_cast<std::size_t>(slot)]);
     for (std::int64_t i = 0; i < count && view_.TimerEnabled(Timer::Main); ++i) {
+        seats_.ChooseKeys(form_->Game(), records_.options);
         form_->MainTimer();
         ++ticks_;
     }
@@ -339,7 +340,7 @@ int SimRunner::Run(std::istream& script, std::ostream& out, std::ostream& errors
                 continue;
             }
             if (command != "speed" && command != "start" && command != "players" && command != "pause" &&
-                command != "tick" && command != "dump")
+                command != "tick" && command != "dump" && command != "cpu")
                 throw ScriptError("unknown command: " + command);
             if (!form_)
                 throw ScriptError(command + " before boot");
@@ -353,6 +354,15 @@ int SimRunner::Run(std::istream& script, std::ostream& out, std::ostream& errors
                     throw ScriptError("speed must be 2 … 50: " + words[2]);
                 MovingCharacter& pair = player == 0 ? form_->Game().character1P : form_->Game().character2P;
                 pair.speed2P = static_cast<std::int32_t>(value);
+            } else if (command == "cpu") {
+                Expect(words, 3, "cpu P LEVEL");
+                const std::int64_t player = ParseNumber(words[1]);
+                const std::int64_t level = ParseNumber(words[2]);
+                if (player != 0 && player != 1)
+                    throw ScriptError("player must be 0 or 1: " + words[1]);
+                if (level < 0 || level > 4)
+                    throw ScriptError("level must be 0 … 4: " + words[2]);
+                SetComputer(static_cast<int>(player), static_cast<int>(level));
             } else if (command == "start") {
                 Expect(words, 1, "start");
                 form_->mnuStartClick();

@@ -11,6 +11,7 @@
 
 #include "app/IniFile.h"
 #include "app/MainForm.h"
+#include "opponent/ComputerSeats.h"
 #include "presentation/Joystick.h"
 #include "presentation/KeyboardState.h"
 
@@ -106,6 +107,9 @@ public:
     void Boot();
     void Tick(std::int64_t count, const std::vector<int>& slots);
     std::string Dump();
+    // Player 0 or 1 played by the computer at LEVEL 1 … 4, or by the script with 0.
+    void SetComputer(int player, int level) { seats_.Seat(player, level); }
+    opponent::ComputerSeats& Seats() { return seats_; }
 
     MainForm& Form() { return *form_; }
     HeadlessView& View() { return view_; }
@@ -117,6 +121,7 @@ private:
     TextLabels labels_;
     NullBoardCanvas canvas_;
     ScriptedKeyboard keyboard_;
+    opponent::ComputerSeats seats_{keyboard_, records_.keys};
     NoJoysticks joysticks_;
     RecordedWaves waves_;
     MemoryIniFile storedSettings_;
