@@ -26,6 +26,8 @@ bool PieceMotion::Step(PieceState& state, KeySet keys, Landing& landing)
     pair_.grace = state.grace;
     pair_.landings = state.landings;
     pair_.turnArmed = state.turnArmed;
+    // Between ticks the pair's columns and rows always match its positions.
+    pair_.UpdateCells();
 
     if (pair_.grace == 0)
         pair_.Fall(onePlayer_ ? pair_.speed1P : 0, true);

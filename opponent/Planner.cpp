@@ -156,8 +156,10 @@ std::vector<KeySet> Planner::KeysTo(const std::vector<Node>& nodes, int node, in
 
 void Planner::Offer(std::vector<Route>& routes, const Landing& landing, std::vector<KeySet> keys) const
 {
+    // A pair of equal kinds fills the same cells either way round.
+    const Landing swapped{landing.column2, landing.row2, landing.kind2, landing.column1, landing.row1, landing.kind1};
     for (Route& route : routes)
-        if (route.landing == landing) {
+        if (route.landing == landing || (landing.kind2 != 0 && route.landing == swapped)) {
             if (keys.size() < route.keys.size())
                 route.keys = std::move(keys);
             return;

@@ -47,6 +47,8 @@ struct Sight {
 
     // True while the player steers its piece: the board neither blinks nor settles.
     bool steering = false;
+
+    bool operator==(const Sight& other) const = default;
 };
 
 // What player 0 or 1 sees of a match.
