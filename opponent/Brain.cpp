@@ -166,11 +166,21 @@ Outlook Consider(const Sight& sight, const Strength& strength)
             target = std::clamp(needed / perPower, 12.0, 80.0);
         }
         if (strength.watchOpponent) {
+            // Nuisance on its way: waiting, still to come from a chain the opponent is
+            // playing out, or ready to be set off on the opponent's board.
+            double incoming = sight.pending;
+            if (sight.opponentResolving) {
+                Board rest = sight.opponent;
+                const TurnResult result = Resolve(rest, sight.rules);
+                incoming += GameField::NuisanceFor(sight.opponentAttack, result.removed, result.chain);
+            }
             const Trigger threat = BestTrigger(sight.opponent, sight.rules, 1);
-            const double threatNuisance = threat.Power() * NuisancePerPower(sight.opponentAttack);
-            const int room = Room(sight.own);
-            if (sight.opponentResolving || sight.pending >= kRowWidth || threatNuisance >= 0.6 * room)
-                target *= 0.35;
+            const double pressure = std::max(incoming, threat.Power() * NuisancePerPower(sight.opponentAttack));
+            // Chains buried under nuisance are lost: fire them before.
+            if (pressure >= std::min<double>(kDropsPerTurn, Room(sight.own) / 2.0))
+                target = std::min(target, 12.0);
+            else if (pressure >= kRowWidth)
+                target *= 0.5;
         }
     } else {
         target = std::max(16.0, 48.0 - 2.0 * sight.level);
@@ -227,7 +237,7 @@ double ShapeValue(const Board& board)
             value -= 0.5 * step * step;
         }
     }
-    value -= 1.5 * board.Count(kind::Nuisance);
+    value -= 2.5 * board.Count(kind::Nuisance);
     return value;
 }
 
@@ -267,7 +277,7 @@ double BoardValue(Board board, int pending, const Outlook& outlook, bool full)
         return kLost;
     const int falling = std::min(pending, kDropsPerTurn);
     AddNuisanceRows(board, falling / kRowWidth);
-    double value = -1.0 * (falling % kRowWidth) - 0.5 * (pending - falling);
+    double value = -2.5 * (falling % kRowWidth) - 0.5 * (pending - falling);
     const double shape = ShapeValue(board);
     if (shape <= kLost)
         return kLost / 2;
