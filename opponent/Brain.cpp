@@ -143,6 +143,7 @@ struct Outlook {
     int pending = 0;
     double target = 40;  // removed × chain of a chain worth firing now
     int probeCells = 0;
+    double chainSense = 0.8;
     bool greedy = false;
 };
 
@@ -155,35 +156,34 @@ Outlook Consider(const Sight& sight, const Strength& strength)
     outlook.offsetting = sight.offsetting;
     outlook.pending = sight.pending;
     outlook.probeCells = strength.probeCells;
+    outlook.chainSense = strength.chainSense;
     outlook.greedy = strength.greedy;
 
-    double target = 60;
+    double target = 60 * strength.patience;
     if (sight.twoPlayers) {
         // Enough to fill most of the opponent's room is enough.
         const double perPower = NuisancePerPower(sight.attack);
         if (perPower > 0) {
             const double needed = std::max(0.0, 0.7 * Room(sight.opponent) - sight.opponentPending);
-            target = std::clamp(needed / perPower, 12.0, 80.0);
+            target = std::clamp(needed / perPower, 12.0, 80.0) * strength.patience;
         }
         if (strength.watchOpponent) {
-            // Nuisance on its way: waiting, still to come from a chain the opponent is
-            // playing out, or ready to be set off on the opponent's board.
-            double incoming = sight.pending;
+            // The rest of a chain the opponent is playing out comes on top of what waits.
             if (sight.opponentResolving) {
                 Board rest = sight.opponent;
                 const TurnResult result = Resolve(rest, sight.rules);
-                incoming += GameField::NuisanceFor(sight.opponentAttack, result.removed, result.chain);
+                outlook.pending += GameField::NuisanceFor(sight.opponentAttack, result.removed, result.chain);
             }
+            // A chain ready on the opponent's board that would fill the room left (with
+            // offsetting: half of it): fire first, while the own chain still can.
             const Trigger threat = BestTrigger(sight.opponent, sight.rules, 1);
-            const double pressure = std::max(incoming, threat.Power() * NuisancePerPower(sight.opponentAttack));
-            // Chains buried under nuisance are lost: fire them before.
-            if (pressure >= std::min<double>(kDropsPerTurn, Room(sight.own) / 2.0))
+            const double threatNuisance = threat.Power() * NuisancePerPower(sight.opponentAttack);
+            const double lethal = (sight.offsetting ? 0.5 : 0.8) * Room(sight.own);
+            if (threatNuisance >= std::max<double>(kDropsPerTurn, lethal))
                 target = std::min(target, 12.0);
-            else if (pressure >= kRowWidth)
-                target *= 0.5;
         }
     } else {
-        target = std::max(16.0, 48.0 - 2.0 * sight.level);
+        target = std::max(16.0, 48.0 - 2.0 * sight.level) * strength.patience;
     }
     // A full well fires what it has.
     const int entry = sight.own.Height(kEntryColumn);
@@ -287,7 +287,7 @@ double BoardValue(Board board, int pending, const Outlook& outlook, bool full)
     value += LinkValue(board, outlook.rules);
     if (full && outlook.probeCells > 0) {
         const Trigger trigger = BestTrigger(board, outlook.rules, outlook.probeCells);
-        value += 0.8 * trigger.Power() * (trigger.cells == 2 ? 0.85 : 1.0);
+        value += outlook.chainSense * trigger.Power() * (trigger.cells == 2 ? 0.85 : 1.0);
     }
     return value;
 }

@@ -16,10 +16,12 @@ struct Strength {
     Pace pace;
     int slipPercent = 0;      // chance of putting a piece on one of the next best places instead
     bool lookAhead = true;    // also plays the piece in the preview before choosing
-    int firstWidth = 8;       // places of this piece followed into the next piece
-    int secondWidth = 6;      // places of the next piece weighed in full
+    int firstWidth = 16;      // places of this piece followed into the next piece
+    int secondWidth = 12;     // places of the next piece weighed in full
     int probeCells = 2;       // cells added to a board to find what would set off a chain (0: none)
     bool watchOpponent = true;  // fires early when the opponent threatens or attacks
+    double patience = 1.0;      // how big a chain it waits for before firing (× the size that would bury the opponent)
+    double chainSense = 0.8;    // worth of a chain ready to fire, against one fired
     bool greedy = false;      // only looks for the largest erase of the piece in hand
 
     // The four strengths, 1 "よわい" … 4 "さいきょう"; other values are clamped.

@@ -1,6 +1,8 @@
 #include "opponent/Tournament.h"
 
 #include <algorithm>
+#include <sstream>
+#include <stdexcept>
 
 #include "app/sim/SimRunner.h"
 
@@ -42,15 +44,51 @@ void Prepare(SimRunner& runner, const MatchRules& rules, int players)
 
 bool ParseContestant(const std::string& text, Contestant& contestant)
 {
-    if (text == "greedy") {
+    const std::size_t colon = text.find(':');
+    const std::string base = text.substr(0, colon);
+    if (base == "greedy")
         contestant = {"greedy", Strength::Greedy()};
+    else if (base.size() == 1 && base[0] >= '1' && base[0] <= '4')
+        contestant = {"level " + base, Strength::ForLevel(base[0] - '0')};
+    else
+        return false;
+    if (colon == std::string::npos)
         return true;
+    // Settings changed for trying them out: "4:patience=1.5,first=12".
+    contestant.name = text;
+    std::istringstream settings(text.substr(colon + 1));
+    for (std::string setting; std::getline(settings, setting, ',');) {
+        const std::size_t equals = setting.find('=');
+        if (equals == std::string::npos)
+            return false;
+        const std::string key = setting.substr(0, equals);
+        double value = 0;
+        try {
+            value = std::stod(setting.substr(equals + 1));
+        } catch (const std::exception&) {
+            return false;
+        }
+        Strength& s = contestant.strength;
+        if (key == "patience")
+            s.patience = value;
+        else if (key == "sense")
+            s.chainSense = value;
+        else if (key == "first")
+            s.firstWidth = static_cast<int>(value);
+        else if (key == "second")
+            s.secondWidth = static_cast<int>(value);
+        else if (key == "probe")
+            s.probeCells = static_cast<int>(value);
+        else if (key == "slip")
+            s.slipPercent = static_cast<int>(value);
+        else if (key == "watch")
+            s.watchOpponent = value != 0;
+        else if (key == "ahead")
+            s.lookAhead = value != 0;
+        else
+            return false;
     }
-    if (text.size() == 1 && text[0] >= '1' && text[0] <= '4') {
-        contestant = {"level " + text, Strength::ForLevel(text[0] - '0')};
-        return true;
-    }
-    return false;
+    return true;
 }
 
 SeriesResult PlaySeries(const Contestant& first, const Contestant& second, const MatchRules& rules)

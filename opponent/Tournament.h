@@ -14,7 +14,9 @@ struct Contestant {
     Strength strength;
 };
 
-// Parses "1" … "4" or "greedy"; false for anything else.
+// Parses "1" … "4" or "greedy", optionally followed by settings to try out:
+// "4:patience=1.5,sense=0.9,first=12,second=8,probe=2,slip=0,watch=1,ahead=1".
+// False for anything else.
 bool ParseContestant(const std::string& text, Contestant& contestant);
 
 struct MatchRules {

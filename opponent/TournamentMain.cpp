@@ -3,7 +3,8 @@
 //   vozerore2-tournament A B [--matches N] [--rules 0|1|both] [--sousai]
 //   vozerore2-tournament --solo A [--matches N] [--rules 0|1|both]
 //
-// A and B are strengths 1 … 4 or "greedy".
+// A and B are strengths 1 … 4 or "greedy", each optionally with settings to try out
+// ("4:patience=1.5,first=12").
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -20,7 +21,7 @@ int Usage()
 {
     std::cerr << "usage: vozerore2-tournament A B [--matches N] [--rules 0|1|both] [--sousai]\n"
                  "       vozerore2-tournament --solo A [--matches N] [--rules 0|1|both]\n"
-                 "A, B: 1 … 4 or greedy\n";
+                 "A, B: 1 … 4 or greedy, optionally :patience=P,sense=S,first=N,second=N,probe=N,slip=N,watch=0|1,ahead=0|1\n";
     return 2;
 }
 
@@ -29,11 +30,11 @@ void PrintSeries(const opponent::Contestant& first, const opponent::Contestant& 
 {
     std::printf("%s, %d matches, offsetting %s\n", RuleName(rules.eraseMode), result.matches,
                 rules.offsetting ? "on" : "off");
-    std::printf("  %-10s %6s %7s %10s %10s\n", "player", "wins", "win %", "avg chain", "max chain");
+    std::printf("  %-16s %6s %7s %10s %10s\n", "player", "wins", "win %", "avg chain", "max chain");
     const opponent::Contestant* contestants[2] = {&first, &second};
     for (int i = 0; i < 2; ++i) {
         const opponent::Record& record = result.records[static_cast<std::size_t>(i)];
-        std::printf("  %-10s %6d %6.1f%% %10.2f %10d\n", contestants[i]->name.c_str(), record.wins,
+        std::printf("  %-16s %6d %6.1f%% %10.2f %10d\n", contestants[i]->name.c_str(), record.wins,
                     result.matches == 0 ? 0.0 : 100.0 * record.wins / result.matches, record.AverageChain(),
                     record.largestChain);
     }

@@ -50,10 +50,20 @@ TEST(Strategy, KeepsASmallChainWhileNothingThreatens)
     EXPECT_EQ(Played(quiet).chain, 0);
 }
 
-TEST(Strategy, FiresWhenTheOpponentIsAboutToOrAttacks)
+TEST(Strategy, FiresWhenTheOpponentIsAboutTo)
 {
-    // The opponent has a chain of four ready.
-    Sight threatened = NewPiece(kTwoChainReady, 1, 3, opponent::RuleSet::Groups);
+    // The same chain of two, on a board with less room left.
+    constexpr const char* crowded = R"(
+        ...4343
+        ...3434
+        2..4343
+        1..3434
+        1244343
+        1223434)";
+    Sight threatened = NewPiece(crowded, 1, 3, opponent::RuleSet::Groups);
+    EXPECT_EQ(Played(threatened).chain, 0) << "nothing threatens yet";
+
+    // The opponent has a chain of four ready that would fill that room.
     threatened.opponent = BoardFrom(R"(
         .4.....
         .4.....
@@ -68,7 +78,7 @@ TEST(Strategy, FiresWhenTheOpponentIsAboutToOrAttacks)
         31.....
         21.....)");
     ASSERT_EQ(opponent::BestTrigger(threatened.opponent, opponent::RuleSet::Groups, 1).chain, 4);
-    EXPECT_GE(Played(threatened).chain, 2) << "about to fire";
+    EXPECT_GE(Played(threatened).chain, 2);
 }
 
 TEST(Strategy, FiresToOffsetWaitingNuisanceWhenOffsettingIsOn)
