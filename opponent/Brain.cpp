@@ -145,6 +145,8 @@ struct Outlook {
     int probeCells = 0;
     double chainSense = 0.8;
     bool greedy = false;
+    // The opponent is about to fire: what the next turns might bring counts less.
+    bool threatened = false;
 };
 
 Outlook Consider(const Sight& sight, const Strength& strength)
@@ -178,9 +180,11 @@ Outlook Consider(const Sight& sight, const Strength& strength)
             // offsetting: half of it): fire first, while the own chain still can.
             const Trigger threat = BestTrigger(sight.opponent, sight.rules, 1);
             const double threatNuisance = threat.Power() * NuisancePerPower(sight.opponentAttack);
-            const double lethal = (sight.offsetting ? 0.5 : 0.8) * Room(sight.own);
-            if (threatNuisance >= std::max<double>(kDropsPerTurn, lethal))
+            const double lethal = (sight.offsetting ? 0.5 : 1.0) * Room(sight.own);
+            if (threatNuisance >= std::max<double>(kDropsPerTurn, lethal)) {
                 target = std::min(target, 12.0);
+                outlook.threatened = true;
+            }
         }
     } else {
         target = std::max(16.0, 48.0 - 2.0 * sight.level) * strength.patience;
@@ -287,7 +291,8 @@ double BoardValue(Board board, int pending, const Outlook& outlook, bool full)
     value += LinkValue(board, outlook.rules);
     if (full && outlook.probeCells > 0) {
         const Trigger trigger = BestTrigger(board, outlook.rules, outlook.probeCells);
-        value += outlook.chainSense * trigger.Power() * (trigger.cells == 2 ? 0.85 : 1.0);
+        value += outlook.chainSense * (outlook.threatened ? 0.5 : 1.0) * trigger.Power() *
+                 (trigger.cells == 2 ? 0.85 : 1.0);
     }
     return value;
 }
@@ -356,7 +361,8 @@ double BestFollowUp(const Candidate& first, const Sight& sight, const Strength& 
     const std::size_t width = std::min(seconds.size(), static_cast<std::size_t>(std::max(1, strength.secondWidth)));
     double best = kLost;
     for (std::size_t i = 0; i < width; ++i)
-        best = std::max(best, 0.9 * seconds[i].fire + BoardValue(seconds[i].board, outlook.pending, outlook, true));
+        best = std::max(best, (outlook.threatened ? 0.5 : 0.9) * seconds[i].fire +
+                                  BoardValue(seconds[i].board, outlook.pending, outlook, true));
     return best;
 }
 

@@ -29,8 +29,13 @@ constexpr int Weight = 10;
 // step past any edge reads an empty cell.
 class Board {
 public:
-    int At(int column, int row) const { return cells_[Index(column, row)]; }
-    void Set(int column, int row, int kind) { cells_[Index(column, row)] = static_cast<std::uint8_t>(kind); }
+    // Outside the border a read gives an empty cell and a write is ignored.
+    int At(int column, int row) const { return Inside(column, row) ? cells_[Index(column, row)] : 0; }
+    void Set(int column, int row, int kind)
+    {
+        if (Inside(column, row))
+            cells_[Index(column, row)] = static_cast<std::uint8_t>(kind);
+    }
     // Consecutive non-empty cells from row 1 up; 15 for a full column (as the pair sees it).
     int Height(int column) const;
     // Non-empty cells in rows 1 … 14.
@@ -45,6 +50,11 @@ public:
     }
 
 private:
+    static constexpr bool Inside(int column, int row)
+    {
+        return column >= 0 && column <= kBoardColumns + 1 && row >= 0 && row < kStride;
+    }
+
     std::array<std::uint8_t, (kBoardColumns + 2) * kStride> cells_{};
 };
 

@@ -63,7 +63,9 @@ TEST(Strategy, FiresWhenTheOpponentIsAboutTo)
     Sight threatened = NewPiece(crowded, 1, 3, opponent::RuleSet::Groups);
     EXPECT_EQ(Played(threatened).chain, 0) << "nothing threatens yet";
 
-    // The opponent has a chain of four ready that would fill that room.
+    // The opponent has a chain of four ready that, at attack strength 4, would fill
+    // that room.
+    threatened.opponentAttack = 4;
     threatened.opponent = BoardFrom(R"(
         .4.....
         .4.....
