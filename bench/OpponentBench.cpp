@@ -1,11 +1,13 @@
 // Speed of the computer player: the whole decision for a new piece (every reachable
 // place with its keys, the choice, the keys made quicker) on positions taken from
 // matches of the strongest level against itself, in both rule sets. Besides the mean
-// of Google Benchmark, the median and the slowest decision are reported as counters.
+// of Google Benchmark, the median and the slowest decision are reported as counters,
+// in wall-clock and in processor time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <vector>
 
 #include "app/sim/SimRunner.h"
@@ -55,18 +57,25 @@ void DecideStrongest(benchmark::State& state)
         return both;
     }();
     opponent::ComputerPlayer player(0, opponent::Strength::ForLevel(opponent::kStrongest));
-    std::vector<double> milliseconds;
+    std::vector<double> wall, processor;
     std::size_t next = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        const std::clock_t startClock = std::clock();
         benchmark::DoNotOptimize(player.Decide(positions[next]));
-        milliseconds.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        processor.push_back(1000.0 * static_cast<double>(std::clock() - startClock) / CLOCKS_PER_SEC);
+        wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         next = (next + 1) % positions.size();
     }
-    std::sort(milliseconds.begin(), milliseconds.end());
-    if (!milliseconds.empty()) {
-        state.counters["median_ms"] = milliseconds[milliseconds.size() / 2];
-        state.counters["max_ms"] = milliseconds.back();
+    // Wall-clock times include waiting for a core on a busy machine; processor times
+    // do not.
+    for (auto* times : {&wall, &processor})
+        std::sort(times->begin(), times->end());
+    if (!wall.empty()) {
+        state.counters["median_ms"] = wall[wall.size() / 2];
+        state.counters["max_ms"] = wall.back();
+        state.counters["cpu_median_ms"] = processor[processor.size() / 2];
+        state.counters["cpu_max_ms"] = processor.back();
     }
 }
 // Every position at least once.

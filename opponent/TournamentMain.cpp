@@ -1,7 +1,10 @@
 // vozerore2-tournament: matches between computer players, or one-player games of one.
 //
-//   vozerore2-tournament A B [--matches N] [--rules 0|1|both] [--sousai]
-//   vozerore2-tournament --solo A [--matches N] [--rules 0|1|both]
+//   vozerore2-tournament A B [--matches N] [--rules 0|1|both] [--sousai] [--ticks T]
+//   vozerore2-tournament --solo A [--matches N] [--rules 0|1|both] [--ticks T]
+//
+// A match or game still running after T ticks (default 30000) is stopped: a draw, or
+// the level and score it reached.
 //
 // A and B are strengths 1 … 4 or "greedy", each optionally with settings to try out
 // ("4:patience=1.5,first=12").
@@ -19,8 +22,8 @@ const char* RuleName(int eraseMode) { return eraseMode == 0 ? "オリジナル" 
 
 int Usage()
 {
-    std::cerr << "usage: vozerore2-tournament A B [--matches N] [--rules 0|1|both] [--sousai]\n"
-                 "       vozerore2-tournament --solo A [--matches N] [--rules 0|1|both]\n"
+    std::cerr << "usage: vozerore2-tournament A B [--matches N] [--rules 0|1|both] [--sousai] [--ticks T]\n"
+                 "       vozerore2-tournament --solo A [--matches N] [--rules 0|1|both] [--ticks T]\n"
                  "A, B: 1 … 4 or greedy, optionally :patience=P,sense=S,first=N,second=N,probe=N,slip=N,watch=0|1,ahead=0|1\n";
     return 2;
 }
@@ -75,6 +78,8 @@ int main(int argc, char** argv)
                 ruleSets = {which[0] - '0'};
             else if (which != "both")
                 return Usage();
+        } else if (arg == "--ticks" && i + 1 < argc) {
+            rules.tickLimit = std::atoll(argv[++i]);
         } else if (arg == "--sousai") {
             rules.offsetting = true;
         } else if (arg == "--solo") {
@@ -85,7 +90,7 @@ int main(int argc, char** argv)
             return Usage();
         }
     }
-    if (names.size() != (solo ? 1u : 2u) || rules.matches <= 0)
+    if (names.size() != (solo ? 1u : 2u) || rules.matches <= 0 || rules.tickLimit <= 0)
         return Usage();
     std::vector<opponent::Contestant> contestants(names.size());
     for (std::size_t i = 0; i < names.size(); ++i)

@@ -146,6 +146,20 @@ INSTANTIATE_TEST_SUITE_P(
             ..1.2..
             ..2.1..)",
               kSpawn, 3, 4, 2, 2, 2, 2},
+        // The same with a blocked turn already armed: the next turn flips at once.
+        Start{"walled_in_flip_armed", R"(
+            ..2.1..
+            ..1.2..
+            ..2.1..
+            ..1.2..
+            ..2.1..
+            ..1.2..
+            ..2.1..
+            ..1.2..
+            ..2.1..
+            ..1.2..
+            ..2.1..)",
+              {96, -32, 96, -64, 0, 0, true}, 3, 4, 2, 2, 2, 2},
         // Neighbours that a turn can climb over.
         Start{"spawn_between_walls_of_ten", R"(
             ..1.2..
