@@ -6,8 +6,8 @@ PieceMotion::PieceMotion() { sound_.soundEnabled = false; }
 
 void PieceMotion::Prepare(const Sight& sight)
 {
-    onePlayer_ = !sight.twoPlayers;
-    records_.options.Players = static_cast<std::int16_t>(onePlayer_ ? 1 : 2);
+    onePlayer_ = sight.players == 1;
+    records_.options.Players = static_cast<std::int16_t>(sight.players);
     pair_.kind1 = sight.kind1;
     pair_.kind2 = sight.kind2;
     pair_.speed1P = sight.speed1P;

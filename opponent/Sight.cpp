@@ -28,7 +28,8 @@ Sight Look(const GameManager& game, const GameOptions& options, int player)
 
     Sight sight;
     sight.rules = RuleSetFor(options.EraseMode);
-    sight.twoPlayers = options.Players != 1;
+    sight.players = options.Players;
+    sight.twoPlayers = options.Players == 2;
     sight.offsetting = options.isSousai;
     sight.attack = field.attack;
     sight.opponentAttack = other.attack;

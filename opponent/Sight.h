@@ -27,7 +27,8 @@ struct PieceState {
 // and the opponent's preview are not part of it.
 struct Sight {
     RuleSet rules = RuleSet::Lines;
-    bool twoPlayers = true;
+    int players = 2;          // the Players setting as it is
+    bool twoPlayers = true;   // an opponent plays the other board
     bool offsetting = false;  // isSousai
     int attack = 0;           // own attack strength
     int opponentAttack = 0;
