@@ -286,8 +286,18 @@ std::string HeadlessView::AskHighScoreName(int, int)
 }
 
 
-SimRunner::SimRunner() = default;
+SimRunner::SimRunner(const SeatsMaker& makeSeats)
+{
+    if (makeSeats)
+        seats_ = makeSeats(keyboard_, records_.keys);
+}
 SimRunner::~SimRunner() = default;
+
+void SimRunner::SetComputer(int player, int level)
+{
+    if (seats_)
+        seats_->Seat(player, level);
+}
 
 void SimRunner::SetOption(const std::string& name, std::int32_t value)
 {
@@ -301,7 +311,8 @@ void SimRunner::SetOption(const std::string& name, std::int32_t value)
 
 void SimRunner::Boot()
 {
-    Platform platform{view_, labels_, canvas_, keyboard_, joysticks_, waves_};
+    KeyboardState& keyboard = seats_ ? static_cast<KeyboardState&>(*seats_) : keyboard_;
+    Platform platform{view_, labels_, canvas_, keyboard, joysticks_, waves_};
     form_ = std::make_unique<MainForm>(records_, platform);
     form_->FormCreate(storedSettings_);
 }
@@ -312,6 +323,8 @@ void SimRunner::Tick(std::int64_t count, const std::vector<int>& slots)
     for (int slot : slots)
         keyboard_.Press(records_.keys.keyCode[static_cast<std::size_t>(slot)]);
     for (std::int64_t i = 0; i < count && view_.TimerEnabled(Timer::Main); ++i) {
+        if (seats_)
+            seats_->ChooseKeys(form_->Game(), records_.options);
         form_->MainTimer();
         ++ticks_;
     }
@@ -444,7 +457,7 @@ int SimRunner::Run(std::istream& script, std::ostream& out, std::ostream& errors
                 continue;
             }
             if (command != "speed" && command != "start" && command != "players" && command != "pause" &&
-                command != "tick" && command != "dump")
+                command != "tick" && command != "dump" && command != "cpu")
                 throw ScriptError("unknown command: " + Excerpt(command));
             if (!form_)
                 throw ScriptError(command + " before boot");
@@ -458,6 +471,17 @@ int SimRunner::Run(std::istream& script, std::ostream& out, std::ostream& errors
                     throw ScriptError("speed must be 2 … 50: " + Excerpt(words[2]));
                 MovingCharacter& pair = player == 0 ? form_->Game().character1P : form_->Game().character2P;
                 pair.speed2P = static_cast<std::int32_t>(value);
+            } else if (command == "cpu") {
+                Expect(words, 3, "cpu P LEVEL");
+                const std::int64_t player = ParseNumber(words[1]);
+                const std::int64_t level = ParseNumber(words[2]);
+                if (player != 0 && player != 1)
+                    throw ScriptError("player must be 0 or 1: " + Excerpt(words[1]));
+                if (level < 0 || level > 4)
+                    throw ScriptError("level must be 0 … 4: " + Excerpt(words[2]));
+                if (!seats_)
+                    throw ScriptError("cpu: this program has no computer players");
+                SetComputer(static_cast<int>(player), static_cast<int>(level));
             } else if (command == "start") {
                 Expect(words, 1, "start");
                 form_->mnuStartClick();

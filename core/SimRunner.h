@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <iosfwd>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -94,7 +95,11 @@ public:
 // its state as JSON lines.
 class SimRunner {
 public:
-    SimRunner();
+    // Makes the seats through which computer players press keys, around the script's
+    // keyboard; without it the runner refuses `cpu` lines.
+    using SeatsMaker = std::function<std::unique_ptr<PlayerSeats>(KeyboardState& script, const KeyBindings& bindings)>;
+
+    explicit SimRunner(const SeatsMaker& makeSeats = {});
     ~SimRunner();
 
     // Runs a whole script; returns the exit status (0, or 2 on a script error, with
@@ -106,6 +111,9 @@ public:
     void Boot();
     void Tick(std::int64_t count, const std::vector<int>& slots);
     std::string Dump();
+    // Player 0 or 1 played by the computer at LEVEL 1 … 4, or by the script with 0.
+    void SetComputer(int player, int level);
+    PlayerSeats* Seats() { return seats_.get(); }
 
     MainForm& Form() { return *form_; }
     HeadlessView& View() { return view_; }
@@ -117,6 +125,7 @@ private:
     TextLabels labels_;
     NullBoardCanvas canvas_;
     ScriptedKeyboard keyboard_;
+    std::unique_ptr<PlayerSeats> seats_;
     NoJoysticks joysticks_;
     RecordedWaves waves_;
     MemoryIniFile storedSettings_;

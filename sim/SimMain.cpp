@@ -3,11 +3,12 @@
 #include <iostream>
 
 #include "core/SimRunner.h"
+#include "opponent/ComputerSeats.h"
 
 int main()
 {
     std::ios::sync_with_stdio(false);
-    SimRunner runner;
+    SimRunner runner(opponent::ComputerSeatsMaker());
     const int status = runner.Run(std::cin, std::cout, std::cerr);
     std::cout.flush();
     return status;

@@ -1,0 +1,62 @@
+#include "opponent/PieceMotion.h"
+
+namespace opponent {
+
+PieceMotion::PieceMotion() { sound_.soundEnabled = false; }
+
+void PieceMotion::Prepare(const Sight& sight)
+{
+    onePlayer_ = sight.players == 1;
+    records_.options.Players = static_cast<std::int16_t>(sight.players);
+    pair_.kind1 = sight.kind1;
+    pair_.kind2 = sight.kind2;
+    pair_.speed1P = sight.speed1P;
+    pair_.speed2P = sight.speed2P;
+    for (std::size_t column = 0; column < pair_.heights.size(); ++column)
+        pair_.heights[column] = sight.heights[column];
+    heights_ = sight.heights;
+}
+
+bool PieceMotion::Step(PieceState& state, KeySet keys, Landing& landing)
+{
+    pair_.x1 = state.x1;
+    pair_.y1 = state.y1;
+    pair_.x2 = state.x2;
+    pair_.y2 = state.y2;
+    pair_.grace = state.grace;
+    pair_.landings = state.landings;
+    pair_.turnArmed = state.turnArmed;
+    // Between ticks the pair's columns and rows always match its positions.
+    pair_.UpdateCells();
+
+    if (pair_.grace == 0)
+        pair_.Fall(onePlayer_ ? pair_.speed1P : 0, true);
+    if (Pressed(keys, MoveLeft))
+        pair_.Move(0);
+    if (Pressed(keys, MoveRight))
+        pair_.Move(1);
+    if (Pressed(keys, Drop))
+        pair_.Move(2);
+    if (Pressed(keys, TurnLeft))
+        pair_.Rotate(0);
+    if (Pressed(keys, TurnRight))
+        pair_.Rotate(1);
+    if (Pressed(keys, QuickTurn))
+        pair_.Flip();
+
+    bool fixed = false;
+    if (pair_.IsLanded()) {
+        --pair_.grace;
+        if (pair_.grace < 1) {
+            pair_.landings = 0;
+            pair_.UpdateCells();
+            landing = {pair_.c1, pair_.r1, pair_.kind1, pair_.c2, pair_.r2, pair_.kind2};
+            LiftOntoStacks(heights_, landing.column1, landing.row1, landing.column2, landing.row2);
+            fixed = true;
+        }
+    }
+    state = {pair_.x1, pair_.y1, pair_.x2, pair_.y2, pair_.grace, pair_.landings, pair_.turnArmed};
+    return fixed;
+}
+
+}  // namespace opponent
