@@ -32,15 +32,15 @@ bool PieceMotion::Step(PieceState& state, KeySet keys, Landing& landing)
     if (pair_.grace == 0)
         pair_.Fall(onePlayer_ ? pair_.speed1P : 0, true);
     if (Pressed(keys, MoveLeft))
-        pair_.Move(0);
+        pair_.Move(MoveLeft);
     if (Pressed(keys, MoveRight))
-        pair_.Move(1);
+        pair_.Move(MoveRight);
     if (Pressed(keys, Drop))
-        pair_.Move(2);
+        pair_.Move(Drop);
     if (Pressed(keys, TurnLeft))
-        pair_.Rotate(0);
+        pair_.Rotate(TurnLeft);
     if (Pressed(keys, TurnRight))
-        pair_.Rotate(1);
+        pair_.Rotate(TurnRight);
     if (Pressed(keys, QuickTurn))
         pair_.Flip();
 
