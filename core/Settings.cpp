@@ -149,3 +149,11 @@ void SaveKeyboardBindings(IniFile& settings, const std::array<std::int32_t, 12>&
     settings.WriteInteger(kKeySection, "1PTemplete", template1P);
     settings.WriteInteger(kKeySection, "2PTemplete", template2P);
 }
+
+int LoadZoom(IniFile& settings)
+{
+    const std::int32_t factor = settings.ReadInteger(kSection, "Zoom", 0);
+    return factor >= kSmallestZoom && factor <= kLargestZoom ? factor : 0;
+}
+
+void SaveZoom(IniFile& settings, int factor) { settings.WriteInteger(kSection, "Zoom", factor); }

@@ -31,5 +31,14 @@ void SaveSettings(IniFile& settings, const GameRecords& records);
 void SaveKeyboardBindings(IniFile& settings, const std::array<std::int32_t, 12>& keyItems,
                           std::int32_t template1P, std::int32_t template2P);
 
+// The zoom factor of the main window's client area ("Zoom" among the options):
+// kSmallestZoom … kLargestZoom, or 0 when none is stored or the stored text is not
+// one of them. Kept apart from the options: it is written only once it was stored
+// or chosen, since its default depends on the screen.
+constexpr int kSmallestZoom = 1;
+constexpr int kLargestZoom = 3;
+int LoadZoom(IniFile& settings);
+void SaveZoom(IniFile& settings, int factor);
+
 // Reads the key and joystick halves of the bindings (part of LoadSettings).
 void LoadKeyBindings(IniFile& settings, KeyBindings& keys);

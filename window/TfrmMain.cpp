@@ -1,5 +1,6 @@
 #include "window/TfrmMain.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <QAction>
@@ -16,9 +17,12 @@
 #include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTimer>
+#include <QWindow>
 
 #include "core/IniFile.h"
+#include "core/Settings.h"
 #include "dialogs/HelpWindow.h"
 #include "dialogs/SaveFailureMessage.h"
 #include "window/TfrmMainCommands.h"
@@ -34,27 +38,7 @@ constexpr int kClientWidthTwoPlayers = 630;
 constexpr int kClientWidthOnePlayer = 430;
 constexpr int kOnePlayerLabelLeft = 275;
 constexpr int kBevel = 2;
-
-// A picture on screen, painted from an image that lives elsewhere (the window's
-// pictures, which outlive every view) and is changed in place. Only the part that
-// changed is repainted: a falling pair costs two small rectangles, not a whole board.
-class ImageView final : public QWidget {
-public:
-    ImageView(QWidget* parent, const QImage& image) : QWidget(parent), image_(image)
-    {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        QPainter painter(this);
-        painter.drawImage(event->rect(), image_, event->rect());
-    }
-
-private:
-    const QImage& image_;
-};
+constexpr int kWindowFontPixels = 12;
 
 QFont PixelFont(const QString& family, int pixels, bool bold, bool italic = false)
 {
@@ -167,6 +151,8 @@ TfrmMain::TfrmMain(std::unique_ptr<IniFile> settings)
     sound_ = std::make_unique<TfrmMainSound>(*this);
     commands_ = std::make_unique<TfrmMainCommands>(*this);
     settings_ = settings ? std::move(settings) : CreateSettingsStore();
+    zoomSetting_ = LoadZoom(*settings_);
+    FitZoomToScreen();
     const Platform platform{*this, *labels_, canvas_, *keyboard_, sound_->Joysticks(), sound_->Waves()};
     form_ = std::make_unique<MainForm>(records_, platform);
     form_->FormCreate(*settings_);
@@ -182,7 +168,7 @@ void TfrmMain::BuildControls()
     Controls& c = controls_;
     c.client = new QWidget(this);
     c.client->setObjectName(QStringLiteral("client"));
-    c.client->setFont(PixelFont(QStringLiteral("ＭＳ Ｐゴシック"), 12, false));
+    c.client->setFont(PixelFont(QStringLiteral("ＭＳ Ｐゴシック"), kWindowFontPixels, false));
     c.client->setFocusPolicy(Qt::StrongFocus);
     setCentralWidget(c.client);
 
@@ -201,16 +187,16 @@ void TfrmMain::BuildControls()
     ImageView* imgNext1 = MakeImage(c.pnlNext, "imgNext1", canvas_.Next(0));
     ImageView* imgNext2 = MakeImage(c.pnlNext2, "imgNext2", canvas_.Next(1));
     // The canvas outlives the views: a repaint asked for after a view has gone does nothing.
-    const auto repaint = [](QWidget* view) {
-        return [view = QPointer<QWidget>(view)](const QRect& changed) {
+    const auto repaint = [](ImageView* view) {
+        return [view = QPointer<ImageView>(view)](const QRect& changed) {
             if (view)
-                view->update(changed);
+                view->ShowChanged(changed);
         };
     };
-    const auto repaintAll = [](QWidget* view) {
-        return [view = QPointer<QWidget>(view)] {
+    const auto repaintAll = [](ImageView* view) {
+        return [view = QPointer<ImageView>(view)] {
             if (view)
-                view->update();
+                view->ShowAll();
         };
     };
     canvas_.SetRepaintHandlers(0, repaint(imgMain), repaintAll(imgNext1));
@@ -246,8 +232,12 @@ void TfrmMain::BuildControls()
     for (const auto& [label, widget] : attached)
         labels_->Attach(label, widget);
 
+    clientWidth_ = kClientWidthTwoPlayers;
     c.client->setFixedSize(kClientWidthTwoPlayers, kClientHeight);
     c.imgClient->setGeometry(0, 0, kClientWidthTwoPlayers, kClientHeight);
+    // Every control of the client area grows with the zoom, the panels' pictures too.
+    for (QWidget* widget : c.client->findChildren<QWidget*>())
+        zoom_.Add(widget);
 }
 
 QAction* TfrmMain::AddEntry(QMenu* menu, const char* name, const char* caption, std::function<void()> handler)
@@ -320,6 +310,17 @@ void TfrmMain::BuildMenu()
         music->addAction(entry);
     }
     m.mnuWave = AddMarkedEntry(m.mnuOption, "mnuWave", "効果音あり(&W)", true, [this] { sound_->mnuWaveClick(); });
+    m.mnuOption->addSeparator()->setObjectName(QStringLiteral("N6"));
+    m.mnuZoom = m.mnuOption->addMenu(QStringLiteral("表示倍率(&Z)"));
+    m.mnuZoom->setObjectName(QStringLiteral("mnuZoom"));
+    auto* zoom = new QActionGroup(this);
+    m.mnuZoom1 = AddMarkedEntry(m.mnuZoom, "mnuZoom1", "等倍(&1)", true, [this] { mnuZoomClick(1); });
+    m.mnuZoom2 = AddMarkedEntry(m.mnuZoom, "mnuZoom2", "2倍(&2)", false, [this] { mnuZoomClick(2); });
+    m.mnuZoom3 = AddMarkedEntry(m.mnuZoom, "mnuZoom3", "3倍(&3)", false, [this] { mnuZoomClick(3); });
+    for (int factor = kSmallestZoom; QAction* entry : ZoomEntries()) {
+        entry->setData(factor++);
+        zoom->addAction(entry);
+    }
 
     m.mnuHelp = bar->addMenu(QStringLiteral("ヘルプ(&H)"));
     m.mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
@@ -419,13 +420,15 @@ void TfrmMain::SetCaption(const std::string& caption) { setWindowTitle(QString::
 
 void TfrmMain::PrepareClientArea()
 {
-    controls_.client->setFixedSize(kClientWidthTwoPlayers, kClientHeight);
+    clientWidth_ = kClientWidthTwoPlayers;
+    controls_.client->setFixedSize(zoom_.Scaled(QSize(kClientWidthTwoPlayers, kClientHeight)));
     QPainter painter(&imgClient_);
     const QImage brick = QImage(QStringLiteral(":/images/imgRenga.png")).convertToFormat(QImage::Format_RGB32);
     for (int i = 0; i <= kClientWidthTwoPlayers / 32 + 1; ++i)
         for (int j = 0; j <= kClientHeight / 32 + 1; ++j)
             painter.drawImage(32 * i, 32 * j, brick);
-    controls_.imgClient->update();
+    painter.end();
+    controls_.imgClient->ShowAll();
 }
 
 void TfrmMain::ArrangeControls(int players)
@@ -433,8 +436,9 @@ void TfrmMain::ArrangeControls(int players)
     Controls& c = controls_;
     const bool one = players == 1;
     const int width = one ? kClientWidthOnePlayer : kClientWidthTwoPlayers;
-    c.client->setFixedSize(width, kClientHeight);
-    c.imgClient->setGeometry(0, 0, width, kClientHeight);
+    clientWidth_ = width;
+    c.client->setFixedSize(zoom_.Scaled(QSize(width, kClientHeight)));
+    zoom_.SetGeometry(c.imgClient, QRect(0, 0, width, kClientHeight));
     c.pnlMain->show();
     c.pnlNext->show();
     for (QWidget* widget : c.twoPlayerGroup)
@@ -445,10 +449,10 @@ void TfrmMain::ArrangeControls(int players)
         const std::pair<QLabel*, int> tops[] = {
             {c.lbl1pLevel, 122}, {c.lbl1pScore, 164}, {c.lbl1pChain, 206}, {c.lbl1pKillnum, 248}, {c.lbl1pBonus, 290}};
         for (const auto& [label, top] : tops)
-            label->move(kOnePlayerLabelLeft, top);
-        c.pnlNext->move(275, 20);
+            zoom_.Move(label, QPoint(kOnePlayerLabelLeft, top));
+        zoom_.Move(c.pnlNext, QPoint(275, 20));
     } else {
-        c.pnlNext->move(268, 50);
+        zoom_.Move(c.pnlNext, QPoint(268, 50));
     }
     // The window takes its new size now, so that it is centred with it.
     layout()->activate();
@@ -499,8 +503,11 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 void TfrmMain::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    if (!event->spontaneous())
-        CenterWindow();
+    if (event->spontaneous())
+        return;
+    WatchScreen();
+    FitZoomToScreen();
+    CenterWindow();
 }
 
 void TfrmMain::Shutdown()
@@ -515,6 +522,77 @@ void TfrmMain::Shutdown()
     tmrMidi_->stop();
     if (form_) {
         form_->FormDestroy(*settings_);
+        // The factor is stored once there is one: a default that fits this screen need not
+        // fit the next.
+        if (zoomSetting_ != 0)
+            SaveZoom(*settings_, zoomSetting_);
         ReportSaveFailure(this, settings_->EndOperation(), SavedSettings::AtExit);
     }
+}
+
+std::array<QAction*, kLargestZoom> TfrmMain::ZoomEntries() const
+{
+    return {menu_.mnuZoom1, menu_.mnuZoom2, menu_.mnuZoom3};
+}
+
+void TfrmMain::mnuZoomClick(int factor)
+{
+    const auto entries = ZoomEntries();
+    if (factor < kSmallestZoom || factor > kLargestZoom || !entries[static_cast<std::size_t>(factor - 1)]->isEnabled())
+        return;
+    zoomSetting_ = factor;
+    ShowAtZoom(factor);
+}
+
+void TfrmMain::ShowAtZoom(int factor)
+{
+    Controls& c = controls_;
+    zoom_.SetFactor(factor);
+    c.client->setFont(PixelFont(QStringLiteral("ＭＳ Ｐゴシック"), kWindowFontPixels * zoom_.Factor(), false));
+    c.client->setFixedSize(zoom_.Scaled(QSize(clientWidth_, kClientHeight)));
+    SetMark(ZoomEntries()[static_cast<std::size_t>(zoom_.Factor() - 1)], true);
+    layout()->activate();
+    CenterWindow();
+}
+
+void TfrmMain::FitZoomToScreen()
+{
+    const QScreen* display = screen();
+    if (display == nullptr)
+        return;
+    layout()->activate();
+    // The menu bar and the borders keep their size at every factor. Until the window
+    // is framed a title bar is reckoned with; it is fitted again when shown.
+    QSize frame = frameGeometry().size() - centralWidget()->size();
+    if (frameGeometry() == geometry())
+        frame.rheight() += style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const int largest = LargestZoomThatFits(QSize(kClientWidthTwoPlayers, kClientHeight), frame,
+                                            display->availableGeometry().size());
+    for (QAction* entry : ZoomEntries())
+        entry->setEnabled(entry->data().toInt() <= largest);
+    const int wanted = zoomSetting_ != 0 ? zoomSetting_ : DefaultZoom(display->geometry().width());
+    const int factor = std::min(wanted, largest);
+    if (factor != zoom_.Factor())
+        ShowAtZoom(factor);
+    else
+        SetMark(ZoomEntries()[static_cast<std::size_t>(factor - 1)], true);
+}
+
+void TfrmMain::WatchScreen()
+{
+    if (watchingScreen_ || windowHandle() == nullptr)
+        return;
+    watchingScreen_ = true;
+    connect(windowHandle(), &QWindow::screenChanged, this, [this](QScreen* display) {
+        WatchScreenArea(display);
+        FitZoomToScreen();
+    });
+    WatchScreenArea(windowHandle()->screen());
+}
+
+void TfrmMain::WatchScreenArea(QScreen* display)
+{
+    disconnect(screenArea_);
+    if (display != nullptr)
+        screenArea_ = connect(display, &QScreen::availableGeometryChanged, this, [this] { FitZoomToScreen(); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,11 +14,13 @@
 #include "core/MainForm.h"
 #include "core/GameContext.h"
 #include "qt/QtBoardCanvas.h"
+#include "window/ClientZoom.h"
 
 class QAction;
 class QCloseEvent;
 class QShowEvent;
 class QFrame;
+class QScreen;
 class QLabel;
 class QMenu;
 class QTimer;
@@ -43,6 +46,10 @@ struct MainMenu {
     QAction* mnuSelBGM1 = nullptr;
     QAction* mnuSelBGM2 = nullptr;
     QAction* mnuWave = nullptr;
+    QMenu* mnuZoom = nullptr;
+    QAction* mnuZoom1 = nullptr;  // data 1 … 3 (the zoom factor)
+    QAction* mnuZoom2 = nullptr;
+    QAction* mnuZoom3 = nullptr;
     QMenu* mnuHelp = nullptr;
     QAction* mnuCallHelp = nullptr;
     QAction* munAbout = nullptr;
@@ -87,6 +94,12 @@ public:
     TfrmMainSound& Sound() { return *sound_; }
     const MainMenu& Menu() const { return menu_; }
 
+    // The zoom factor the client area is shown at.
+    int Zoom() const { return zoom_.Factor(); }
+    // "表示倍率(&Z)": a factor that fits on the screen becomes the chosen one, kept in
+    // the settings.
+    void mnuZoomClick(int factor);
+
     // Check and radio marks. A mark moves only when a handler sets it: choosing an
     // entry never marks it by itself. Marking a radio entry unmarks the others of
     // its group.
@@ -127,10 +140,20 @@ private:
     // Stops the timers and runs FormDestroy, the first time only.
     void Shutdown();
 
+    std::array<QAction*, kLargestZoom> ZoomEntries() const;
+    // Shows the client area at the factor, marks its entry and centres the window.
+    void ShowAtZoom(int factor);
+    // Offers the factors that fit on the window's screen and shows the chosen one, or
+    // the default, as far as it fits.
+    void FitZoomToScreen();
+    // Follows the window to another screen, and the screen's free area when it changes.
+    void WatchScreen();
+    void WatchScreenArea(QScreen* display);
+
     // The widgets the layout moves, shows and hides.
     struct Controls {
         QWidget* client = nullptr;
-        QWidget* imgClient = nullptr;
+        ImageView* imgClient = nullptr;
         QFrame* pnlMain = nullptr;
         QFrame* pnlMain2 = nullptr;
         QFrame* pnlNext = nullptr;
@@ -152,6 +175,12 @@ private:
     std::unique_ptr<MainForm> form_;
 
     Controls controls_;
+    ClientZoom zoom_;
+    // The factor stored or chosen; 0 while there is none and the default applies.
+    int zoomSetting_ = 0;
+    int clientWidth_ = 0;  // at ×1
+    QMetaObject::Connection screenArea_;
+    bool watchingScreen_ = false;
     MainMenu menu_;
     std::map<QAction*, bool, std::less<>> marks_;
     QTimer* tmrMain_ = nullptr;

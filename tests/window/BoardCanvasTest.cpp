@@ -15,6 +15,7 @@
 #include "core/KeyboardState.h"
 #include "qt/QtBoardCanvas.h"
 #include "qt/QtLabels.h"
+#include "qt/ZoomedPicture.h"
 #include "core/Sound.h"
 #include "core/SystemAdapter.h"
 
@@ -90,6 +91,16 @@ struct DrawnBoard {
     GameContext context{records, adapter, sound, keys, joysticks, shell};
     GameManager game{context};
 };
+
+// Every pixel of the image a square of factor × factor pixels of its colour.
+QImage Replicated(const QImage& image, int factor)
+{
+    QImage large(image.size() * factor, QImage::Format_RGB32);
+    for (int y = 0; y < large.height(); ++y)
+        for (int x = 0; x < large.width(); ++x)
+            large.setPixel(x, y, image.pixel(x / factor, y / factor));
+    return large;
+}
 
 // The 32 × 32 cell at (x, y) of an image.
 QImage CellOf(const QImage& image, int x, int y) { return image.copy(x, y, 32, 32); }
@@ -388,6 +399,47 @@ private slots:
         }
         canvas.RepaintShown(1);
         QVERIFY(screen == canvas.Shown(1));
+    }
+
+    // A board shown enlarged and repainted only where it changed: every pixel of the
+    // board is a square of its colour on screen, also where sprites leave the board.
+    void enlargedBoardFollowsTheDrawing_data()
+    {
+        QTest::addColumn<int>("factor");
+        QTest::newRow("x2") << 2;
+        QTest::newRow("x3") << 3;
+    }
+
+    void enlargedBoardFollowsTheDrawing()
+    {
+        QFETCH(int, factor);
+        QtBoardCanvas canvas;
+        ZoomedPicture picture(canvas.Shown(0));
+        picture.SetFactor(factor);
+        QCOMPARE(picture.Size(), QSize(224, 320) * factor);
+        QCOMPARE(picture.Refresh(QRect(-10, 300, 50, 50)), QRect(0, 300 * factor, 40 * factor, 20 * factor));
+
+        QImage screen(picture.Size(), QImage::Format_RGB32);
+        screen.fill(Qt::black);
+        QPainter painter(&screen);
+        canvas.SetRepaintHandlers(0, [&](const QRect& changed) { picture.Paint(painter, picture.Refresh(changed)); }, {});
+        canvas.CopyBackToWork(0);
+        std::uint32_t seed = 777;
+        const auto next = [&seed](int range) {
+            seed = seed * 1103515245u + 12345u;
+            return static_cast<int>((seed >> 16) % static_cast<std::uint32_t>(range));
+        };
+        for (int step = 0; step < 400; ++step) {
+            switch (next(8)) {
+            case 0: canvas.CopyWorkToShown(0); break;
+            case 1: canvas.DrawCellOnWork(0, 1 + next(6), next(288) - 32, next(384) - 32); break;
+            case 2: canvas.RepaintShown(0); break;
+            default: canvas.DrawCellOnShown(0, 1 + next(6), next(288) - 32, next(384) - 32); break;
+            }
+        }
+        canvas.RepaintShown(0);
+        painter.end();
+        QVERIFY(screen == Replicated(canvas.Shown(0), factor));
     }
 };
 
