@@ -46,6 +46,10 @@ foreach(_part IN ITEMS desktop_entry metainfo installed_tree man_pages screensho
 endforeach()
 # Both install the build tree into folders of their own; one at a time.
 set_tests_properties(package_installed_tree package_debian_package PROPERTIES RESOURCE_LOCK build_install)
+# These check files, not our code: the sanitizer pass of the test command leaves them out
+# (label "files"); the screenshot program runs there too.
+set_tests_properties(package_desktop_entry package_metainfo package_installed_tree package_man_pages
+  package_debian_package PROPERTIES LABELS files)
 
 # `cpack -G DEB`: a Debian 12 package. The libraries come from dpkg-shlibdeps (Qt's X11
 # plugin comes with libqt6gui6); the soundfont and the fonts the game loads at run time

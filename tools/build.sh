@@ -63,7 +63,8 @@ export QT_QPA_PLATFORM=offscreen
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 (cd build && ctest --output-on-failure -j "$jobs")
 
-# Every test once more, built with AddressSanitizer and UndefinedBehaviorSanitizer in a
+# Every test of our code once more (the checks of the desktop and package files, label
+# "files", ran above), built with AddressSanitizer and UndefinedBehaviorSanitizer in a
 # tree of its own (-O1 with line tables keeps the build short and the reports readable; the
 # benchmarks are left to the tree above). Any report fails the run: memory errors, undefined
 # behaviour, and leaks, except the few inside system libraries named in tools/lsan.supp.
@@ -76,6 +77,6 @@ cmake --build build-sanitize -j "$jobs"
     ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
         LSAN_OPTIONS="suppressions=$top/tools/lsan.supp:print_suppressions=0" \
         UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-        ctest --output-on-failure -j "$jobs")
+        ctest --output-on-failure -j "$jobs" --label-exclude files)
 
 echo "All tests passed."
