@@ -157,3 +157,11 @@ int LoadZoom(IniFile& settings)
 }
 
 void SaveZoom(IniFile& settings, int factor) { settings.WriteInteger(kSection, "Zoom", factor); }
+
+int LoadOpponent(IniFile& settings)
+{
+    const std::int32_t level = settings.ReadInteger(kSection, "Opponent", kPersonOpponent);
+    return level >= kPersonOpponent && level <= kStrongestOpponent ? level : kPersonOpponent;
+}
+
+void SaveOpponent(IniFile& settings, int level) { settings.WriteInteger(kSection, "Opponent", level); }

@@ -40,5 +40,13 @@ constexpr int kLargestZoom = 3;
 int LoadZoom(IniFile& settings);
 void SaveZoom(IniFile& settings, int factor);
 
+// Who plays the right board of a two-player match ("Opponent" among the options): 0 a
+// person, 1 … kStrongestOpponent the computer at that strength. 0 when none is stored or
+// the stored text is not one of them. Like the zoom it is written only once chosen.
+constexpr int kPersonOpponent = 0;
+constexpr int kStrongestOpponent = 4;
+int LoadOpponent(IniFile& settings);
+void SaveOpponent(IniFile& settings, int level);
+
 // Reads the key and joystick halves of the bindings (part of LoadSettings).
 void LoadKeyBindings(IniFile& settings, KeyBindings& keys);

@@ -25,6 +25,7 @@
 #include "core/Settings.h"
 #include "dialogs/HelpWindow.h"
 #include "dialogs/SaveFailureMessage.h"
+#include "window/OpponentSeat.h"
 #include "window/TfrmMainCommands.h"
 #include "window/TfrmMainSound.h"
 #include "qt/QtBoardCanvas.h"
@@ -149,11 +150,14 @@ TfrmMain::TfrmMain(std::unique_ptr<IniFile> settings)
 
     keyboard_ = std::make_unique<QtKeyboardState>(*this);
     sound_ = std::make_unique<TfrmMainSound>(*this);
+    opponent_ = std::make_unique<OpponentSeat>(*keyboard_, records_.keys, sound_->Joysticks());
     commands_ = std::make_unique<TfrmMainCommands>(*this);
     settings_ = settings ? std::move(settings) : CreateSettingsStore();
     zoomSetting_ = LoadZoom(*settings_);
     FitZoomToScreen();
-    const Platform platform{*this, *labels_, canvas_, *keyboard_, sound_->Joysticks(), sound_->Waves()};
+    opponent_->Choose(LoadOpponent(*settings_));
+    SetMark(OpponentEntries()[static_cast<std::size_t>(opponent_->Chosen())], true);
+    const Platform platform{*this, *labels_, canvas_, opponent_->Keyboard(), opponent_->Joysticks(), sound_->Waves()};
     form_ = std::make_unique<MainForm>(records_, platform);
     form_->FormCreate(*settings_);
     tmrMidi_->start();
@@ -271,7 +275,7 @@ void TfrmMain::BuildMenu()
 
     m.mnuGame = bar->addMenu(QStringLiteral("ゲーム(&G)"));
     m.mnuGame->setObjectName(QStringLiteral("mnuGame"));
-    m.mnuStart = AddEntry(m.mnuGame, "mnuStart", "スタート(&S)", [this] { form_->mnuStartClick(); });
+    m.mnuStart = AddEntry(m.mnuGame, "mnuStart", "スタート(&S)", [this] { mnuStartClick(); });
     m.mnuStart->setShortcut(Qt::Key_F2);
     m.mnuPause = AddMarkedEntry(m.mnuGame, "mnuPause", "一時停止(&P)", false, [this] { form_->mnuPauseClick(); });
     m.mnuPause->setShortcut(Qt::Key_F9);
@@ -297,6 +301,22 @@ void TfrmMain::BuildMenu()
     m.mnuHandicap->setShortcut(Qt::Key_F4);
     m.mnuKeycustom =
         AddEntry(m.mnuOption, "mnuKeycustom", "操作設定(&K)...", [this] { commands_->mnuKeycustomClick(); });
+    m.mnuOpponent = m.mnuOption->addMenu(QStringLiteral("対戦相手(&V)"));
+    m.mnuOpponent->setObjectName(QStringLiteral("mnuOpponent"));
+    auto* opponents = new QActionGroup(this);
+    m.mnuOpponent0 = AddMarkedEntry(m.mnuOpponent, "mnuOpponent0", "人間(&H)", true, [this] { mnuOpponentClick(0); });
+    m.mnuOpponent1 = AddMarkedEntry(m.mnuOpponent, "mnuOpponent1", "コンピュータ: よわい(&1)", false,
+                                    [this] { mnuOpponentClick(1); });
+    m.mnuOpponent2 = AddMarkedEntry(m.mnuOpponent, "mnuOpponent2", "コンピュータ: ふつう(&2)", false,
+                                    [this] { mnuOpponentClick(2); });
+    m.mnuOpponent3 = AddMarkedEntry(m.mnuOpponent, "mnuOpponent3", "コンピュータ: つよい(&3)", false,
+                                    [this] { mnuOpponentClick(3); });
+    m.mnuOpponent4 = AddMarkedEntry(m.mnuOpponent, "mnuOpponent4", "コンピュータ: さいきょう(&4)", false,
+                                    [this] { mnuOpponentClick(4); });
+    for (int level = kPersonOpponent; QAction* entry : OpponentEntries()) {
+        entry->setData(level++);
+        opponents->addAction(entry);
+    }
     m.mnuOption->addSeparator()->setObjectName(QStringLiteral("N4"));
     m.K1 = m.mnuOption->addMenu(QStringLiteral("&BGM"));
     m.K1->setObjectName(QStringLiteral("K1"));
@@ -343,7 +363,7 @@ void TfrmMain::BuildTimers()
     tmrJoystick_ = make("tmrJoystick", 50);
     tmrMidi_ = make("tmrMidi", 1000);
     tmrMidi_->setTimerType(Qt::CoarseTimer);
-    connect(tmrMain_, &QTimer::timeout, this, [this] { form_->MainTimer(); });
+    connect(tmrMain_, &QTimer::timeout, this, [this] { tmrMainTimer(); });
     connect(tmrJoystick_, &QTimer::timeout, this, [this] { form_->tmrJoystickTimer(); });
     connect(tmrMidi_, &QTimer::timeout, this, [this] { sound_->MidiTimer(); });
 }
@@ -470,12 +490,14 @@ void TfrmMain::CenterWindow()
 
 bool TfrmMain::Confirm(const std::string& question)
 {
+    lastAnswer_ = false;
     QMessageBox box(QMessageBox::Question, QStringLiteral("Vododidi!"), QString::fromStdString(question),
                     QMessageBox::Yes | QMessageBox::No, this);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
     const bool yes = box.exec() == QMessageBox::Yes;
+    lastAnswer_ = yes;
     activateWindow();
     return yes;
 }
@@ -526,8 +548,39 @@ void TfrmMain::Shutdown()
         // fit the next.
         if (zoomSetting_ != 0)
             SaveZoom(*settings_, zoomSetting_);
+        if (opponentChosen_)
+            SaveOpponent(*settings_, opponent_->Chosen());
         ReportSaveFailure(this, settings_->EndOperation(), SavedSettings::AtExit);
     }
+}
+
+void TfrmMain::mnuStartClick()
+{
+    // During a match the start asks first; the seats change only if the match starts.
+    lastAnswer_ = true;
+    form_->mnuStartClick();
+    if (lastAnswer_)
+        opponent_->TakeSeats(records_.options.Players);
+}
+
+void TfrmMain::tmrMainTimer()
+{
+    opponent_->ChooseKeys(form_->Game(), records_.options);
+    form_->MainTimer();
+}
+
+std::array<QAction*, kStrongestOpponent + 1> TfrmMain::OpponentEntries() const
+{
+    return {menu_.mnuOpponent0, menu_.mnuOpponent1, menu_.mnuOpponent2, menu_.mnuOpponent3, menu_.mnuOpponent4};
+}
+
+void TfrmMain::mnuOpponentClick(int level)
+{
+    if (level < kPersonOpponent || level > kStrongestOpponent)
+        return;
+    opponent_->Choose(level);
+    opponentChosen_ = true;
+    SetMark(OpponentEntries()[static_cast<std::size_t>(level)], true);
 }
 
 std::array<QAction*, kLargestZoom> TfrmMain::ZoomEntries() const

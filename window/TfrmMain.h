@@ -26,6 +26,7 @@ class QMenu;
 class QTimer;
 class QtKeyboardState;
 class QtLabels;
+class OpponentSeat;
 class TfrmMainCommands;
 class TfrmMainSound;
 
@@ -41,6 +42,12 @@ struct MainMenu {
     QMenu* mnuOption = nullptr;
     QAction* mnuHandicap = nullptr;
     QAction* mnuKeycustom = nullptr;
+    QMenu* mnuOpponent = nullptr;
+    QAction* mnuOpponent0 = nullptr;  // data 0 (a person) … 4 (the computer's strength)
+    QAction* mnuOpponent1 = nullptr;
+    QAction* mnuOpponent2 = nullptr;
+    QAction* mnuOpponent3 = nullptr;
+    QAction* mnuOpponent4 = nullptr;
     QMenu* K1 = nullptr;
     QAction* mnuSelBGM0 = nullptr;  // data 0 … 2 (the music chosen)
     QAction* mnuSelBGM1 = nullptr;
@@ -100,6 +107,16 @@ public:
     // the settings.
     void mnuZoomClick(int factor);
 
+    // "スタート(&S)": starts a match (after asking during one); the opponent chosen
+    // takes its seat as the match starts.
+    void mnuStartClick();
+    // "対戦相手(&V)": a person (0) or the computer at a strength 1 … 4 plays the right
+    // board from the next start on, kept in the settings.
+    void mnuOpponentClick(int level);
+    OpponentSeat& Opponent() { return *opponent_; }
+    // tmrMain: the computer, when seated, chooses its keys, then the game ticks.
+    void tmrMainTimer();
+
     // Check and radio marks. A mark moves only when a handler sets it: choosing an
     // entry never marks it by itself. Marking a radio entry unmarks the others of
     // its group.
@@ -140,6 +157,7 @@ private:
     // Stops the timers and runs FormDestroy, the first time only.
     void Shutdown();
 
+    std::array<QAction*, kStrongestOpponent + 1> OpponentEntries() const;
     std::array<QAction*, kLargestZoom> ZoomEntries() const;
     // Shows the client area at the factor, marks its entry and centres the window.
     void ShowAtZoom(int factor);
@@ -170,6 +188,7 @@ private:
     std::unique_ptr<QtLabels> labels_;
     std::unique_ptr<QtKeyboardState> keyboard_;
     std::unique_ptr<TfrmMainSound> sound_;
+    std::unique_ptr<OpponentSeat> opponent_;
     std::unique_ptr<TfrmMainCommands> commands_;
     std::unique_ptr<IniFile> settings_;
     std::unique_ptr<MainForm> form_;
@@ -179,6 +198,10 @@ private:
     // The factor stored or chosen; 0 while there is none and the default applies.
     int zoomSetting_ = 0;
     int clientWidth_ = 0;  // at ×1
+    // The opponent is stored once chosen in this run: until then the stored text stays.
+    bool opponentChosen_ = false;
+    // The answer to the last question asked (true when none was asked).
+    bool lastAnswer_ = true;
     QMetaObject::Connection screenArea_;
     bool watchingScreen_ = false;
     MainMenu menu_;
