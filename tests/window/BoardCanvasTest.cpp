@@ -13,6 +13,7 @@
 #include "core/GameShell.h"
 #include "core/Joystick.h"
 #include "core/KeyboardState.h"
+#include "../support/Replicated.h"
 #include "qt/QtBoardCanvas.h"
 #include "qt/QtLabels.h"
 #include "qt/ZoomedPicture.h"
@@ -91,16 +92,6 @@ struct DrawnBoard {
     GameContext context{records, adapter, sound, keys, joysticks, shell};
     GameManager game{context};
 };
-
-// Every pixel of the image a square of factor × factor pixels of its colour.
-QImage Replicated(const QImage& image, int factor)
-{
-    QImage large(image.size() * factor, QImage::Format_RGB32);
-    for (int y = 0; y < large.height(); ++y)
-        for (int x = 0; x < large.width(); ++x)
-            large.setPixel(x, y, image.pixel(x / factor, y / factor));
-    return large;
-}
 
 // The 32 × 32 cell at (x, y) of an image.
 QImage CellOf(const QImage& image, int x, int y) { return image.copy(x, y, 32, 32); }

@@ -17,23 +17,6 @@
 
 namespace {
 
-// Settings that outlive the window, so that what it wrote can be read afterwards.
-class SharedSettings final : public IniFile {
-public:
-    explicit SharedSettings(MemoryIniFile& store) : store_(store) {}
-    bool ReadText(std::string_view section, std::string_view name, std::string& text) override
-    {
-        return store_.ReadText(section, name, text);
-    }
-    void WriteText(std::string_view section, std::string_view name, std::string_view text) override
-    {
-        store_.WriteText(section, name, text);
-    }
-
-private:
-    MemoryIniFile& store_;
-};
-
 // The stored "Opponent" text, or nothing when there is none.
 std::optional<std::string> StoredOpponent(MemoryIniFile& store)
 {

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include "WindowTestSupport.h"
+#include "../support/Replicated.h"
 #include "qt/QtBoardCanvas.h"
 
 namespace {
@@ -46,23 +47,6 @@ QScreen* ScreenNamed(const QString& name)
             return screen;
     return nullptr;
 }
-
-// Settings that outlive the window, so that what it wrote can be read afterwards.
-class SharedSettings final : public IniFile {
-public:
-    explicit SharedSettings(MemoryIniFile& store) : store_(store) {}
-    bool ReadText(std::string_view section, std::string_view name, std::string& text) override
-    {
-        return store_.ReadText(section, name, text);
-    }
-    void WriteText(std::string_view section, std::string_view name, std::string_view text) override
-    {
-        store_.WriteText(section, name, text);
-    }
-
-private:
-    MemoryIniFile& store_;
-};
 
 const std::string kZoomKey = std::string(kSection) + "\\Zoom";
 
@@ -116,17 +100,6 @@ QAction* ZoomEntry(const TfrmMain& window, int factor)
 {
     const MainMenu& m = window.Menu();
     return factor == 1 ? m.mnuZoom1 : factor == 2 ? m.mnuZoom2 : m.mnuZoom3;
-}
-
-// The image as the screen should show it at a whole factor: every pixel a square of
-// factor × factor pixels of its colour.
-QImage Replicated(const QImage& image, int factor)
-{
-    QImage large(image.size() * factor, QImage::Format_RGB32);
-    for (int y = 0; y < large.height(); ++y)
-        for (int x = 0; x < large.width(); ++x)
-            large.setPixel(x, y, image.pixel(x / factor, y / factor));
-    return large;
 }
 
 // What a widget paints, in device pixels: at the device pixel ratio of its screen.
