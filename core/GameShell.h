@@ -21,3 +21,14 @@ public:
     // the name typed (UTF-8).
     virtual std::string AskHighScoreName(int table, int rank) = 0;
 };
+
+// A shell that shows nothing and answers every name question with an empty name.
+class NoShell final : public GameShell {
+public:
+    void SetTimerEnabled(Timer, bool) override {}
+    void SetMenuEnabled(MenuItem, bool) override {}
+    void SetMenuChecked(MenuItem, bool) override {}
+    void ShowTitleCaption() override {}
+    void LayoutWindow() override {}
+    std::string AskHighScoreName(int, int) override { return {}; }
+};

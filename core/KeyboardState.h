@@ -10,6 +10,12 @@ public:
     virtual bool AsyncKeyState(std::int32_t virtualKey) = 0;
 };
 
+// A keyboard on which no key is ever down.
+class NoKeys final : public KeyboardState {
+public:
+    bool AsyncKeyState(std::int32_t) override { return false; }
+};
+
 class GameManager;
 struct GameOptions;
 

@@ -43,19 +43,6 @@ private:
     public:
         void SetText(Label, std::string_view) override {}
     };
-    class NoKeys final : public KeyboardState {
-    public:
-        bool AsyncKeyState(std::int32_t) override { return false; }
-    };
-    class NoShell final : public GameShell {
-    public:
-        void SetTimerEnabled(Timer, bool) override {}
-        void SetMenuEnabled(MenuItem, bool) override {}
-        void SetMenuChecked(MenuItem, bool) override {}
-        void ShowTitleCaption() override {}
-        void LayoutWindow() override {}
-        std::string AskHighScoreName(int, int) override { return {}; }
-    };
 
     GameRecords records_;
     NoLabels labels_;

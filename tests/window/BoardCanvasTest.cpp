@@ -63,21 +63,6 @@ bool SameColours(const QImage& actual, const QImage& expected)
     return true;
 }
 
-class NoKeys final : public KeyboardState {
-public:
-    bool AsyncKeyState(std::int32_t) override { return false; }
-};
-
-class IdleShell final : public GameShell {
-public:
-    void SetTimerEnabled(Timer, bool) override {}
-    void SetMenuEnabled(MenuItem, bool) override {}
-    void SetMenuChecked(MenuItem, bool) override {}
-    void ShowTitleCaption() override {}
-    void LayoutWindow() override {}
-    std::string AskHighScoreName(int, int) override { return {}; }
-};
-
 // A board of the game drawn through the window's canvas.
 struct DrawnBoard {
     GameRecords records;
@@ -88,7 +73,7 @@ struct DrawnBoard {
     SoundEffects sound{waves};
     NoKeys keys;
     NoJoysticks joysticks;
-    IdleShell shell;
+    NoShell shell;
     GameContext context{records, adapter, sound, keys, joysticks, shell};
     GameManager game{context};
 };

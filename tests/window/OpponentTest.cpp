@@ -256,9 +256,7 @@ private slots:
     {
         TwoJoysticks sticks;
         KeyBindings bindings;
-        struct NoKeys final : KeyboardState {
-            bool AsyncKeyState(std::int32_t) override { return false; }
-        } keys;
+        NoKeys keys;
         OpponentSeat seat(keys, bindings, sticks);
         JoystickDriver& driver = seat.Joysticks();
         JoystickPosition position;
