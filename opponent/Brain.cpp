@@ -13,23 +13,23 @@ namespace {
 constexpr double kLost = -1.0e9;
 constexpr int kCharacterKinds = 4;
 constexpr int kDropsPerTurn = 21;  // nuisance cells that fall in one turn at most
-constexpr int kRowWidth = kBoardColumns;
+constexpr int kRowWidth = kColumns;
 constexpr int kHighestProbeRow = 12;
 constexpr int kPassableHeight = 9;  // a new piece passes over columns up to this height
 
-using Labels = std::array<std::uint8_t, (kBoardColumns + 2) * Board::kStride>;
+using Labels = std::array<std::uint8_t, (kColumns + 2) * Board::kStride>;
 
 // Groups of equal characters among rows 1 … 13: a label per cell (0 none) and the
 // size of each label.
 struct Groups {
     Labels label{};
-    std::array<std::uint8_t, kBoardColumns * kBoardRows + 1> size{};
+    std::array<std::uint8_t, kColumns * kRows + 1> size{};
     int count = 0;
 
     explicit Groups(const Board& board)
     {
-        std::array<std::uint8_t, kBoardColumns * kBoardRows> members{};
-        for (int column = 1; column <= kBoardColumns; ++column)
+        std::array<std::uint8_t, kColumns * kRows> members{};
+        for (int column = 1; column <= kColumns; ++column)
             for (int row = 1; row <= 13; ++row) {
                 const int kind = board.At(column, row);
                 if (kind < 1 || kind > kCharacterKinds || label[Board::Index(column, row)] != 0)
@@ -120,15 +120,15 @@ double NuisancePerPower(int attack)
 int Room(const Board& board)
 {
     int room = 0;
-    for (int column = 1; column <= kBoardColumns; ++column)
-        room += std::max(0, kTopVisibleRow - board.Height(column));
+    for (int column = 1; column <= kColumns; ++column)
+        room += std::max(0, kVisibleRows - board.Height(column));
     return room;
 }
 
 int MaxHeight(const Board& board)
 {
     int highest = 0;
-    for (int column = 1; column <= kBoardColumns; ++column)
+    for (int column = 1; column <= kColumns; ++column)
         highest = std::max(highest, board.Height(column));
     return highest;
 }
@@ -222,26 +222,26 @@ int PendingAfter(const TurnResult& result, const Outlook& outlook)
 // The shape of a board: room at the entry, the way out of it, even columns.
 double ShapeValue(const Board& board)
 {
-    std::array<int, kBoardColumns + 1> height{};
-    for (int column = 1; column <= kBoardColumns; ++column)
+    std::array<int, kColumns + 1> height{};
+    for (int column = 1; column <= kColumns; ++column)
         height[static_cast<std::size_t>(column)] = board.Height(column);
     const int entry = height[kEntryColumn];
-    if (entry >= kTopVisibleRow)
+    if (entry >= kVisibleRows)
         return kLost;
     double value = -6.0 * std::pow(std::max(0, entry - 5), 2);
     for (int column : {kEntryColumn - 1, kEntryColumn + 1})
         if (height[static_cast<std::size_t>(column)] > kPassableHeight)
             value -= 40;
-    for (int column = 1; column <= kBoardColumns; ++column) {
+    for (int column = 1; column <= kColumns; ++column) {
         const int h = height[static_cast<std::size_t>(column)];
-        if (h > kTopVisibleRow)
-            value -= 10.0 * (h - kTopVisibleRow);
-        if (column < kBoardColumns) {
+        if (h > kVisibleRows)
+            value -= 10.0 * (h - kVisibleRows);
+        if (column < kColumns) {
             const int step = h - height[static_cast<std::size_t>(column + 1)];
             value -= 0.5 * step * step;
         }
     }
-    value -= 2.5 * board.Count(kind::Nuisance);
+    value -= 2.5 * board.Count(cell::Nuisance);
     return value;
 }
 
@@ -258,8 +258,8 @@ double LinkValue(const Board& board, RuleSet rules)
         return value;
     }
     static constexpr int directions[4][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
-    for (int column = 1; column <= kBoardColumns; ++column)
-        for (int row = 1; row <= kTopVisibleRow; ++row) {
+    for (int column = 1; column <= kColumns; ++column)
+        for (int row = 1; row <= kVisibleRows; ++row) {
             const int kind = board.At(column, row);
             if (kind < 1 || kind > kCharacterKinds)
                 continue;
@@ -267,7 +267,7 @@ double LinkValue(const Board& board, RuleSet rules)
                 const int next = board.At(column + d[0], row + d[1]);
                 if (next == kind)
                     value += 1.0;
-                else if (next == kind::Empty && board.At(column + 2 * d[0], row + 2 * d[1]) == kind)
+                else if (next == cell::Empty && board.At(column + 2 * d[0], row + 2 * d[1]) == kind)
                     value += 0.4;
             }
         }
@@ -277,7 +277,7 @@ double LinkValue(const Board& board, RuleSet rules)
 // The worth of a board at rest, with the nuisance that will fall on it.
 double BoardValue(Board board, int pending, const Outlook& outlook, bool full)
 {
-    if (board.Height(kEntryColumn) >= kTopVisibleRow)
+    if (board.Height(kEntryColumn) >= kVisibleRows)
         return kLost;
     const int falling = std::min(pending, kDropsPerTurn);
     AddNuisanceRows(board, falling / kRowWidth);
@@ -310,18 +310,18 @@ std::vector<Landing> NextLandings(const Board& board, int kind1, int kind2)
 {
     std::vector<Landing> landings;
     if (kind2 == 0) {
-        for (int column = 1; column <= kBoardColumns; ++column)
+        for (int column = 1; column <= kColumns; ++column)
             if (Passable(board, kEntryColumn, column))
                 landings.push_back(DropLanding(board, column, 0, 1, kind1, kind2));
         return landings;
     }
-    for (int column = 1; column <= kBoardColumns; ++column) {
+    for (int column = 1; column <= kColumns; ++column) {
         if (!Passable(board, kEntryColumn, column))
             continue;
         landings.push_back(DropLanding(board, column, 0, 1, kind1, kind2));
         if (kind1 != kind2)
             landings.push_back(DropLanding(board, column, 0, -1, kind1, kind2));
-        if (column < kBoardColumns && Passable(board, kEntryColumn, column + 1)) {
+        if (column < kColumns && Passable(board, kEntryColumn, column + 1)) {
             landings.push_back(DropLanding(board, column, 1, 0, kind1, kind2));
             if (kind1 != kind2)
                 landings.push_back(DropLanding(board, column + 1, -1, 0, kind1, kind2));
@@ -374,7 +374,7 @@ Trigger BestTrigger(const Board& board, RuleSet rules, int cells)
     if (cells <= 0)
         return best;
     const std::optional<Groups> groups = rules == RuleSet::Groups ? std::optional<Groups>(board) : std::nullopt;
-    for (int column = 1; column <= kBoardColumns; ++column) {
+    for (int column = 1; column <= kColumns; ++column) {
         const int row = board.Height(column) + 1;
         if (row > kHighestProbeRow)
             continue;

@@ -14,8 +14,8 @@ std::uint64_t SeedFrom(const Sight& sight)
         hash *= 0x100000001B3ull;
     };
     for (const Board* board : {&sight.own, &sight.opponent})
-        for (int column = 1; column <= kBoardColumns; ++column)
-            for (int row = 1; row <= kBoardRows; ++row)
+        for (int column = 1; column <= kColumns; ++column)
+            for (int row = 1; row <= kRows; ++row)
                 mix(board->At(column, row));
     for (int value : {sight.kind1, sight.kind2, sight.nextKind1, sight.nextKind2, sight.pending, sight.opponentPending,
                       sight.piece.x1, sight.piece.y1, sight.piece.x2, sight.piece.y2})

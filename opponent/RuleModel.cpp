@@ -9,15 +9,15 @@ namespace {
 constexpr int kNoGap = 99;
 constexpr int kWall = 99;
 
-using Marks = std::array<std::uint8_t, (kBoardColumns + 2) * Board::kStride>;
+using Marks = std::array<std::uint8_t, (kColumns + 2) * Board::kStride>;
 
-bool OnBoard(int column, int row) { return column >= 1 && column <= kBoardColumns && row >= 1 && row <= kBoardRows; }
-bool TakesPart(int kind) { return kind != kind::Empty && kind != kind::Nuisance; }
+bool OnBoard(int column, int row) { return column >= 1 && column <= kColumns && row >= 1 && row <= kRows; }
+bool TakesPart(int kind) { return kind != cell::Empty && kind != cell::Nuisance; }
 bool IsWeightCell(int kind) { return kind >= 10 && kind <= 15; }
 
 int HeightAt(const Heights& heights, int column)
 {
-    return column >= 0 && column <= kBoardColumns + 1 ? heights[static_cast<std::size_t>(column)] : kWall;
+    return column >= 0 && column <= kColumns + 1 ? heights[static_cast<std::size_t>(column)] : kWall;
 }
 
 // ---- Gravity and weights ---------------------------------------------------------
@@ -25,14 +25,14 @@ int HeightAt(const Heights& heights, int column)
 // One look at the board as it is after a landing or a step: the lowest gap of each
 // column (only rows 1 … 12 are looked at) and one step of every weight. True while
 // something still moves.
-bool Scan(Board& board, std::array<int, kBoardColumns + 1>& gap, int& weightStep)
+bool Scan(Board& board, std::array<int, kColumns + 1>& gap, int& weightStep)
 {
     bool busy = false;
-    for (int column = 1; column <= kBoardColumns; ++column) {
+    for (int column = 1; column <= kColumns; ++column) {
         gap[static_cast<std::size_t>(column)] = kNoGap;
         int firstEmpty = 0;
         for (int row = 1; row <= 12; ++row) {
-            if (board.At(column, row) == kind::Empty) {
+            if (board.At(column, row) == cell::Empty) {
                 if (firstEmpty == 0)
                     firstEmpty = row;
             } else if (firstEmpty != 0) {
@@ -42,37 +42,37 @@ bool Scan(Board& board, std::array<int, kBoardColumns + 1>& gap, int& weightStep
             }
         }
     }
-    for (int column = 1; column <= kBoardColumns; ++column)
+    for (int column = 1; column <= kColumns; ++column)
         for (int row = 1; row <= 11; ++row) {
             if (!IsWeightCell(board.At(column, row)))
                 continue;
             busy = true;
             if (row >= 2) {
                 // The weight crushes the cell below it.
-                board.Set(column, row - 1, kind::Weight);
-                board.Set(column, row, kind::Empty);
+                board.Set(column, row - 1, cell::Weight);
+                board.Set(column, row, cell::Empty);
                 continue;
             }
             // At the bottom: shown as a weight, then broken, then gone.
-            board.Set(column, 2, kind::Empty);
-            board.Set(column, 1, weightStep == 0 ? kind::Weight : weightStep == 1 ? 11 : kind::Empty);
+            board.Set(column, 2, cell::Empty);
+            board.Set(column, 1, weightStep == 0 ? cell::Weight : weightStep == 1 ? 11 : cell::Empty);
             weightStep = (weightStep + 1) % 3;
         }
     return busy;
 }
 
 // Every column above its lowest gap moves down one row; the top row is emptied.
-void GravityStep(Board& board, const std::array<int, kBoardColumns + 1>& gap)
+void GravityStep(Board& board, const std::array<int, kColumns + 1>& gap)
 {
-    for (int column = 1; column <= kBoardColumns; ++column) {
+    for (int column = 1; column <= kColumns; ++column) {
         const int lowest = gap[static_cast<std::size_t>(column)];
         if (lowest == kNoGap)
             continue;
         for (int row = lowest; row <= 13; ++row)
             board.Set(column, row, board.At(column, row + 1));
     }
-    for (int column = 1; column <= kBoardColumns; ++column)
-        board.Set(column, kBoardRows, kind::Empty);
+    for (int column = 1; column <= kColumns; ++column)
+        board.Set(column, kRows, cell::Empty);
 }
 
 // Lets everything fall until nothing moves. With no weight and nothing above row 12
@@ -81,30 +81,30 @@ void GravityStep(Board& board, const std::array<int, kBoardColumns + 1>& gap)
 void SettleFully(Board& board)
 {
     bool plain = true;
-    for (int column = 1; column <= kBoardColumns && plain; ++column) {
-        if (board.At(column, 13) != kind::Empty || board.At(column, 14) != kind::Empty)
+    for (int column = 1; column <= kColumns && plain; ++column) {
+        if (board.At(column, 13) != cell::Empty || board.At(column, 14) != cell::Empty)
             plain = false;
         for (int row = 1; row <= 12 && plain; ++row)
             if (IsWeightCell(board.At(column, row)))
                 plain = false;
     }
     if (plain) {
-        for (int column = 1; column <= kBoardColumns; ++column) {
+        for (int column = 1; column <= kColumns; ++column) {
             int to = 1;
             for (int row = 1; row <= 12; ++row) {
                 const int kind = board.At(column, row);
-                if (kind == kind::Empty)
+                if (kind == cell::Empty)
                     continue;
                 if (to != row) {
                     board.Set(column, to, kind);
-                    board.Set(column, row, kind::Empty);
+                    board.Set(column, row, cell::Empty);
                 }
                 ++to;
             }
         }
         return;
     }
-    std::array<int, kBoardColumns + 1> gap{};
+    std::array<int, kColumns + 1> gap{};
     int weightStep = 0;
     while (Scan(board, gap, weightStep))
         GravityStep(board, gap);
@@ -148,9 +148,9 @@ bool FindLines(const Board& board, Marks& marks)
 bool FindGroupsBelowTop(const Board& board, Marks& marks)
 {
     Marks seen{};
-    std::array<std::uint8_t, kBoardColumns * kBoardRows> members{};
+    std::array<std::uint8_t, kColumns * kRows> members{};
     bool found = false;
-    for (int column = 1; column <= kBoardColumns; ++column)
+    for (int column = 1; column <= kColumns; ++column)
         for (int row = 1; row <= 13; ++row) {
             const int kind = board.At(column, row);
             if (!TakesPart(kind) || seen[Board::Index(column, row)] != 0)
@@ -185,14 +185,14 @@ bool FindGroupsBelowTop(const Board& board, Marks& marks)
 bool FindGroupsFromEveryCell(const Board& board, Marks& marks)
 {
     bool found = false;
-    for (int column = 1; column <= kBoardColumns; ++column)
-        for (int row = 1; row <= kBoardRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column)
+        for (int row = 1; row <= kRows; ++row) {
             const int kind = board.At(column, row);
             if (!TakesPart(kind))
                 continue;
             Marks visited{};
             visited[Board::Index(column, row)] = 1;
-            std::array<std::uint8_t, kBoardColumns * kBoardRows> stack{};
+            std::array<std::uint8_t, kColumns * kRows> stack{};
             std::size_t depth = 0;
             int size = 1;
             const auto visit = [&](int c, int r) {
@@ -219,7 +219,7 @@ bool FindGroupsFromEveryCell(const Board& board, Marks& marks)
             }
             if (size < 4)
                 continue;
-            for (int c = 1; c <= kBoardColumns; ++c)
+            for (int c = 1; c <= kColumns; ++c)
                 for (int r = 1; r <= 13; ++r)
                     if (visited[Board::Index(c, r)] != 0)
                         Mark(marks, c, r);
@@ -230,8 +230,8 @@ bool FindGroupsFromEveryCell(const Board& board, Marks& marks)
 
 bool FindGroups(const Board& board, Marks& marks)
 {
-    for (int column = 1; column <= kBoardColumns; ++column)
-        if (TakesPart(board.At(column, kBoardRows)))
+    for (int column = 1; column <= kColumns; ++column)
+        if (TakesPart(board.At(column, kRows)))
             return FindGroupsFromEveryCell(board, marks);
     return FindGroupsBelowTop(board, marks);
 }
@@ -240,13 +240,13 @@ bool FindGroups(const Board& board, Marks& marks)
 void MarkNuisance(const Board& board, Marks& marks)
 {
     static constexpr int steps[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
-    for (int column = 1; column <= kBoardColumns; ++column)
-        for (int row = 1; row <= kBoardRows; ++row) {
-            if (marks[Board::Index(column, row)] != 1 || board.At(column, row) == kind::Nuisance)
+    for (int column = 1; column <= kColumns; ++column)
+        for (int row = 1; row <= kRows; ++row) {
+            if (marks[Board::Index(column, row)] != 1 || board.At(column, row) == cell::Nuisance)
                 continue;
             for (const auto& step : steps) {
                 const int c = column + step[0], r = row + step[1];
-                if (OnBoard(c, r) && board.At(c, r) == kind::Nuisance)
+                if (OnBoard(c, r) && board.At(c, r) == cell::Nuisance)
                     Mark(marks, c, r);
             }
         }
@@ -255,10 +255,10 @@ void MarkNuisance(const Board& board, Marks& marks)
 int RemoveMarked(Board& board, const Marks& marks)
 {
     int removed = 0;
-    for (int column = 1; column <= kBoardColumns; ++column)
-        for (int row = 1; row <= kBoardRows; ++row)
+    for (int column = 1; column <= kColumns; ++column)
+        for (int row = 1; row <= kRows; ++row)
             if (marks[Board::Index(column, row)] != 0) {
-                board.Set(column, row, kind::Empty);
+                board.Set(column, row, cell::Empty);
                 ++removed;
             }
     return removed;
@@ -269,25 +269,25 @@ int RemoveMarked(Board& board, const Marks& marks)
 int Board::Height(int column) const
 {
     int height = 0;
-    while (height < kBoardRows && At(column, height + 1) != kind::Empty)
+    while (height < kRows && At(column, height + 1) != cell::Empty)
         ++height;
-    return height == kBoardRows ? kBoardRows + 1 : height;
+    return height == kRows ? kRows + 1 : height;
 }
 
 int Board::Filled() const
 {
     int filled = 0;
-    for (int column = 1; column <= kBoardColumns; ++column)
-        for (int row = 1; row <= kBoardRows; ++row)
-            filled += At(column, row) != kind::Empty ? 1 : 0;
+    for (int column = 1; column <= kColumns; ++column)
+        for (int row = 1; row <= kRows; ++row)
+            filled += At(column, row) != cell::Empty ? 1 : 0;
     return filled;
 }
 
 int Board::Count(int kind) const
 {
     int count = 0;
-    for (int column = 1; column <= kBoardColumns; ++column)
-        for (int row = 1; row <= kBoardRows; ++row)
+    for (int column = 1; column <= kColumns; ++column)
+        for (int row = 1; row <= kRows; ++row)
             count += At(column, row) == kind ? 1 : 0;
     return count;
 }
@@ -296,7 +296,7 @@ Heights PairHeights(const Board& board)
 {
     Heights heights{};
     heights.front() = heights.back() = kWall;
-    for (int column = 1; column <= kBoardColumns; ++column)
+    for (int column = 1; column <= kColumns; ++column)
         heights[static_cast<std::size_t>(column)] = board.Height(column);
     return heights;
 }
@@ -351,18 +351,18 @@ TurnResult Resolve(Board& board, RuleSet rules)
         ++result.chain;
         result.removed += RemoveMarked(board, marks);
         // The step after the countdown moves nothing but empties the top row.
-        for (int column = 1; column <= kBoardColumns; ++column)
-            board.Set(column, kBoardRows, kind::Empty);
+        for (int column = 1; column <= kColumns; ++column)
+            board.Set(column, kRows, cell::Empty);
         SettleFully(board);
     }
 }
 
 void AddNuisanceRows(Board& board, int rows)
 {
-    for (int column = 1; column <= kBoardColumns; ++column) {
+    for (int column = 1; column <= kColumns; ++column) {
         const int top = std::min(board.Height(column), 13);
         for (int row = top + 1; row <= std::min(top + rows, 13); ++row)
-            board.Set(column, row, kind::Nuisance);
+            board.Set(column, row, cell::Nuisance);
     }
 }
 

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/GameField.h"
+
 // A compact copy of one board's rules for the computer player's search: the same
 // gravity, weights, erasing and chains as GameField, on a byte grid, without sound,
 // drawing or timing. A turn is played out at once, from the landing of a piece to the
@@ -14,16 +16,7 @@ enum class RuleSet { Lines, Groups };  // "オリジナル" (lines of three) and
 // The rule set that an EraseMode value selects on the board.
 constexpr RuleSet RuleSetFor(std::int16_t eraseMode) { return eraseMode == 0 ? RuleSet::Lines : RuleSet::Groups; }
 
-constexpr int kBoardColumns = 7;
-constexpr int kBoardRows = 14;
-constexpr int kTopVisibleRow = 10;
 constexpr int kEntryColumn = 4;  // the piece comes in here; the game is lost when it is full
-
-namespace kind {
-constexpr int Empty = 0;
-constexpr int Nuisance = 6;
-constexpr int Weight = 10;
-}  // namespace kind
 
 // Cells of columns 1 … 7 and rows 1 … 14, with an empty border around them so that a
 // step past any edge reads an empty cell.
@@ -52,10 +45,10 @@ public:
 private:
     static constexpr bool Inside(int column, int row)
     {
-        return column >= 0 && column <= kBoardColumns + 1 && row >= 0 && row < kStride;
+        return column >= 0 && column <= kColumns + 1 && row >= 0 && row < kStride;
     }
 
-    std::array<std::uint8_t, (kBoardColumns + 2) * kStride> cells_{};
+    std::array<std::uint8_t, (kColumns + 2) * kStride> cells_{};
 };
 
 // Where the two cells of a piece come to rest, as the board fixes them: cell 1 (the
@@ -74,7 +67,7 @@ struct TurnResult {
 
 // Column heights as the falling pair meets them: columns 1 … 7 of the board, walls
 // (99) at 0 and 8.
-using Heights = std::array<int, kBoardColumns + 2>;
+using Heights = std::array<int, kColumns + 2>;
 Heights PairHeights(const Board& board);
 
 // The rows a piece is fixed in when its cells are at (column1, row1) and (column2,

@@ -10,10 +10,10 @@ namespace {
 Board CopyBoard(const GameField& field)
 {
     Board board;
-    for (int column = 1; column <= kBoardColumns; ++column)
-        for (int row = 1; row <= kBoardRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column)
+        for (int row = 1; row <= kRows; ++row) {
             const int kind = field.Cell(column, row);
-            board.Set(column, row, kind >= 0 && kind <= 255 ? kind : kind::Nuisance);
+            board.Set(column, row, kind >= 0 && kind <= 255 ? kind : cell::Nuisance);
         }
     return board;
 }

@@ -14,10 +14,10 @@ inline opponent::Board RandomBoard(std::mt19937& random, int lowest, int highest
 {
     opponent::Board board;
     std::uniform_int_distribution<int> height(lowest, highest), kind(1, 4), percent(0, 99);
-    for (int column = 1; column <= opponent::kBoardColumns; ++column) {
+    for (int column = 1; column <= kColumns; ++column) {
         const int top = height(random);
         for (int row = 1; row <= top; ++row)
-            board.Set(column, row, percent(random) < nuisancePercent ? opponent::kind::Nuisance : kind(random));
+            board.Set(column, row, percent(random) < nuisancePercent ? cell::Nuisance : kind(random));
     }
     return board;
 }

@@ -57,7 +57,7 @@ Landing RandomLanding(std::mt19937& random, const Board& board)
 {
     std::uniform_int_distribution<int> kind(1, 4), column(1, 7), turn(0, 3), percent(0, 99);
     if (percent(random) < 12)
-        return opponent::DropLanding(board, column(random), 0, 1, opponent::kind::Weight, 0);
+        return opponent::DropLanding(board, column(random), 0, 1, cell::Weight, 0);
     static constexpr int offsets[4][2] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
     const auto& offset = offsets[turn(random)];
     int pivot = column(random);
@@ -86,7 +86,7 @@ TEST_P(RulesAgainstTheGame, EveryRandomLandingEndsAsOnTheRealBoard)
         ASSERT_EQ(model.removed, real.removed) << "trial " << trial;
         ASSERT_EQ(model.nuisance, real.nuisance) << "trial " << trial;
         chains += real.chain >= 2 ? 1 : 0;
-        weights += landing.kind1 == opponent::kind::Weight ? 1 : 0;
+        weights += landing.kind1 == cell::Weight ? 1 : 0;
         deep += landing.row1 > 12 || landing.row2 > 12 ? 1 : 0;
     }
     // The random boards reached what matters: chains, weights, the hidden rows.

@@ -120,7 +120,7 @@ TEST(Strategy, DigsOutNuisance)
     opponent::ComputerPlayer player(0, opponent::Strength::ForLevel(opponent::kStrongest));
     Board board = buried.own;
     opponent::PlayLanding(board, player.Decide(buried).landing, buried.rules);
-    EXPECT_LT(board.Count(opponent::kind::Nuisance), buried.own.Count(opponent::kind::Nuisance));
+    EXPECT_LT(board.Count(cell::Nuisance), buried.own.Count(cell::Nuisance));
 }
 
 TEST(Strategy, AWeightCrushesTheColumnThatEndsTheGame)
@@ -133,7 +133,7 @@ TEST(Strategy, AWeightCrushesTheColumnThatEndsTheGame)
         .13o31.
         1432144
         2314213)",
-                                  opponent::kind::Weight, 0, opponent::RuleSet::Groups);
+                                  cell::Weight, 0, opponent::RuleSet::Groups);
     opponent::ComputerPlayer player(0, opponent::Strength::ForLevel(opponent::kStrongest));
     EXPECT_EQ(player.Decide(weight).landing.column1, opponent::kEntryColumn);
 }
