@@ -7,8 +7,6 @@
 
 class SystemAdapter;
 class SoundEffects;
-class KeyboardState;
-class JoystickDriver;
 class GameShell;
 
 // The weight's landing sequence: one step (0, 1, 2) and one "break sound played"
@@ -27,14 +25,13 @@ struct GameRecords {
     WeightSequence weights;
 };
 
-// Everything the game rules reach: the records, the presentation, the sound, the
-// input devices and the main window.
+// Everything the game rules reach: the records, the presentation, the sound and the
+// main window. The players' input is not among them: each tick is handed the input
+// read for it.
 struct GameContext {
     GameRecords& records;
     SystemAdapter& adapter;
     SoundEffects& sound;
-    KeyboardState& keyboard;
-    JoystickDriver& joysticks;
     GameShell& shell;
 
     GameOptions& options() const { return records.options; }

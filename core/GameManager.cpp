@@ -5,7 +5,6 @@
 #include "core/GameContext.h"
 #include "core/GameShell.h"
 #include "core/Joystick.h"
-#include "core/KeyboardState.h"
 #include "core/Sound.h"
 #include "core/SystemAdapter.h"
 
@@ -50,7 +49,23 @@ void GameManager::StartGame()
     gameOverCounter = 0;
 }
 
-void GameManager::Tick()
+InputNeeds GameManager::NextTickReads() const
+{
+    if (isStarting || isGameOver)
+        return {};
+    InputNeeds needs{true, 0};
+    constexpr std::uint16_t kFirstPlayer = (1u << kActionsPerPlayer) - 1;
+    constexpr std::uint16_t kSecondPlayer = TickInput::kAllSlots & ~kFirstPlayer;
+    const bool onePlayer = context_.options().Players == 1;
+    // In a one-player match both sets of slots drive the one board.
+    if (ReadsInput(board1P))
+        needs.slotsRead |= onePlayer ? TickInput::kAllSlots : kFirstPlayer;
+    if (!onePlayer && ReadsInput(board2P))
+        needs.slotsRead |= kSecondPlayer;
+    return needs;
+}
+
+void GameManager::Tick(const TickInput& input)
 {
     if (isStarting) {
         TickOpening();
@@ -61,14 +76,10 @@ void GameManager::Tick()
         return;
     }
 
-    auto& joysticks = context_.records.keys.joystick;
-    PollJoystick(context_.joysticks, joysticks[0]);
-    PollJoystick(context_.joysticks, joysticks[1]);
-
     const bool twoPlayers = context_.options().Players == 2;
-    PlayerStep(0, character1P, board1P);
+    PlayerStep(0, character1P, board1P, input);
     if (twoPlayers)
-        PlayerStep(1, character2P, board2P);
+        PlayerStep(1, character2P, board2P, input);
 
     SystemAdapter& adapter = context_.adapter;
     adapter.DrawField(board1P, false);
@@ -104,22 +115,10 @@ void GameManager::Tick()
     adapter.RefreshBoard(1);
 }
 
-void GameManager::ClearJoysticksOf(int player)
+void GameManager::ApplyInputs(int base, const TickInput& input, MovingCharacter& pair)
 {
-    auto& joysticks = context_.records.keys.joystick;
-    ClearJoystickActionHits(joysticks[static_cast<std::size_t>(player)]);
-    // In a one-player match both joysticks drive player 1's pair.
-    if (player == 0 && context_.options().Players == 1)
-        ClearJoystickActionHits(joysticks[1]);
-}
-
-void GameManager::ReadInputs(int base, JoystickBinding& joystick, MovingCharacter& pair)
-{
-    const auto& keyCode = context_.records.keys.keyCode;
     for (int n = 0; n < kActionsPerPlayer; ++n) {
-        const bool requested =
-            context_.keyboard.AsyncKeyState(keyCode[static_cast<std::size_t>(base + n)]) || joystick.Hit(n);
-        if (!requested)
+        if (!input.Requested(base + n))
             continue;
         switch (n) {
         case MoveLeft:
@@ -131,10 +130,9 @@ void GameManager::ReadInputs(int base, JoystickBinding& joystick, MovingCharacte
         default: break;
         }
     }
-    ClearJoystickActionHits(joystick);
 }
 
-void GameManager::PlayerStep(int player, MovingCharacter& pair, GameField& board)
+void GameManager::PlayerStep(int player, MovingCharacter& pair, GameField& board, const TickInput& input)
 {
     if (board.eraseTimer >= 1) {
         --board.eraseTimer;
@@ -143,13 +141,11 @@ void GameManager::PlayerStep(int player, MovingCharacter& pair, GameField& board
         // waits for the next tick's settling step.
         if (player == 0 && board.eraseTimer == 0)
             board.GravityStep();
-        ClearJoysticksOf(player);
         return;
     }
     if (board.busy) {
         board.GravityStep();
         board.redraw = true;
-        ClearJoysticksOf(player);
         return;
     }
 
@@ -158,10 +154,9 @@ void GameManager::PlayerStep(int player, MovingCharacter& pair, GameField& board
         pair.Fall(onePlayer ? pair.speed1P : 0, true);
     board.nuisanceDropped = false;
 
-    auto& joysticks = context_.records.keys.joystick;
-    ReadInputs(player * kActionsPerPlayer, joysticks[static_cast<std::size_t>(player)], pair);
+    ApplyInputs(player * kActionsPerPlayer, input, pair);
     if (onePlayer && player == 0)
-        ReadInputs(kActionsPerPlayer, joysticks[1], pair);
+        ApplyInputs(kActionsPerPlayer, input, pair);
 
     if (pair.IsLanded()) {
         --pair.grace;

@@ -2,9 +2,9 @@
 
 #include "core/GameField.h"
 #include "core/MovingCharacter.h"
+#include "core/TickInput.h"
 
 struct GameContext;
-struct JoystickBinding;
 
 // Runs a match, one tick (150 ms) at a time: the opening, each player's step, the
 // drawing, the nuisance exchange, the read-outs, and the end of the match.
@@ -13,7 +13,10 @@ public:
     explicit GameManager(GameContext& context);
 
     void StartGame();
-    void Tick();
+    // What the next tick reads of the players' input.
+    InputNeeds NextTickReads() const;
+    // One tick, applying the input read for it.
+    void Tick(const TickInput& input);
     void TickOpening();
     void TickGameOver();
 
@@ -27,9 +30,9 @@ public:
     int gameOverCounter = 0;
 
 private:
-    void PlayerStep(int player, MovingCharacter& pair, GameField& board);
-    void ReadInputs(int base, JoystickBinding& joystick, MovingCharacter& pair);
-    void ClearJoysticksOf(int player);
+    void PlayerStep(int player, MovingCharacter& pair, GameField& board, const TickInput& input);
+    static void ApplyInputs(int base, const TickInput& input, MovingCharacter& pair);
+    static bool ReadsInput(const GameField& board) { return board.eraseTimer < 1 && !board.busy; }
     void RankScore();
     void EndMatch();
 

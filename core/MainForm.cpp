@@ -2,14 +2,16 @@
 
 #include "core/Settings.h"
 #include "core/Joystick.h"
+#include "core/TickInput.h"
 
 MainForm::MainForm(GameRecords& records, const Platform& platform)
     : records_(records),
       view_(platform.view),
+      keyboard_(platform.keyboard),
       joysticks_(platform.joysticks),
       sound_(platform.waves),
       adapter_(platform.labels, platform.canvas),
-      context_{records, adapter_, sound_, platform.keyboard, platform.joysticks, *this},
+      context_{records, adapter_, sound_, *this},
       game_(context_)
 {
 }
@@ -74,7 +76,10 @@ void MainForm::LayoutWindow()
     game.board2P.Reset();
 }
 
-void MainForm::MainTimer() { game_.Tick(); }
+void MainForm::MainTimer()
+{
+    game_.Tick(ReadDevices(game_.NextTickReads(), keyboard_, joysticks_, records_.keys));
+}
 
 void MainForm::tmrJoystickTimer()
 {

@@ -99,6 +99,7 @@ private:
 
     GameRecords& records_;
     MainWindowView& view_;
+    KeyboardState& keyboard_;
     JoystickDriver& joysticks_;
     SoundEffects sound_;
     FormSystemAdapter adapter_;

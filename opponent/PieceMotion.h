@@ -50,10 +50,8 @@ private:
     SystemAdapter adapter_{labels_, canvas_};
     SilentWaveOutput waves_;
     SoundEffects sound_{waves_};
-    NoKeys keyboard_;
-    NoJoysticks joysticks_;
     NoShell shell_;
-    GameContext context_{records_, adapter_, sound_, keyboard_, joysticks_, shell_};
+    GameContext context_{records_, adapter_, sound_, shell_};
     MovingCharacter pair_{context_, 0};
     Heights heights_{};
     bool onePlayer_ = false;

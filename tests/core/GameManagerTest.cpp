@@ -38,7 +38,7 @@ TEST_F(MatchFixture, OpeningRisesSlowsAndDropsBackForTenTicks)
     for (int frame = 1; frame <= 10; ++frame) {
         EXPECT_TRUE(game.isStarting);
         rig.canvas.log.clear();
-        game.Tick();
+        rig.Tick();
         for (int player = 0; player < 2; ++player) {
             const std::string expected = "picture " + std::to_string(player) + " 0 12 " +
                                          std::to_string(expectedY[frame - 1]);
@@ -49,7 +49,7 @@ TEST_F(MatchFixture, OpeningRisesSlowsAndDropsBackForTenTicks)
     EXPECT_FALSE(game.isStarting);
     EXPECT_EQ(game.openingCounter, 0);
     const int y = game.character1P.y1;
-    game.Tick();
+    rig.Tick();
     EXPECT_EQ(game.character1P.y1, y + 2) << "play begins on the eleventh tick";
 }
 
@@ -58,17 +58,17 @@ TEST_F(MatchFixture, APairAtSpeedTwoFallsARowInSixteenTicksAndRestsThreeTicks)
     Play(2);
     MovingCharacter& pair = game.character1P;
     for (int tick = 0; tick < 16; ++tick)
-        game.Tick();
+        rig.Tick();
     EXPECT_EQ(pair.y1, 0);
 
     pair.y1 = 286;
     pair.y2 = 254;
-    game.Tick();
+    rig.Tick();
     EXPECT_EQ(pair.grace, 2) << "touch-down tick";
-    game.Tick();
+    rig.Tick();
     EXPECT_EQ(pair.grace, 1);
     EXPECT_EQ(game.board1P.Cell(4, 1), 0);
-    game.Tick();
+    rig.Tick();
     EXPECT_NE(game.board1P.Cell(4, 1), 0) << "fixed in the third tick counting the touch-down";
 }
 
@@ -78,10 +78,10 @@ TEST_F(MatchFixture, DropDuringTheRestFixesThePairInTheSameTick)
     MovingCharacter& pair = game.character1P;
     pair.y1 = 286;
     pair.y2 = 254;
-    game.Tick();
+    rig.Tick();
     ASSERT_EQ(pair.grace, 2);
     rig.keys.down = {'X'};  // player 1's Drop
-    game.Tick();
+    rig.Tick();
     EXPECT_NE(game.board1P.Cell(4, 1), 0);
 }
 
@@ -104,12 +104,12 @@ TEST_F(MatchFixture, PlayerTwoResumesOneTickLaterAfterAnErase)
                 return row;
         return 0;
     };
-    game.Tick();  // T: both pairs land and find a line of three
+    rig.Tick();  // T: both pairs land and find a line of three
     ASSERT_EQ(game.board1P.eraseTimer, 4);
     ASSERT_EQ(game.board2P.eraseTimer, 4);
     std::vector<int> rows1, rows2;
     for (int tick = 1; tick <= 7; ++tick) {
-        game.Tick();
+        rig.Tick();
         rows1.push_back(rowOfTwo(game.board1P));
         rows2.push_back(rowOfTwo(game.board2P));
     }
@@ -136,7 +136,7 @@ TEST_F(MatchFixture, MarkedCellsBlinkAndVanishInTheLastDrawing)
     std::vector<bool> shown;
     for (int tick = 0; tick < 4; ++tick) {
         rig.canvas.log.clear();
-        game.Tick();
+        rig.Tick();
         shown.push_back(markedCellDrawn());
     }
     EXPECT_EQ(shown, (std::vector<bool>{true, false, true, false}));
@@ -152,13 +152,13 @@ TEST_F(MatchFixture, OnePlayerLevelAndSpeedFollowTheRemovedCells)
     for (const Case& c : cases) {
         Play(1);
         game.board1P.removed = c.removed;
-        game.Tick();
+        rig.Tick();
         EXPECT_EQ(game.board1P.level, c.level) << "removed " << c.removed;
         EXPECT_EQ(game.character1P.speed1P, c.speed) << "removed " << c.removed;
         EXPECT_EQ(rig.labels.Text(Label::lbl1pLevel), "Level\n" + std::to_string(c.level));
         EXPECT_EQ(rig.labels.Text(Label::lbl1pKillnum), std::to_string(c.removed) + " 匹");
         const int y = game.character1P.y1;
-        game.Tick();
+        rig.Tick();
         EXPECT_EQ(game.character1P.y1, y + c.speed);
     }
 }
@@ -168,10 +168,10 @@ TEST_F(MatchFixture, AMatchStartingAtRemovedHundredShowsLevelElevenAndFallsAtTwe
     options.Diff1P = 2;
     Play(1);
     const int y = game.character1P.y1;
-    game.Tick();
+    rig.Tick();
     EXPECT_EQ(rig.labels.Text(Label::lbl1pLevel), "Level\n11");
     EXPECT_EQ(game.character1P.y1, y + 2) << "the first tick of the first match still falls by speed2P";
-    game.Tick();
+    rig.Tick();
     EXPECT_EQ(game.character1P.y1, y + 2 + 22);
     EXPECT_EQ(rig.labels.Text(Label::lbl1pScore), "Score\n0");
 }
@@ -180,12 +180,12 @@ TEST_F(MatchFixture, InAOnePlayerMatchBothPlayersKeysMoveThePair)
 {
     Play(1);
     rig.keys.down = {'S', vk::Left};  // slot 0 and slot 6: move left
-    game.Tick();
+    rig.Tick();
     EXPECT_EQ(game.character1P.x1, 96 - 64) << "two moves in one tick";
 
     Play(2);
     rig.keys.down = {vk::Left};
-    game.Tick();
+    rig.Tick();
     EXPECT_EQ(game.character1P.x1, 96);
     EXPECT_EQ(game.character2P.x1, 64);
 }
@@ -215,7 +215,7 @@ TEST_P(ChainTable, ScoresTheTurnAndShowsItsBreakdown)
     pair.grace = 1;
     int maxChain = 0;
     for (int tick = 0; tick < 40; ++tick) {
-        game.Tick();
+        rig.Tick();
         maxChain = std::max(maxChain, game.board1P.chain);
     }
     EXPECT_EQ(game.board1P.removed, c.removed);
@@ -249,14 +249,14 @@ TEST_F(MatchFixture, BothBoardsFillingInOneTickMakesPlayerOneTheLoser)
     game.board1P.gameOver = true;
     game.board2P.gameOver = true;
     rig.shell.timers = {true, true};
-    game.Tick();
+    rig.Tick();
     EXPECT_TRUE(game.isGameOver);
     EXPECT_TRUE(rig.shell.timers[0]) << "the game timer runs the animation";
     EXPECT_FALSE(rig.shell.timers[1]);
     rig.waves.played.clear();
     rig.canvas.log.clear();
     for (int frame = 1; frame <= 10; ++frame)
-        game.Tick();
+        rig.Tick();
     EXPECT_EQ(rig.Sounds(), (std::vector<std::string>{"ID_WAVEFLYUP", "ID_WAVEBREAK"}));
     EXPECT_EQ(PicturesDrawn("picture 0 3 "), 10) << "player 1 is shown the losing picture";
     EXPECT_EQ(PicturesDrawn("picture 1 2 "), 10);
@@ -286,7 +286,7 @@ TEST_F(MatchFixture, AOnePlayerScoreIsRankedAndNamed)
         game.board1P.score = c.score;
         game.board1P.gameOver = true;
         for (int tick = 0; tick < 11; ++tick)
-            game.Tick();
+            rig.Tick();
         const HighScoreTable& table = rig.records.highScores[0];
         std::vector<int> scores;
         for (const auto& entry : table)
@@ -307,12 +307,12 @@ TEST_F(MatchFixture, AStartDuringTheGameOverAnimationDiscardsTheOldEnd)
 {
     Play(2);
     game.board2P.gameOver = true;
-    game.Tick();
-    game.Tick();
+    rig.Tick();
+    rig.Tick();
     ASSERT_TRUE(game.isGameOver);
     game.StartGame();
     for (int tick = 0; tick < 12; ++tick)
-        game.Tick();
+        rig.Tick();
     EXPECT_FALSE(game.isGameOver);
     EXPECT_EQ(game.board1P.wins, 0) << "the abandoned match has no result";
     EXPECT_TRUE(rig.shell.timers[0]) << "the new match keeps running";

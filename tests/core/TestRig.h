@@ -16,6 +16,7 @@
 #include "core/KeyboardState.h"
 #include "core/Sound.h"
 #include "core/SystemAdapter.h"
+#include "core/TickInput.h"
 
 // Records what is drawn where, as text lines.
 class RecordingCanvas final : public BoardCanvas {
@@ -87,7 +88,7 @@ struct Rig {
     FakeShell shell;
     FormSystemAdapter adapter{labels, canvas};
     SoundEffects sound{waves};
-    GameContext context{records, adapter, sound, keys, joysticks, shell};
+    GameContext context{records, adapter, sound, shell};
     GameManager game{context};
 
     Rig()
@@ -97,6 +98,9 @@ struct Rig {
         game.board1P.pendingLabel = Label::lblojama1;
         game.board2P.pendingLabel = Label::lblojama2;
     }
+
+    // One tick with the keys held now.
+    void Tick() { game.Tick(ReadDevices(game.NextTickReads(), keys, joysticks, records.keys)); }
 
     std::vector<std::string> Sounds() const
     {

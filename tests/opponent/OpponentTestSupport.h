@@ -79,7 +79,7 @@ inline void StartPlay(Rig& rig, int players, int eraseMode)
 inline bool TickUntilSteering(Rig& rig, int limit = 5000)
 {
     for (int tick = 0; tick < limit; ++tick) {
-        rig.game.Tick();
+        rig.Tick();
         if (rig.game.board1P.eraseTimer == 0 && !rig.game.board1P.busy)
             return true;
     }

@@ -69,7 +69,7 @@ int PlayRoute(Rig& rig, const Route& route)
         for (int slot = 0; slot < kActionsPerPlayer; ++slot)
             if (opponent::Pressed(route.keys[tick], slot))
                 rig.keys.down.insert(rig.records.keys.keyCode[static_cast<std::size_t>(slot)]);
-        rig.game.Tick();
+        rig.Tick();
         if (!(ModelOf(rig.game.board1P) == before))
             return static_cast<int>(tick);
     }

@@ -71,10 +71,8 @@ struct DrawnBoard {
     FormSystemAdapter adapter{labels, canvas};
     SilentWaveOutput waves;
     SoundEffects sound{waves};
-    NoKeys keys;
-    NoJoysticks joysticks;
     NoShell shell;
-    GameContext context{records, adapter, sound, keys, joysticks, shell};
+    GameContext context{records, adapter, sound, shell};
     GameManager game{context};
 };
 
