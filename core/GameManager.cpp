@@ -226,8 +226,11 @@ void GameManager::EndMatch()
     shell.SetTimerEnabled(Timer::Main, false);
     shell.SetTimerEnabled(Timer::Joystick, false);
 
+    MatchOutcome outcome;
     if (context_.options().Players == 1) {
-        RankScore();
+        outcome.score = board1P.score;
+        outcome.level = board1P.level;
+        outcome.rank = RankScore();
     } else {
         const int loser = board1P.gameOver ? 0 : 1;
         GameField& winner = loser == 0 ? board2P : board1P;
@@ -235,7 +238,9 @@ void GameManager::EndMatch()
         context_.adapter.RefreshBoard(loser);
         ++winner.wins;
         context_.adapter.Labels().SetText(loser == 0 ? Label::lblWin2 : Label::lblWin1, std::to_string(winner.wins));
+        outcome.loser = loser;
     }
+    shell.MatchEnded(outcome);
 
     board1P.Reset();
     board2P.Reset();
@@ -244,11 +249,12 @@ void GameManager::EndMatch()
     shell.SetMenuEnabled(MenuItem::Help, true);
 }
 
-void GameManager::RankScore()
+int GameManager::RankScore()
 {
     const int table = HighScoreTableFor(context_.options().EraseMode);
     HighScoreTable& entries = context_.records.highScores[static_cast<std::size_t>(table)];
     const int rank = InsertHighScore(entries, board1P.score, board1P.level);
     if (rank > 0)
         entries[static_cast<std::size_t>(rank - 1)].Name = context_.shell.AskHighScoreName(table, rank);
+    return rank;
 }

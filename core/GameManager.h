@@ -33,7 +33,8 @@ private:
     void PlayerStep(int player, MovingCharacter& pair, GameField& board, const TickInput& input);
     static void ApplyInputs(int base, const TickInput& input, MovingCharacter& pair);
     static bool ReadsInput(const GameField& board) { return board.eraseTimer < 1 && !board.busy; }
-    void RankScore();
+    // Enters a one-player score into its table; the rank reached, or 0.
+    int RankScore();
     void EndMatch();
 
     GameContext& context_;

@@ -1,10 +1,19 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // The main window's game timers and menu entries that the game switches.
 enum class Timer { Main, Joystick };
 enum class MenuItem { Pause, Option, Help, OnePlayer, TwoPlayers };
+
+// How a match ended, told before the boards are cleared.
+struct MatchOutcome {
+    int loser = -1;             // two players: the board that filled up (0 or 1); one player: -1
+    std::int32_t score = 0;     // one player: the score and level reached
+    std::int32_t level = 0;
+    int rank = 0;               // one player: the high-score rank reached, 1 … 5, or 0
+};
 
 // What the match controller asks of the main window.
 class GameShell {
@@ -20,6 +29,8 @@ public:
     // Opens the high-score dialog in entry mode on rank 1 … 5 of a table and returns
     // the name typed (UTF-8).
     virtual std::string AskHighScoreName(int table, int rank) = 0;
+    // A match ended by a game over (after the high-score name, before the boards clear).
+    virtual void MatchEnded(const MatchOutcome&) {}
 };
 
 // A shell that shows nothing and answers every name question with an empty name.

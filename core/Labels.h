@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <string>
 #include <string_view>
 
 // The main window's labels that the game writes.
@@ -17,4 +19,18 @@ class LabelOutput {
 public:
     virtual ~LabelOutput() = default;
     virtual void SetText(Label label, std::string_view text) = 0;
+};
+
+// Passes texts on to another output and remembers the last text of each label, starting
+// with the texts the window's labels start with: "0" for the six counters, "" for the
+// one-player read-outs.
+class RememberedLabels final : public LabelOutput {
+public:
+    explicit RememberedLabels(LabelOutput& shown) : shown_(shown) {}
+    void SetText(Label label, std::string_view text) override;
+    const std::string& Text(Label label) const { return texts_[static_cast<std::size_t>(label)]; }
+
+private:
+    LabelOutput& shown_;
+    std::array<std::string, kLabelCount> texts_{"0", "0", "0", "0", "0", "0"};
 };

@@ -2,6 +2,7 @@
 
 #include "core/Settings.h"
 #include "core/Joystick.h"
+#include "core/MatchRecorder.h"
 #include "core/TickInput.h"
 
 MainForm::MainForm(GameRecords& records, const Platform& platform)
@@ -10,7 +11,8 @@ MainForm::MainForm(GameRecords& records, const Platform& platform)
       keyboard_(platform.keyboard),
       joysticks_(platform.joysticks),
       sound_(platform.waves),
-      adapter_(platform.labels, platform.canvas),
+      labels_(platform.labels),
+      adapter_(labels_, platform.canvas),
       context_{records, adapter_, sound_, *this},
       game_(context_)
 {
@@ -78,7 +80,12 @@ void MainForm::LayoutWindow()
 
 void MainForm::MainTimer()
 {
-    game_.Tick(ReadDevices(game_.NextTickReads(), keyboard_, joysticks_, records_.keys));
+    const TickInput input = ReadDevices(game_.NextTickReads(), keyboard_, joysticks_, records_.keys);
+    if (recorder_)
+        recorder_->BeforeTick(*this, input);
+    game_.Tick(input);
+    if (recorder_)
+        recorder_->AfterTick(*this);
 }
 
 void MainForm::tmrJoystickTimer()
@@ -117,13 +124,17 @@ void MainForm::WithTimersHeld(const std::function<void()>& command)
 void MainForm::mnuStartClick()
 {
     if (!view_.MenuEnabled(MenuItem::Pause)) {
+        if (recorder_)
+            recorder_->MatchStarting(*this);
         game_.StartGame();
         return;
     }
     const bool mainWasEnabled = StopTimers();
-    if (view_.Confirm("はじめからやり直しますか？"))
+    if (view_.Confirm("はじめからやり直しますか？")) {
+        if (recorder_)
+            recorder_->MatchStarting(*this);
         game_.StartGame();
-    else
+    } else
         RestoreTimers(mainWasEnabled);
 }
 
@@ -131,12 +142,14 @@ void MainForm::mnuPauseClick()
 {
     if (!view_.MenuEnabled(MenuItem::Pause))
         return;
+    if (recorder_)
+        recorder_->Paused();
     const bool paused = !view_.MenuChecked(MenuItem::Pause);
     view_.SetMenuChecked(MenuItem::Pause, paused);
     view_.SetTimerEnabled(Timer::Main, !paused);
     sound_.PlayWave(wave::Pause);
     if (paused) {
-        view_.SetCaption(std::string(kApplicationTitle) + " - Pause");
+        SetCaption(std::string(kApplicationTitle) + " - Pause");
         view_.SetMenuEnabled(MenuItem::Option, true);
         view_.SetMenuEnabled(MenuItem::Help, true);
     } else {
@@ -155,6 +168,7 @@ void MainForm::mnuPlayerClick(int players)
         return;
     }
     // Any match in progress is abandoned without a result; the window is idle.
+    AbandonMatch();
     records_.options.Players = static_cast<std::int16_t>(players);
     view_.SetWindowVisible(false);
     view_.SetMenuChecked(entry, true);
@@ -175,6 +189,30 @@ void MainForm::SetMenuEnabled(MenuItem item, bool enabled) { view_.SetMenuEnable
 
 void MainForm::SetMenuChecked(MenuItem item, bool checked) { view_.SetMenuChecked(item, checked); }
 
-void MainForm::ShowTitleCaption() { view_.SetCaption(kApplicationTitle); }
+void MainForm::ShowTitleCaption() { SetCaption(kApplicationTitle); }
 
-std::string MainForm::AskHighScoreName(int table, int rank) { return view_.AskHighScoreName(table, rank); }
+void MainForm::SetCaption(const std::string& caption)
+{
+    caption_ = caption;
+    view_.SetCaption(caption);
+}
+
+std::string MainForm::AskHighScoreName(int table, int rank)
+{
+    std::string name = view_.AskHighScoreName(table, rank);
+    if (recorder_)
+        recorder_->NameTyped(name);
+    return name;
+}
+
+void MainForm::MatchEnded(const MatchOutcome& outcome)
+{
+    if (recorder_)
+        recorder_->MatchEnded(outcome);
+}
+
+void MainForm::AbandonMatch()
+{
+    if (recorder_)
+        recorder_->Abandon(*this);
+}

@@ -12,6 +12,7 @@
 class IniFile;
 class KeyboardState;
 class JoystickDriver;
+class MatchRecorder;
 
 constexpr const char* kApplicationTitle = "Vozerore! 2";
 
@@ -83,8 +84,21 @@ public:
     void ShowTitleCaption() override;
     void LayoutWindow() override;
     std::string AskHighScoreName(int table, int rank) override;
+    void MatchEnded(const MatchOutcome& outcome) override;
+
+    // Every match played from now on is written down by `recorder` (none: nothing is).
+    void SetRecorder(MatchRecorder* recorder) { recorder_ = recorder; }
+    // The match being played ends without a result (the program closes): its recording
+    // is finished as it stands.
+    void AbandonMatch();
+
+    // What the window shows: its caption and the texts of the game's labels.
+    const std::string& Caption() const { return caption_; }
+    const std::string& LabelText(Label label) const { return labels_.Text(label); }
 
     GameRecords& Records() { return records_; }
+    const GameRecords& Records() const { return records_; }
+    const GameManager& Game() const { return game_; }
     GameManager& Game() { return game_; }
     SystemAdapter& Adapter() { return adapter_; }
     SoundEffects& Sound() { return sound_; }
@@ -96,13 +110,17 @@ private:
     bool StopTimers();
     // tmrMain back to its old state, tmrJoystick to the state tmrMain now has.
     void RestoreTimers(bool mainWasEnabled);
+    void SetCaption(const std::string& caption);
 
     GameRecords& records_;
     MainWindowView& view_;
     KeyboardState& keyboard_;
     JoystickDriver& joysticks_;
     SoundEffects sound_;
+    RememberedLabels labels_;
     FormSystemAdapter adapter_;
     GameContext context_;
     GameManager game_;
+    std::string caption_;
+    MatchRecorder* recorder_ = nullptr;
 };

@@ -10,6 +10,9 @@
 #include "core/Settings.h"
 #include "core/Utf8.h"
 #include "core/Json.h"
+#include "core/ReplayHeader.h"
+#include <climits>
+#include <cstdint>
 
 namespace {
 
@@ -200,6 +203,90 @@ void Expect(const std::vector<std::string>& words, std::size_t count, const char
         throw ScriptError(std::string("usage: ") + usage);
 }
 
+// A text of a `restore` line: `\\` stands for a backslash, `\n` for a line break.
+std::string UnescapeText(const std::string& text)
+{
+    std::string plain;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            plain += text[i];
+            continue;
+        }
+        if (i + 1 == text.size() || (text[i + 1] != '\\' && text[i + 1] != 'n'))
+            throw ScriptError("a backslash must be followed by \\ or n: \"" + Excerpt(text) + "\"");
+        plain += text[++i] == 'n' ? '\n' : '\\';
+    }
+    return plain;
+}
+
+// A 32-bit integer of a `restore` line within a range.
+std::int64_t ParseInRange(const std::string& word, std::int64_t lowest, std::int64_t highest, const std::string& what)
+{
+    std::int64_t value = 0;
+    std::size_t used = 0;
+    bool number = !word.empty() && (std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '-');
+    if (number) {
+        try {
+            value = std::stoll(word, &used, 10);
+        } catch (const std::exception&) {
+            number = false;
+        }
+    }
+    if (!number || used != word.size())
+        throw ScriptError("not a decimal integer: \"" + Excerpt(word) + "\"");
+    if (value < lowest || value > highest)
+        throw ScriptError(what + " must be " + std::to_string(lowest) + " … " + std::to_string(highest) + ": " +
+                          Excerpt(word));
+    return value;
+}
+
+constexpr std::int64_t kInt32Min = INT32_MIN;
+constexpr std::int64_t kInt32Max = INT32_MAX;
+
+// The members of a board and its pair that a start keeps from before it, by their
+// keys in the dump.
+struct BoardMember {
+    const char* name;
+    std::int64_t lowest, highest;
+    void (*assign)(GameField& board, MovingCharacter& pair, std::int64_t value);
+};
+constexpr BoardMember kBoardMembers[] = {
+    {"nextKind1", 1, 10, [](GameField&, MovingCharacter& p, std::int64_t v) { p.nextKind1 = static_cast<std::int32_t>(v); }},
+    {"nextKind2", 0, 4, [](GameField&, MovingCharacter& p, std::int64_t v) { p.nextKind2 = static_cast<std::int32_t>(v); }},
+    {"turnArmed", 0, 1, [](GameField&, MovingCharacter& p, std::int64_t v) { p.turnArmed = v != 0; }},
+    {"landings", 0, kInt32Max, [](GameField&, MovingCharacter& p, std::int64_t v) { p.landings = static_cast<std::int32_t>(v); }},
+    {"speed1P", 0, kInt32Max, [](GameField&, MovingCharacter& p, std::int64_t v) { p.speed1P = static_cast<std::int32_t>(v); }},
+    {"wins", 0, 65535, [](GameField& b, MovingCharacter&, std::int64_t v) { b.wins = static_cast<std::uint16_t>(v); }},
+    {"level", kInt32Min, kInt32Max, [](GameField& b, MovingCharacter&, std::int64_t v) { b.level = static_cast<std::int32_t>(v); }},
+    {"weightInterval", kInt32Min, kInt32Max, [](GameField& b, MovingCharacter&, std::int64_t v) { b.weightInterval = static_cast<std::int32_t>(v); }},
+    {"attack", kInt32Min, kInt32Max, [](GameField& b, MovingCharacter&, std::int64_t v) { b.attack = static_cast<std::int32_t>(v); }},
+    {"turnStartRemoved", kInt32Min, kInt32Max, [](GameField& b, MovingCharacter&, std::int64_t v) { b.turnStartRemoved = static_cast<std::int32_t>(v); }},
+    {"busy", 0, 1, [](GameField& b, MovingCharacter&, std::int64_t v) { b.busy = v != 0; }},
+    {"erasedThisTurn", 0, 1, [](GameField& b, MovingCharacter&, std::int64_t v) { b.erasedThisTurn = v != 0; }},
+    {"nuisanceDropped", 0, 1, [](GameField& b, MovingCharacter&, std::int64_t v) { b.nuisanceDropped = v != 0; }},
+};
+
+// The labels by their names in the dump.
+constexpr std::pair<const char*, Label> kLabelNames[] = {
+    {"lblojama1", Label::lblojama1},   {"lblojama2", Label::lblojama2},   {"lblRemove1", Label::lblRemove1},
+    {"lblRemove2", Label::lblRemove2}, {"lblWin1", Label::lblWin1},       {"lblWin2", Label::lblWin2},
+    {"lbl1pLevel", Label::lbl1pLevel}, {"lbl1pScore", Label::lbl1pScore}, {"lbl1pChain", Label::lbl1pChain},
+    {"lbl1pKillnum", Label::lbl1pKillnum}, {"lbl1pBonus", Label::lbl1pBonus},
+};
+
+// The rest of a line after its first `count` words and one blank.
+std::string RestAfterWords(const std::string& line, int count)
+{
+    std::size_t at = 0;
+    for (int word = 0; word < count; ++word) {
+        at = line.find_first_not_of(" \t", at);
+        at = at == std::string::npos ? line.size() : line.find_first_of(" \t", at);
+        if (at == std::string::npos)
+            return {};
+    }
+    return at + 1 <= line.size() ? line.substr(at + 1) : std::string();
+}
+
 void DumpBoard(JsonWriter& json, const GameField& board, const MovingCharacter& pair)
 {
     json.BeginObject();
@@ -333,23 +420,32 @@ void SimRunner::Tick(std::int64_t count, const std::vector<int>& slots)
 
 std::string SimRunner::Dump()
 {
+    std::string state = DumpState(*form_, ticks_, waves_.played);
+    waves_.played.clear();
+    return state;
+}
+
+std::string DumpState(MainForm& form, std::int64_t ticks, const std::vector<std::pair<std::string, unsigned>>& sounds)
+{
     JsonWriter json;
-    GameManager& game = form_->Game();
+    GameManager& game = form.Game();
+    const GameRecords& records = form.Records();
+    const MainWindowView& view = form.View();
     json.BeginObject();
     json.Key("ticks");
-    json.Value(ticks_);
+    json.Value(ticks);
     json.Key("rng");
-    json.Value(static_cast<std::int64_t>(records_.random.state));
+    json.Value(static_cast<std::int64_t>(records.random.state));
     json.Key("tmrMain");
-    json.Value(view_.TimerEnabled(Timer::Main));
+    json.Value(view.TimerEnabled(Timer::Main));
     json.Key("tmrJoystick");
-    json.Value(view_.TimerEnabled(Timer::Joystick));
+    json.Value(view.TimerEnabled(Timer::Joystick));
     json.Key("pauseEnabled");
-    json.Value(view_.MenuEnabled(MenuItem::Pause));
+    json.Value(view.MenuEnabled(MenuItem::Pause));
     json.Key("pauseChecked");
-    json.Value(view_.MenuChecked(MenuItem::Pause));
+    json.Value(view.MenuChecked(MenuItem::Pause));
     json.Key("caption");
-    json.Value(view_.caption);
+    json.Value(form.Caption());
     json.Key("isStarting");
     json.Value(game.isStarting);
     json.Key("isGameOver");
@@ -359,9 +455,9 @@ std::string SimRunner::Dump()
     json.Key("gameOverCounter");
     json.Value(game.gameOverCounter);
     json.Key("weightStep");
-    json.Value(records_.weights.step);
+    json.Value(records.weights.step);
     json.Key("breakSoundPlayed");
-    json.Value(records_.weights.breakSoundPlayed);
+    json.Value(records.weights.breakSoundPlayed);
     json.Key("boards");
     json.BeginArray();
     DumpBoard(json, game.board1P, game.character1P);
@@ -369,20 +465,14 @@ std::string SimRunner::Dump()
     json.EndArray();
     json.Key("labels");
     json.BeginObject();
-    static constexpr std::pair<const char*, Label> labelNames[] = {
-        {"lblojama1", Label::lblojama1},   {"lblojama2", Label::lblojama2},   {"lblRemove1", Label::lblRemove1},
-        {"lblRemove2", Label::lblRemove2}, {"lblWin1", Label::lblWin1},       {"lblWin2", Label::lblWin2},
-        {"lbl1pLevel", Label::lbl1pLevel}, {"lbl1pScore", Label::lbl1pScore}, {"lbl1pChain", Label::lbl1pChain},
-        {"lbl1pKillnum", Label::lbl1pKillnum}, {"lbl1pBonus", Label::lbl1pBonus},
-    };
-    for (const auto& [name, label] : labelNames) {
+    for (const auto& [name, label] : kLabelNames) {
         json.Key(name);
-        json.Value(labels_.Text(label));
+        json.Value(form.LabelText(label));
     }
     json.EndObject();
     json.Key("highScores");
     json.BeginArray();
-    for (const HighScoreTable& table : records_.highScores) {
+    for (const HighScoreTable& table : records.highScores) {
         json.BeginArray();
         for (const shighScore& entry : table) {
             json.BeginObject();
@@ -399,7 +489,7 @@ std::string SimRunner::Dump()
     json.EndArray();
     json.Key("sounds");
     json.BeginArray();
-    for (const auto& [name, flags] : waves_.played) {
+    for (const auto& [name, flags] : sounds) {
         json.BeginArray();
         json.Value(name);
         json.Value(flags);
@@ -407,7 +497,6 @@ std::string SimRunner::Dump()
     }
     json.EndArray();
     json.EndObject();
-    waves_.played.clear();
     return json.Text();
 }
 
@@ -415,106 +504,205 @@ int SimRunner::Run(std::istream& script, std::ostream& out, std::ostream& errors
 {
     ScriptLines lines(script);
     std::string line;
-    for (long number = 1;; ++number) {
-        try {
-            const ScriptLines::Read read = lines.Next(line);
-            if (read == ScriptLines::Read::End)
-                break;
-            if (read == ScriptLines::Read::TooLong)
-                throw ScriptError("line too long (more than " + std::to_string(kMaxLineLength) + " bytes)");
-            // A name line keeps its raw text, '#' included.
-            const std::size_t start = line.find_first_not_of(" \t");
-            if (start != std::string::npos && line.compare(start, 4, "name") == 0 &&
-                (line.size() == start + 4 || line[start + 4] == ' ' || line[start + 4] == '\t')) {
-                if (!form_)
-                    throw ScriptError("name before boot");
-                const std::string text = line.size() > start + 5 ? line.substr(start + 5) : std::string();
-                view_.nextName = FirstCharacters(text, kNameLength);
-                continue;
-            }
-            const std::vector<std::string> words = Words(line);
-            if (words.empty())
-                continue;
-            const std::string& command = words[0];
-            if (command == "set") {
-                Expect(words, 3, "set NAME VALUE");
-                const OptionRange* option = FindOption(words[1]);
-                if (!option)
-                    throw ScriptError("unknown option: " + Excerpt(words[1]));
-                const std::int64_t value = ParseNumber(words[2]);
-                // Before start-up any value a settings file can hold; afterwards only
-                // what the dialogs and menus produce.
-                if (form_ && (value < option->lowest || value > option->highest))
-                    throw ScriptError("value out of range for " + words[1] + ": " + Excerpt(words[2]));
-                SetOption(words[1], static_cast<std::int32_t>(value));
-                continue;
-            }
-            if (command == "boot") {
-                Expect(words, 1, "boot");
-                if (form_)
-                    throw ScriptError("boot comes only once");
-                Boot();
-                continue;
-            }
-            if (command != "speed" && command != "start" && command != "players" && command != "pause" &&
-                command != "tick" && command != "dump" && command != "cpu")
-                throw ScriptError("unknown command: " + Excerpt(command));
-            if (!form_)
-                throw ScriptError(command + " before boot");
-            if (command == "speed") {
-                Expect(words, 3, "speed P VALUE");
-                const std::int64_t player = ParseNumber(words[1]);
-                const std::int64_t value = ParseNumber(words[2]);
-                if (player != 0 && player != 1)
-                    throw ScriptError("player must be 0 or 1: " + Excerpt(words[1]));
-                if (value < 2 || value > 50)
-                    throw ScriptError("speed must be 2 … 50: " + Excerpt(words[2]));
-                MovingCharacter& pair = player == 0 ? form_->Game().character1P : form_->Game().character2P;
-                pair.speed2P = static_cast<std::int32_t>(value);
-            } else if (command == "cpu") {
-                Expect(words, 3, "cpu P LEVEL");
-                const std::int64_t player = ParseNumber(words[1]);
-                const std::int64_t level = ParseNumber(words[2]);
-                if (player != 0 && player != 1)
-                    throw ScriptError("player must be 0 or 1: " + Excerpt(words[1]));
-                if (level < 0 || level > 4)
-                    throw ScriptError("level must be 0 … 4: " + Excerpt(words[2]));
-                if (!seats_)
-                    throw ScriptError("cpu: this program has no computer players");
-                SetComputer(static_cast<int>(player), static_cast<int>(level));
-            } else if (command == "start") {
-                Expect(words, 1, "start");
-                form_->mnuStartClick();
-            } else if (command == "players") {
-                Expect(words, 2, "players N");
-                const std::int64_t players = ParseNumber(words[1]);
-                if (players != 1 && players != 2)
-                    throw ScriptError("players must be 1 or 2: " + Excerpt(words[1]));
-                form_->mnuPlayerClick(static_cast<int>(players));
-            } else if (command == "pause") {
-                Expect(words, 1, "pause");
-                form_->mnuPauseClick();
-            } else if (command == "tick") {
-                if (words.size() < 2)
-                    throw ScriptError("usage: tick N [SLOT ...]");
-                const std::int64_t count = ParseCount(words[1]);
-                std::vector<int> slots;
-                for (std::size_t i = 2; i < words.size(); ++i) {
-                    const std::int64_t slot = ParseNumber(words[i]);
-                    if (slot < 0 || slot >= kKeySlots)
-                        throw ScriptError("key slot outside 0 … 11: " + Excerpt(words[i]));
-                    slots.push_back(static_cast<int>(slot));
-                }
-                Tick(count, slots);
-            } else {
-                Expect(words, 1, "dump");
-                out << Dump() << '\n';
-            }
-        } catch (const ScriptError& error) {
+    long number = 1;
+    for (;; ++number) {
+        const ScriptLines::Read read = lines.Next(line);
+        if (read == ScriptLines::Read::End)
+            break;
+        std::optional<std::string> error;
+        if (read == ScriptLines::Read::TooLong)
+            error = "line too long (more than " + std::to_string(kMaxLineLength) + " bytes)";
+        else
+            error = RunLine(line, number, out);
+        if (error) {
             out.flush();
-            errors << "line " << number << ": " << error.what() << '\n';
+            errors << "line " << number << ": " << *error << '\n';
             return 2;
         }
     }
+    if (isReplay_ && !endsWithDump_) {
+        out.flush();
+        errors << "line " << number << ": the replay ends before its closing dump (the file is cut short)\n";
+        return 2;
+    }
     return 0;
+}
+
+std::optional<std::string> SimRunner::RunLine(const std::string& line, long number, std::ostream& out)
+{
+    try {
+        Execute(line, number, out);
+    } catch (const ScriptError& error) {
+        return std::string(error.what());
+    }
+    return std::nullopt;
+}
+
+void SimRunner::Execute(const std::string& line, long number, std::ostream& out)
+{
+    if (number == 1) {
+        if (const std::optional<int> format = ReplayFormatOf(line)) {
+            if (*format < 1)
+                throw ScriptError("the replay format is not a number: \"" + Excerpt(line) + "\"");
+            if (*format > kReplayFormat)
+                throw ScriptError("replay format " + std::to_string(*format) + " is newer than this program reads (" +
+                                  std::to_string(kReplayFormat) + ")");
+            isReplay_ = true;
+        }
+    }
+    // A name line keeps its raw text, '#' included.
+    const std::size_t start = line.find_first_not_of(" \t");
+    if (start != std::string::npos && line.compare(start, 4, "name") == 0 &&
+        (line.size() == start + 4 || line[start + 4] == ' ' || line[start + 4] == '\t')) {
+        if (!form_)
+            throw ScriptError("name before boot");
+        const std::string text = line.size() > start + 5 ? line.substr(start + 5) : std::string();
+        view_.nextName = FirstCharacters(text, kNameLength);
+        return;
+    }
+    const std::vector<std::string> words = Words(line);
+    if (words.empty())
+        return;
+    const std::string& command = words[0];
+    endsWithDump_ = command == "dump";
+    if (command == "set") {
+        Expect(words, 3, "set NAME VALUE");
+        const OptionRange* option = FindOption(words[1]);
+        if (!option)
+            throw ScriptError("unknown option: " + Excerpt(words[1]));
+        const std::int64_t value = ParseNumber(words[2]);
+        // Before start-up any value a settings file can hold; afterwards only
+        // what the dialogs and menus produce.
+        if (form_ && (value < option->lowest || value > option->highest))
+            throw ScriptError("value out of range for " + words[1] + ": " + Excerpt(words[2]));
+        SetOption(words[1], static_cast<std::int32_t>(value));
+        return;
+    }
+    if (command == "boot") {
+        Expect(words, 1, "boot");
+        if (form_)
+            throw ScriptError("boot comes only once");
+        Boot();
+        return;
+    }
+    if (command != "speed" && command != "start" && command != "players" && command != "pause" &&
+        command != "tick" && command != "dump" && command != "cpu" && command != "restore")
+        throw ScriptError("unknown command: " + Excerpt(command));
+    if (!form_)
+        throw ScriptError(command + " before boot");
+    if (command == "restore") {
+        Restore(line, words);
+    } else if (command == "speed") {
+        Expect(words, 3, "speed P VALUE");
+        const std::int64_t player = ParseNumber(words[1]);
+        const std::int64_t value = ParseNumber(words[2]);
+        if (player != 0 && player != 1)
+            throw ScriptError("player must be 0 or 1: " + Excerpt(words[1]));
+        if (value < 2 || value > 50)
+            throw ScriptError("speed must be 2 … 50: " + Excerpt(words[2]));
+        MovingCharacter& pair = player == 0 ? form_->Game().character1P : form_->Game().character2P;
+        pair.speed2P = static_cast<std::int32_t>(value);
+    } else if (command == "cpu") {
+        Expect(words, 3, "cpu P LEVEL");
+        const std::int64_t player = ParseNumber(words[1]);
+        const std::int64_t level = ParseNumber(words[2]);
+        if (player != 0 && player != 1)
+            throw ScriptError("player must be 0 or 1: " + Excerpt(words[1]));
+        if (level < 0 || level > 4)
+            throw ScriptError("level must be 0 … 4: " + Excerpt(words[2]));
+        if (!seats_)
+            throw ScriptError("cpu: this program has no computer players");
+        SetComputer(static_cast<int>(player), static_cast<int>(level));
+    } else if (command == "start") {
+        Expect(words, 1, "start");
+        form_->mnuStartClick();
+    } else if (command == "players") {
+        Expect(words, 2, "players N");
+        const std::int64_t players = ParseNumber(words[1]);
+        if (players != 1 && players != 2)
+            throw ScriptError("players must be 1 or 2: " + Excerpt(words[1]));
+        form_->mnuPlayerClick(static_cast<int>(players));
+    } else if (command == "pause") {
+        Expect(words, 1, "pause");
+        form_->mnuPauseClick();
+    } else if (command == "tick") {
+        if (words.size() < 2)
+            throw ScriptError("usage: tick N [SLOT ...]");
+        const std::int64_t count = ParseCount(words[1]);
+        std::vector<int> slots;
+        for (std::size_t i = 2; i < words.size(); ++i) {
+            const std::int64_t slot = ParseNumber(words[i]);
+            if (slot < 0 || slot >= kKeySlots)
+                throw ScriptError("key slot outside 0 … 11: " + Excerpt(words[i]));
+            slots.push_back(static_cast<int>(slot));
+        }
+        Tick(count, slots);
+    } else {
+        Expect(words, 1, "dump");
+        out << Dump() << '\n';
+    }
+}
+
+void SimRunner::Restore(const std::string& line, const std::vector<std::string>& words)
+{
+    if (words.size() < 3)
+        throw ScriptError("usage: restore NAME VALUE | restore board P NAME VALUE ... | restore highScore T R SCORE "
+                          "LEVEL NAME | restore label NAME TEXT");
+    const std::string& what = words[1];
+    GameManager& game = form_->Game();
+    if (what == "board") {
+        if (words.size() < 5 || words.size() % 2 == 0)
+            throw ScriptError("usage: restore board P NAME VALUE [NAME VALUE ...]");
+        const auto player = ParseInRange(words[2], 0, 1, "player");
+        GameField& board = player == 0 ? game.board1P : game.board2P;
+        MovingCharacter& pair = player == 0 ? game.character1P : game.character2P;
+        for (std::size_t i = 3; i < words.size(); i += 2) {
+            const BoardMember* member = nullptr;
+            for (const BoardMember& candidate : kBoardMembers)
+                if (words[i] == candidate.name)
+                    member = &candidate;
+            if (!member)
+                throw ScriptError("unknown board member: " + Excerpt(words[i]));
+            member->assign(board, pair, ParseInRange(words[i + 1], member->lowest, member->highest, words[i]));
+        }
+        // The next piece is a pair of characters 1 … 4, or a lone weight.
+        for (const MovingCharacter* next : {&game.character1P, &game.character2P}) {
+            const bool weight = next->nextKind1 == cell::Weight && next->nextKind2 == cell::Empty;
+            const bool characters = next->nextKind1 >= 1 && next->nextKind1 <= 4 && next->nextKind2 >= 1 &&
+                                    next->nextKind2 <= 4;
+            if (!weight && !characters)
+                throw ScriptError("the next piece must be two characters 1 … 4, or 10 and 0 (a weight)");
+        }
+        return;
+    }
+    if (what == "highScore") {
+        if (words.size() < 6)
+            throw ScriptError("usage: restore highScore T R SCORE LEVEL NAME");
+        const auto table = ParseInRange(words[2], 0, 1, "table");
+        const auto rank = ParseInRange(words[3], 1, kHighScoreRanks, "rank");
+        shighScore& entry = records_.highScores[static_cast<std::size_t>(table)][static_cast<std::size_t>(rank - 1)];
+        entry.Score = static_cast<std::int32_t>(ParseInRange(words[4], kInt32Min, kInt32Max, "score"));
+        entry.Level = static_cast<std::int32_t>(ParseInRange(words[5], kInt32Min, kInt32Max, "level"));
+        entry.Name = UnescapeText(RestAfterWords(line, 6));
+        return;
+    }
+    if (what == "label") {
+        for (const auto& [name, label] : kLabelNames)
+            if (words[2] == name) {
+                form_->Adapter().Labels().SetText(label, UnescapeText(RestAfterWords(line, 3)));
+                return;
+            }
+        throw ScriptError("unknown label: " + Excerpt(words[2]));
+    }
+    Expect(words, 3, "restore NAME VALUE");
+    if (what == "rng")
+        records_.random.state = static_cast<std::uint32_t>(ParseInRange(words[2], 0, UINT32_MAX, what));
+    else if (what == "weightStep")
+        records_.weights.step = static_cast<int>(ParseInRange(words[2], 0, 2, what));
+    else if (what == "breakSoundPlayed")
+        records_.weights.breakSoundPlayed = ParseInRange(words[2], 0, 1, what) != 0;
+    else if (what == "openingCounter")
+        game.openingCounter = static_cast<int>(ParseInRange(words[2], 0, 9, what));
+    else
+        throw ScriptError("unknown state: " + Excerpt(what));
 }

@@ -91,6 +91,10 @@ public:
     std::vector<std::pair<std::string, unsigned>> played;
 };
 
+// The state of a game as the runner's `dump` prints it: one JSON object on one line,
+// with the sounds given (those played since the previous dump).
+std::string DumpState(MainForm& form, std::int64_t ticks, const std::vector<std::pair<std::string, unsigned>>& sounds);
+
 // Runs the real game from a script, without a window, sound or joystick, and prints
 // its state as JSON lines.
 class SimRunner {
@@ -106,6 +110,10 @@ public:
     // the message on `errors`).
     int Run(std::istream& script, std::ostream& out, std::ostream& errors);
 
+    // Runs one line of a script (`number` counts from 1); the error, when the line is
+    // refused.
+    std::optional<std::string> RunLine(const std::string& line, long number, std::ostream& out);
+
     // The commands, for callers that drive the runner directly.
     void SetOption(const std::string& name, std::int32_t value);
     void Boot();
@@ -120,6 +128,9 @@ public:
     std::int64_t Ticks() const { return ticks_; }
 
 private:
+    void Execute(const std::string& line, long number, std::ostream& out);
+    void Restore(const std::string& line, const std::vector<std::string>& words);
+
     GameRecords records_;
     HeadlessView view_;
     TextLabels labels_;
@@ -131,4 +142,7 @@ private:
     MemoryIniFile storedSettings_;
     std::unique_ptr<MainForm> form_;
     std::int64_t ticks_ = 0;
+    // The script is a replay (its first line names the format): it must end with a dump.
+    bool isReplay_ = false;
+    bool endsWithDump_ = false;
 };

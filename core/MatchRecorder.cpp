@@ -1,0 +1,231 @@
+#include "core/MatchRecorder.h"
+
+#include <string_view>
+#include <utility>
+
+#include "core/MainForm.h"
+
+namespace {
+
+// The options by the names a script sets them with, read as the settings store keeps them.
+struct OptionField {
+    const char* name;
+    std::int32_t (*read)(const GameOptions& options);
+};
+constexpr OptionField kOptionFields[] = {
+    {"EraseMode", [](const GameOptions& o) -> std::int32_t { return o.EraseMode; }},
+    {"Players", [](const GameOptions& o) -> std::int32_t { return o.Players; }},
+    {"Diff1P", [](const GameOptions& o) -> std::int32_t { return o.Diff1P; }},
+    {"SelectBGM", [](const GameOptions& o) -> std::int32_t { return o.SelectBGM; }},
+    {"ItemInterval1P", [](const GameOptions& o) { return o.ItemInterval1P; }},
+    {"ItemInterval2P", [](const GameOptions& o) { return o.ItemInterval2P; }},
+    {"ItemIntervalSingle", [](const GameOptions& o) { return o.ItemIntervalSingle; }},
+    {"Attack1P", [](const GameOptions& o) { return o.Attack1P; }},
+    {"Attack2P", [](const GameOptions& o) { return o.Attack2P; }},
+    {"isTitleValid", [](const GameOptions& o) -> std::int32_t { return o.isTitleValid ? 1 : 0; }},
+    {"isSousai", [](const GameOptions& o) -> std::int32_t { return o.isSousai ? 1 : 0; }},
+};
+
+constexpr std::pair<const char*, Label> kLabels[] = {
+    {"lblojama1", Label::lblojama1},   {"lblojama2", Label::lblojama2},   {"lblRemove1", Label::lblRemove1},
+    {"lblRemove2", Label::lblRemove2}, {"lblWin1", Label::lblWin1},       {"lblWin2", Label::lblWin2},
+    {"lbl1pLevel", Label::lbl1pLevel}, {"lbl1pScore", Label::lbl1pScore}, {"lbl1pChain", Label::lbl1pChain},
+    {"lbl1pKillnum", Label::lbl1pKillnum}, {"lbl1pBonus", Label::lbl1pBonus},
+};
+
+// A text as a `restore` line carries it: a backslash doubled, a line break as \n.
+std::string Escaped(std::string_view text)
+{
+    std::string escaped;
+    for (const char c : text) {
+        if (c == '\\')
+            escaped += "\\\\";
+        else if (c == '\n')
+            escaped += "\\n";
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+// A name as a `name` line carries it: the line's raw rest, so a line break cannot be
+// in it (the name box takes none).
+std::string OnOneLine(std::string text)
+{
+    for (char& c : text)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    return text;
+}
+
+std::string Flag(bool value) { return value ? "1" : "0"; }
+
+}  // namespace
+
+MatchRecorder::MatchRecorder(Describe describe, Sink sink) : describe_(std::move(describe)), sink_(std::move(sink)) {}
+
+void MatchRecorder::MatchStarting(const MainForm& form)
+{
+    if (recording_)
+        Finish(form);
+    recording_ = true;
+    header_ = describe_ ? describe_() : ReplayHeader{};
+    const GameOptions& options = form.Records().options;
+    header_.players = options.Players == 1 ? 1 : 2;
+    header_.rules = HighScoreTableFor(options.EraseMode);
+    if (header_.players == 1)
+        header_.opponent = 0;
+    header_.ending = ReplayHeader::Ending::Abandoned;
+    header_.ticks = 0;
+    body_.clear();
+    pending_ = 0;
+    outcome_.reset();
+    WriteStartingState(form);
+    body_ += "start\n";
+}
+
+void MatchRecorder::WriteStartingState(const MainForm& form)
+{
+    const GameRecords& records = form.Records();
+    const GameManager& game = form.Game();
+    options_ = records.options;
+    for (const OptionField& field : kOptionFields)
+        body_ += std::string("set ") + field.name + ' ' + std::to_string(field.read(options_)) + '\n';
+    body_ += "boot\n";
+    speeds_ = {game.character1P.speed2P, game.character2P.speed2P};
+    for (int player = 0; player < 2; ++player)
+        body_ += "speed " + std::to_string(player) + ' ' + std::to_string(speeds_[static_cast<std::size_t>(player)]) + '\n';
+    body_ += "restore rng " + std::to_string(records.random.state) + '\n';
+    body_ += "restore weightStep " + std::to_string(records.weights.step) + '\n';
+    body_ += "restore breakSoundPlayed " + Flag(records.weights.breakSoundPlayed) + '\n';
+    body_ += "restore openingCounter " + std::to_string(game.openingCounter) + '\n';
+    const std::pair<const GameField*, const MovingCharacter*> boards[] = {{&game.board1P, &game.character1P},
+                                                                          {&game.board2P, &game.character2P}};
+    for (int player = 0; player < 2; ++player) {
+        const GameField& board = *boards[player].first;
+        const MovingCharacter& pair = *boards[player].second;
+        body_ += "restore board " + std::to_string(player) + " nextKind1 " + std::to_string(pair.nextKind1) +
+                 " nextKind2 " + std::to_string(pair.nextKind2) + " turnArmed " + Flag(pair.turnArmed) +
+                 " landings " + std::to_string(pair.landings) + " speed1P " + std::to_string(pair.speed1P) +
+                 " wins " + std::to_string(board.wins) + " level " + std::to_string(board.level) + " weightInterval " + std::to_string(board.weightInterval) + " attack " +
+                 std::to_string(board.attack) + " turnStartRemoved " + std::to_string(board.turnStartRemoved) +
+                 " busy " + Flag(board.busy) + " erasedThisTurn " + Flag(board.erasedThisTurn) +
+                 " nuisanceDropped " + Flag(board.nuisanceDropped) + '\n';
+    }
+    for (std::size_t table = 0; table < records.highScores.size(); ++table)
+        for (std::size_t rank = 0; rank < records.highScores[table].size(); ++rank) {
+            const shighScore& entry = records.highScores[table][rank];
+            body_ += "restore highScore " + std::to_string(table) + ' ' + std::to_string(rank + 1) + ' ' +
+                     std::to_string(entry.Score) + ' ' + std::to_string(entry.Level) + ' ' + Escaped(entry.Name) + '\n';
+        }
+    for (const auto& [name, label] : kLabels)
+        body_ += std::string("restore label ") + name + ' ' + Escaped(form.LabelText(label)) + '\n';
+}
+
+void MatchRecorder::WriteChangedOptions(const MainForm& form)
+{
+    const GameOptions& options = form.Records().options;
+    const GameManager& game = form.Game();
+    const std::array<std::int32_t, 2> speeds{game.character1P.speed2P, game.character2P.speed2P};
+    std::string changes;
+    for (const OptionField& field : kOptionFields)
+        if (field.read(options) != field.read(options_))
+            changes += std::string("set ") + field.name + ' ' + std::to_string(field.read(options)) + '\n';
+    for (int player = 0; player < 2; ++player)
+        if (speeds[static_cast<std::size_t>(player)] != speeds_[static_cast<std::size_t>(player)])
+            changes += "speed " + std::to_string(player) + ' ' +
+                       std::to_string(speeds[static_cast<std::size_t>(player)]) + '\n';
+    if (changes.empty())
+        return;
+    FlushTicks();
+    body_ += changes;
+    options_ = options;
+    speeds_ = speeds;
+}
+
+void MatchRecorder::Paused()
+{
+    if (!recording_)
+        return;
+    FlushTicks();
+    body_ += "pause\n";
+}
+
+void MatchRecorder::BeforeTick(const MainForm& form, const TickInput& input)
+{
+    if (!recording_)
+        return;
+    WriteChangedOptions(form);
+    tickInput_ = input;
+}
+
+void MatchRecorder::NameTyped(const std::string& name)
+{
+    if (!recording_)
+        return;
+    // The name is asked during the tick that ends the match: it goes before that tick.
+    FlushTicks();
+    body_ += "name " + OnOneLine(name) + '\n';
+}
+
+void MatchRecorder::MatchEnded(const MatchOutcome& outcome)
+{
+    if (recording_)
+        outcome_ = outcome;
+}
+
+void MatchRecorder::AfterTick(const MainForm& form)
+{
+    if (!recording_)
+        return;
+    if (pending_ > 0 && !(tickInput_ == pendingInput_))
+        FlushTicks();
+    pendingInput_ = tickInput_;
+    ++pending_;
+    ++header_.ticks;
+    if (outcome_) {
+        header_.ending = ReplayHeader::Ending::GameOver;
+        if (header_.players == 2) {
+            header_.winner = outcome_->loser == 0 ? 2 : 1;
+        } else {
+            header_.score = outcome_->score;
+            header_.level = outcome_->level;
+            header_.highScore = outcome_->rank > 0;
+        }
+        Finish(form);
+    }
+}
+
+void MatchRecorder::Abandon(const MainForm& form)
+{
+    if (recording_)
+        Finish(form);
+}
+
+void MatchRecorder::FlushTicks()
+{
+    if (pending_ == 0)
+        return;
+    body_ += "tick " + std::to_string(pending_);
+    for (int slot = 0; slot < kKeySlots; ++slot)
+        if (pendingInput_.Requested(slot))
+            body_ += ' ' + std::to_string(slot);
+    body_ += '\n';
+    pending_ = 0;
+}
+
+void MatchRecorder::Finish(const MainForm& form)
+{
+    WriteChangedOptions(form);
+    FlushTicks();
+    if (header_.ending == ReplayHeader::Ending::Abandoned && header_.players == 1) {
+        header_.score = form.Game().board1P.score;
+        header_.level = form.Game().board1P.level;
+    }
+    body_ += "dump\n";
+    recording_ = false;
+    Replay replay{header_, WriteReplayHeader(header_) + body_};
+    body_.clear();
+    if (sink_)
+        sink_(std::move(replay));
+}
