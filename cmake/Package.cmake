@@ -76,8 +76,9 @@ string(JOIN "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "Every so many erased cells a 16-ton weight crushes a column."
   ""
   "One player climbs levels, with a high-score table per rule set; two players"
-  "share one keyboard or use joysticks. Includes vozerore2-sim, which replays a"
-  "match from a script without a window.")
+  "share one keyboard or use joysticks. Every match is saved as a replay to watch"
+  "again at up to four times the speed; vozerore2-sim plays a replay or any other"
+  "match script without a window.")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
