@@ -1,6 +1,7 @@
-# The game on a desktop: the menu entry, the software-centre description, the icons
-# and the manual pages; the screenshot program; the checks of these files; and the
-# Debian package that `cpack -G DEB` builds from what `cmake --install` installs.
+# The game on a desktop: the menu entry, the software-centre description, the icons,
+# the file type of replays and the manual pages; the screenshot program; the checks of
+# these files; and the Debian package that `cpack -G DEB` builds from what
+# `cmake --install` installs.
 
 set(VOZERORE_APP_ID example.vozerore.Vozerore2)
 set(VOZERORE_DESKTOP_DIR ${PROJECT_SOURCE_DIR}/resources/desktop)
@@ -10,6 +11,9 @@ set(VOZERORE_DESKTOP_DIR ${PROJECT_SOURCE_DIR}/resources/desktop)
 install(FILES ${VOZERORE_DESKTOP_DIR}/${VOZERORE_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${VOZERORE_DESKTOP_DIR}/${VOZERORE_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+# Replay files (*.vzreplay) as a file type of their own, opened by the menu entry; Debian's
+# shared-mime-info rebuilds its database when a package adds a file here.
+install(FILES ${VOZERORE_DESKTOP_DIR}/${VOZERORE_APP_ID}.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 
 # The manual pages, compressed as Debian keeps them.
 set(VOZERORE_MAN_PAGES vozerore2.6 vozerore2-sim.6)
@@ -30,8 +34,9 @@ install(FILES ${_compressed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 add_executable(vozerore2-screenshot tools/screenshot/ScreenshotMain.cpp)
 target_link_libraries(vozerore2-screenshot PRIVATE vozerore_window)
 
-# The desktop files pass the freedesktop and AppStream validators, install where a
-# desktop looks for them, and the manual pages read cleanly.
+# The desktop files pass the freedesktop and AppStream validators, the replay file type
+# builds into a MIME database that recognises replays, everything installs where a
+# desktop looks for it, and the manual pages read cleanly.
 set(_check ${PROJECT_SOURCE_DIR}/tests/package/check_package.sh)
 set(_check_environment
   "SOURCE_DIR=${PROJECT_SOURCE_DIR}"
@@ -40,7 +45,7 @@ set(_check_environment
   "APP_ID=${VOZERORE_APP_ID}"
   "SIM=$<TARGET_FILE:vozerore2-sim>"
   "SCREENSHOT=$<TARGET_FILE:vozerore2-screenshot>")
-foreach(_part IN ITEMS desktop_entry metainfo installed_tree man_pages screenshot debian_package)
+foreach(_part IN ITEMS desktop_entry metainfo mime_type installed_tree man_pages screenshot debian_package)
   add_test(NAME package_${_part} COMMAND bash ${_check} ${_part})
   set_tests_properties(package_${_part} PROPERTIES ENVIRONMENT "${_check_environment}")
 endforeach()
@@ -48,7 +53,7 @@ endforeach()
 set_tests_properties(package_installed_tree package_debian_package PROPERTIES RESOURCE_LOCK build_install)
 # These check files, not our code: the sanitizer pass of the test command leaves them out
 # (label "files"); the screenshot program runs there too.
-set_tests_properties(package_desktop_entry package_metainfo package_installed_tree package_man_pages
+set_tests_properties(package_desktop_entry package_metainfo package_mime_type package_installed_tree package_man_pages
   package_debian_package PROPERTIES LABELS files)
 
 # `cpack -G DEB`: a Debian 12 package. The libraries come from dpkg-shlibdeps (Qt's X11
@@ -71,8 +76,9 @@ string(JOIN "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "Every so many erased cells a 16-ton weight crushes a column."
   ""
   "One player climbs levels, with a high-score table per rule set; two players"
-  "share one keyboard or use joysticks. Includes vozerore2-sim, which replays a"
-  "match from a script without a window.")
+  "share one keyboard or use joysticks. Every match is saved as a replay to watch"
+  "again at up to four times the speed; vozerore2-sim plays a replay or any other"
+  "match script without a window.")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

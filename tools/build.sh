@@ -27,6 +27,7 @@ packages=(
     timgm6mb-soundfont fonts-ipafont-gothic fonts-liberation2
     libgtest-dev libbenchmark-dev
     desktop-file-utils appstream man-db dpkg-dev file
+    libxml2-utils shared-mime-info libglib2.0-bin
 )
 
 missing=()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks of the game as a desktop installs it, one part per run:
 #
-#   check_package.sh desktop_entry|metainfo|installed_tree|man_pages|screenshot|debian_package
+#   check_package.sh desktop_entry|metainfo|mime_type|installed_tree|man_pages|screenshot|debian_package
 #
 # CTest gives the folders, the version, the application id and the programs in the
 # environment (cmake/Package.cmake). Every failure is printed; the run fails if any was.
@@ -11,6 +11,8 @@ set -uo pipefail
 
 desktop_file=$SOURCE_DIR/resources/desktop/$APP_ID.desktop
 metainfo_file=$SOURCE_DIR/resources/desktop/$APP_ID.metainfo.xml
+mime_file=$SOURCE_DIR/resources/desktop/$APP_ID.xml
+replay_type=application/x-vozerore2-replay
 screenshot_file=$SOURCE_DIR/resources/screenshots/two-players.png
 icon_sizes=(16 22 24 32 48 64 128 256 512)
 failures=0
@@ -43,7 +45,8 @@ metainfo_match() {
 check_desktop_entry() {
     desktop-file-validate "$desktop_file" || fail "desktop-file-validate rejects $desktop_file"
     [ "$(desktop_value "$desktop_file" Icon)" = "$APP_ID" ] || fail "the menu entry's icon is not $APP_ID"
-    [ "$(desktop_value "$desktop_file" Exec)" = vozerore2 ] || fail "the menu entry does not start vozerore2"
+    [ "$(desktop_value "$desktop_file" Exec)" = "vozerore2 %f" ] || fail "the menu entry does not start vozerore2 [FILE]"
+    [ "$(desktop_value "$desktop_file" MimeType)" = "$replay_type;" ] || fail "the menu entry does not open $replay_type"
     [ "$(desktop_value "$desktop_file" Categories)" = "Game;BlocksGame;" ] || fail "the categories are not Game;BlocksGame;"
     local key
     for key in 'Name\[ja\]' 'Comment\[ja\]' 'Keywords' 'Keywords\[ja\]'; do
@@ -60,6 +63,56 @@ check_metainfo() {
     newest=$(metainfo_match '.*<release version="\([^"]*\)".*')
     [ "$newest" = "$PROJECT_VERSION" ] || fail "the newest release is $newest, the project is $PROJECT_VERSION"
     grep -q '<content_rating type="oars-1.1"' "$metainfo_file" || fail "no OARS content rating"
+    [ "$(metainfo_match '.*<mediatype>\(.*\)<\/mediatype>.*')" = "$replay_type" ] || fail "the metainfo does not provide $replay_type"
+}
+
+# A string constant of core/ReplayHeader.h, by its name.
+replay_constant() {
+    sed -n "s/.* $1 = \"\(.*\)\";.*/\1/p" "$SOURCE_DIR/core/ReplayHeader.h"
+}
+
+# The file type of replays: the XML is well formed, names the replays as the game writes
+# them, builds into a MIME database without a warning, and that database tells a replay
+# from other text files by its name and by its first line.
+check_mime_type() {
+    xmllint --noout "$mime_file" || fail "xmllint rejects $mime_file"
+    [ "$(sed -n 's/.*<mime-type type="\([^"]*\)".*/\1/p' "$mime_file")" = "$replay_type" ] ||
+        fail "$mime_file does not define $replay_type"
+    local extension prefix
+    extension=$(replay_constant kReplayExtension)
+    prefix=$(replay_constant kReplayFormatPrefix)
+    [ -n "$extension" ] && [ -n "$prefix" ] || fail "core/ReplayHeader.h names no replay extension or format line"
+    grep -qF "<glob pattern=\"*$extension\"/>" "$mime_file" || fail "the glob is not *$extension"
+    grep -qF "<match type=\"string\" offset=\"0\" value=\"$prefix\"/>" "$mime_file" ||
+        fail "the magic is not \"$prefix\" at offset 0"
+
+    # A database of the freedesktop types and ours alone, in a tree that only these
+    # commands look in.
+    local share=$scratch/mime-tree messages
+    local look_here=(env GIO_USE_VFS=local XDG_DATA_HOME="$scratch/no-home" XDG_DATA_DIRS="$share")
+    mkdir -p "$share/mime/packages"
+    cp /usr/share/mime/packages/freedesktop.org.xml "$mime_file" "$share/mime/packages/"
+    messages=$("${look_here[@]}" update-mime-database "$share/mime" 2>&1) || fail "update-mime-database failed: $messages"
+    [ -z "$messages" ] || fail "update-mime-database warns: $messages"
+    grep -qFx "$replay_type text/plain" "$share/mime/subclasses" || fail "$replay_type is not a kind of text/plain"
+
+    # name, first line, the type a desktop sees
+    local cases=(
+        "match$extension|${prefix}1|$replay_type"
+        "match-without-extension|${prefix}1|$replay_type"
+        "newer-format|${prefix}2|$replay_type"
+        "notes|# vozerore2 notes|text/plain"
+        "notes.txt|${prefix}1|text/plain"
+    )
+    local entry name first expected seen
+    mkdir -p "$scratch/mime-files"
+    for entry in "${cases[@]}"; do
+        IFS='|' read -r name first expected <<<"$entry"
+        printf '%s\nboot\nstart\ntick 10\ndump\n' "$first" >"$scratch/mime-files/$name"
+        seen=$("${look_here[@]}" gio info -a standard::content-type "$scratch/mime-files/$name" |
+            sed -n 's/^ *standard::content-type: //p')
+        [ "$seen" = "$expected" ] || fail "$name starting \"$first\" is seen as '$seen', not $expected"
+    done
 }
 
 check_installed_tree() {
@@ -71,7 +124,7 @@ check_installed_tree() {
     local usr=$root$prefix share=$root$prefix/share
     local file
     for file in bin/vozerore2 bin/vozerore2-sim share/vozerore2/ORIGINAL.MID share/vozerore2/PLIMBER2.MID \
-        "share/applications/$APP_ID.desktop" "share/metainfo/$APP_ID.metainfo.xml" \
+        "share/applications/$APP_ID.desktop" "share/metainfo/$APP_ID.metainfo.xml" "share/mime/packages/$APP_ID.xml" \
         share/man/man6/vozerore2.6.gz share/man/man6/vozerore2-sim.6.gz; do
         [ -f "$usr/$file" ] || fail "not installed: $prefix/$file"
     done
@@ -147,16 +200,16 @@ check_debian_package() {
     prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$BUILD_DIR/CMakeCache.txt")
     for need in bin/vozerore2 bin/vozerore2-sim share/vozerore2/PLIMBER2.MID "share/applications/$APP_ID.desktop" \
         "share/metainfo/$APP_ID.metainfo.xml" "share/icons/hicolor/512x512/apps/$APP_ID.png" \
-        share/man/man6/vozerore2.6.gz; do
+        "share/mime/packages/$APP_ID.xml" share/man/man6/vozerore2.6.gz; do
         grep -q " \.$prefix/$need\$" <<<"$listing" || fail "the package lacks $prefix/$need"
     done
 }
 
 part=${1:-}
 case "$part" in
-desktop_entry | metainfo | installed_tree | man_pages | screenshot | debian_package) "check_$part" ;;
+desktop_entry | metainfo | mime_type | installed_tree | man_pages | screenshot | debian_package) "check_$part" ;;
 *)
-    echo "usage: $0 desktop_entry|metainfo|installed_tree|man_pages|screenshot|debian_package" >&2
+    echo "usage: $0 desktop_entry|metainfo|mime_type|installed_tree|man_pages|screenshot|debian_package" >&2
     exit 2
     ;;
 esac
