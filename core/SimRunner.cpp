@@ -378,6 +378,8 @@ SimRunner::SimRunner(const SeatsMaker& makeSeats)
     if (makeSeats)
         seats_ = makeSeats(keyboard_, records_.keys);
 }
+SimRunner::SimRunner(const ShownOn& shown) : shown_(shown) { view_.arrangedWindow = &shown.window; }
+
 SimRunner::~SimRunner() = default;
 
 void SimRunner::SetComputer(int player, int level)
@@ -399,7 +401,12 @@ void SimRunner::SetOption(const std::string& name, std::int32_t value)
 void SimRunner::Boot()
 {
     KeyboardState& keyboard = seats_ ? static_cast<KeyboardState&>(*seats_) : keyboard_;
-    Platform platform{view_, labels_, canvas_, keyboard, joysticks_, waves_};
+    Platform platform{view_,
+                      shown_ ? shown_->labels : static_cast<LabelOutput&>(labels_),
+                      shown_ ? shown_->canvas : static_cast<BoardCanvas&>(canvas_),
+                      keyboard,
+                      joysticks_,
+                      shown_ ? shown_->waves : static_cast<WaveOutput&>(waves_)};
     form_ = std::make_unique<MainForm>(records_, platform);
     form_->FormCreate(storedSettings_);
 }

@@ -25,8 +25,16 @@ public:
     bool MenuChecked(MenuItem item) const override { return menuChecked_[Index(item)]; }
     void SetMenuChecked(MenuItem item, bool checked) override;
     void SetCaption(const std::string& text) override { caption = text; }
-    void ArrangeControls(int) override {}
-    void CenterWindow() override {}
+    void ArrangeControls(int players) override
+    {
+        if (arrangedWindow)
+            arrangedWindow->ArrangeControls(players);
+    }
+    void CenterWindow() override
+    {
+        if (arrangedWindow)
+            arrangedWindow->CenterWindow();
+    }
     bool Confirm(const std::string& question) override
     {
         questions.push_back(question);
@@ -41,6 +49,8 @@ public:
     bool answer = true;
     // The text for the next name box; used once.
     std::optional<std::string> nextName;
+    // A window whose controls are arranged as this view's would be (none: nothing is).
+    MainWindowView* arrangedWindow = nullptr;
 
 private:
     template <typename E>
@@ -103,7 +113,18 @@ public:
     // keyboard; without it the runner refuses `cpu` lines.
     using SeatsMaker = std::function<std::unique_ptr<PlayerSeats>(KeyboardState& script, const KeyBindings& bindings)>;
 
+    // A window that shows the game the runner plays (a replay being watched): its
+    // labels, boards and sounds, and its controls arranged for the players. Its timers,
+    // menus and caption stay the runner's own.
+    struct ShownOn {
+        MainWindowView& window;
+        LabelOutput& labels;
+        BoardCanvas& canvas;
+        WaveOutput& waves;
+    };
+
     explicit SimRunner(const SeatsMaker& makeSeats = {});
+    explicit SimRunner(const ShownOn& shown);
     ~SimRunner();
 
     // Runs a whole script; returns the exit status (0, or 2 on a script error, with
@@ -141,6 +162,7 @@ private:
     RecordedWaves waves_;
     MemoryIniFile storedSettings_;
     std::unique_ptr<MainForm> form_;
+    std::optional<ShownOn> shown_;
     std::int64_t ticks_ = 0;
     // The script is a replay (its first line names the format): it must end with a dump.
     bool isReplay_ = false;

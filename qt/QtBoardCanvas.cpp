@@ -248,3 +248,30 @@ void QtBoardCanvas::SetRepaintHandlers(int player, std::function<void(const QRec
     images.repaintShown = std::move(shown);
     images.repaintNext = std::move(next);
 }
+
+QtBoardCanvas::Drawing QtBoardCanvas::Save() const
+{
+    Drawing drawing;
+    for (int player = 0; player < 2; ++player) {
+        const PlayerImages& images = Images(player);
+        drawing.boards[static_cast<std::size_t>(player)] = {images.work.copy(), images.shown.copy(), images.next.copy(),
+                                                            images.workChanged, images.overlay};
+    }
+    return drawing;
+}
+
+void QtBoardCanvas::PutBack(const Drawing& drawing)
+{
+    for (int player = 0; player < 2; ++player) {
+        PlayerImages& images = Images(player);
+        const Drawing::Board& saved = drawing.boards[static_cast<std::size_t>(player)];
+        CopyImage(images.work, saved.work);
+        CopyImage(images.shown, saved.shown);
+        CopyImage(images.next, saved.next);
+        images.workChanged = saved.workChanged;
+        images.overlay = saved.overlay;
+        images.changed = images.shown.rect();
+        RepaintShown(player);
+        RepaintNext(player);
+    }
+}

@@ -59,6 +59,25 @@ public:
     // shown image's handler gets the part that changed since its previous call.
     void SetRepaintHandlers(int player, std::function<void(const QRect&)> shown, std::function<void()> next);
 
+    // Everything drawn so far, to be put back later (while a replay borrows the boards).
+    struct Drawing;
+    Drawing Save() const;
+    // Puts a saved drawing back and repaints the boards and previews.
+    void PutBack(const Drawing& drawing);
+
+private:
+    struct PlayerImages;
+
+public:
+    struct Drawing {
+        struct Board {
+            QImage work, shown, next;
+            bool workChanged = true;
+            QRect overlay;
+        };
+        std::array<Board, 2> boards;
+    };
+
 private:
     // A tick copies the off-screen board to the shown one and draws the pair over it.
     // The shown image differs from the off-screen one only where something was drawn

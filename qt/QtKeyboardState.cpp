@@ -96,6 +96,12 @@ void QtKeyboardState::ReleaseAll()
     downAs_.fill(0);
 }
 
+void QtKeyboardState::ForgetPresses()
+{
+    ReleaseAll();
+    pressedSince_.fill(false);
+}
+
 bool QtKeyboardState::BelongsToWindow(QObject* object) const
 {
     return object->isWidgetType() && static_cast<QWidget*>(object)->window() == &window_;

@@ -33,6 +33,9 @@ public:
 
     // Every key up, "pressed since" latches kept.
     void ReleaseAll();
+    // Every key up and every "pressed since" latch cleared: the keys pressed until now
+    // were meant for something else (watching a replay).
+    void ForgetPresses();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QFont>
 #include <QFrame>
 #include <QLabel>
@@ -26,6 +27,9 @@
 #include "dialogs/HelpWindow.h"
 #include "dialogs/SaveFailureMessage.h"
 #include "window/OpponentSeat.h"
+#include "window/ReplayKeeper.h"
+#include "window/ReplayWatch.h"
+#include "dialogs/TfrmReplay.h"
 #include "window/TfrmMainCommands.h"
 #include "window/TfrmMainSound.h"
 #include "qt/QtBoardCanvas.h"
@@ -157,9 +161,17 @@ TfrmMain::TfrmMain(std::unique_ptr<IniFile> settings)
     FitZoomToScreen();
     opponent_->Choose(LoadOpponent(*settings_));
     SetMark(OpponentEntries()[static_cast<std::size_t>(opponent_->Chosen())], true);
+    keeper_ = std::make_unique<ReplayKeeper>(*this, [this] { return opponent_->Chosen(); });
     const Platform platform{*this, *labels_, canvas_, opponent_->Keyboard(), opponent_->Joysticks(), sound_->Waves()};
     form_ = std::make_unique<MainForm>(records_, platform);
     form_->FormCreate(*settings_);
+    form_->SetRecorder(&keeper_->Recorder());
+    watch_ = std::make_unique<ReplayWatch>(ReplayWatch::Stage{
+        SimRunner::ShownOn{*this, *labels_, canvas_, sound_->Waves()},
+        [this] { HandOverToReplay(); },
+        [this] { TakeBackFromReplay(); },
+        [this](const QString& caption) { setWindowTitle(caption); },
+    });
     tmrMidi_->start();
 }
 
@@ -281,6 +293,7 @@ void TfrmMain::BuildMenu()
     m.mnuPause->setShortcut(Qt::Key_F9);
     m.mnuHighScore =
         AddEntry(m.mnuGame, "mnuHighScore", "ハイスコア(&H)...", [this] { commands_->mnuHighScoreClick(); });
+    m.mnuReplay = AddEntry(m.mnuGame, "mnuReplay", "リプレイ(&R)...", [this] { mnuReplayClick(); });
     m.mnuGame->addSeparator()->setObjectName(QStringLiteral("N1"));
     auto* players = new QActionGroup(this);
     m.N1Player = AddMarkedEntry(m.mnuGame, "N1Player", "&1Player", false, [this] { form_->mnuPlayerClick(1); });
@@ -430,6 +443,9 @@ void TfrmMain::SetMenuEnabled(MenuItem item, bool enabled)
 {
     if (QAction* entry = MenuAction(item))
         entry->setEnabled(enabled);
+    // Replays may be watched when the options may be changed: with no match running.
+    if (item == MenuItem::Option)
+        menu_.mnuReplay->setEnabled(enabled);
 }
 
 bool TfrmMain::MenuChecked(MenuItem item) const { return Marked(MenuAction(item)); }
@@ -537,12 +553,16 @@ void TfrmMain::Shutdown()
     if (shutDown_)
         return;
     shutDown_ = true;
+    if (watch_)
+        watch_->Stop();
     // The help has no owner window: it goes with this one, so that the run ends.
     CloseHelp();
     tmrMain_->stop();
     tmrJoystick_->stop();
     tmrMidi_->stop();
     if (form_) {
+        // A match still being played is kept as it stands.
+        form_->AbandonMatch();
         form_->FormDestroy(*settings_);
         // The factor is stored once there is one: a default that fits this screen need not
         // fit the next.
@@ -551,7 +571,79 @@ void TfrmMain::Shutdown()
         if (opponentChosen_)
             SaveOpponent(*settings_, opponent_->Chosen());
         ReportSaveFailure(this, settings_->EndOperation(), SavedSettings::AtExit);
+        keeper_->Finish();
     }
+}
+
+void TfrmMain::keyPressEvent(QKeyEvent* event)
+{
+    if (watch_ && watch_->Watching() && !event->isAutoRepeat() && watch_->KeyPressed(event->key())) {
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void TfrmMain::mnuReplayClick()
+{
+    if (!menu_.mnuReplay->isEnabled())
+        return;
+    const std::optional<QString> chosen = TfrmReplay::Choose(this, keeper_->Library());
+    activateWindow();
+    if (chosen)
+        WatchReplayFile(*chosen);
+}
+
+bool TfrmMain::WatchReplayFile(const QString& path)
+{
+    std::string text;
+    QString error;
+    if (ReplayLibrary::ReadFile(path, text, error) && watch_->Start(text, path, error))
+        return true;
+    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kApplicationTitle), error, QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("replayRefused"));
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+    activateWindow();
+    return false;
+}
+
+void TfrmMain::HandOverToReplay()
+{
+    LiveState live;
+    live.drawing = canvas_.Save();
+    live.mainTimer = tmrMain_->isActive();
+    live.joystickTimer = tmrJoystick_->isActive();
+    tmrMain_->stop();
+    tmrJoystick_->stop();
+    for (QAction* entry : menuBar()->findChildren<QAction*>()) {
+        live.entriesEnabled[entry] = entry->isEnabled();
+        entry->setEnabled(false);
+    }
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>()) {
+        live.entriesEnabled[menu->menuAction()] = menu->menuAction()->isEnabled();
+        menu->menuAction()->setEnabled(false);
+    }
+    live_ = std::move(live);
+    keyboard_->ForgetPresses();
+}
+
+void TfrmMain::TakeBackFromReplay()
+{
+    if (!live_)
+        return;
+    canvas_.PutBack(live_->drawing);
+    for (const auto& [entry, enabled] : live_->entriesEnabled)
+        entry->setEnabled(enabled);
+    for (int label = 0; label < kLabelCount; ++label)
+        labels_->SetText(static_cast<Label>(label), form_->LabelText(static_cast<Label>(label)));
+    ArrangeControls(records_.options.Players == 1 ? 1 : 2);
+    CenterWindow();
+    SetCaption(form_->Caption());
+    keyboard_->ForgetPresses();
+    SetTimerEnabled(Timer::Main, live_->mainTimer);
+    SetTimerEnabled(Timer::Joystick, live_->joystickTimer);
+    live_.reset();
 }
 
 void TfrmMain::mnuStartClick()

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 
 class QAction;
 class QCloseEvent;
+class QKeyEvent;
 class QShowEvent;
 class QFrame;
 class QScreen;
@@ -27,6 +29,8 @@ class QTimer;
 class QtKeyboardState;
 class QtLabels;
 class OpponentSeat;
+class ReplayKeeper;
+class ReplayWatch;
 class TfrmMainCommands;
 class TfrmMainSound;
 
@@ -36,6 +40,7 @@ struct MainMenu {
     QAction* mnuStart = nullptr;
     QAction* mnuPause = nullptr;
     QAction* mnuHighScore = nullptr;
+    QAction* mnuReplay = nullptr;
     QAction* N1Player = nullptr;  // data 1 (the number of players)
     QAction* N2Player = nullptr;  // data 2
     QAction* mnuExit = nullptr;
@@ -114,6 +119,14 @@ public:
     // board from the next start on, kept in the settings.
     void mnuOpponentClick(int level);
     OpponentSeat& Opponent() { return *opponent_; }
+
+    // "リプレイ(&R)...": the list of saved matches; the one chosen is watched.
+    void mnuReplayClick();
+    // Watches a replay file in this window; a file that cannot be watched is told in a
+    // message and changes nothing. True when watching started.
+    bool WatchReplayFile(const QString& path);
+    ReplayKeeper& Replays() { return *keeper_; }
+    ReplayWatch& Watch() { return *watch_; }
     // tmrMain: the computer, when seated, chooses its keys, then the game ticks.
     void tmrMainTimer();
 
@@ -142,6 +155,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -156,6 +170,10 @@ private:
     QTimer* TimerOf(Timer timer) const;
     // Stops the timers and runs FormDestroy, the first time only.
     void Shutdown();
+    // A replay borrows the boards, labels and sound: the live game's timers and the
+    // menus stop, and its pictures are kept aside; taking them back restores all.
+    void HandOverToReplay();
+    void TakeBackFromReplay();
 
     std::array<QAction*, kStrongestOpponent + 1> OpponentEntries() const;
     std::array<QAction*, kLargestZoom> ZoomEntries() const;
@@ -191,7 +209,9 @@ private:
     std::unique_ptr<OpponentSeat> opponent_;
     std::unique_ptr<TfrmMainCommands> commands_;
     std::unique_ptr<IniFile> settings_;
+    std::unique_ptr<ReplayKeeper> keeper_;
     std::unique_ptr<MainForm> form_;
+    std::unique_ptr<ReplayWatch> watch_;
 
     Controls controls_;
     ClientZoom zoom_;
@@ -210,4 +230,12 @@ private:
     QTimer* tmrJoystick_ = nullptr;
     QTimer* tmrMidi_ = nullptr;
     bool shutDown_ = false;
+    // What a replay being watched put aside.
+    struct LiveState {
+        QtBoardCanvas::Drawing drawing;
+        bool mainTimer = false;
+        bool joystickTimer = false;
+        std::map<QAction*, bool, std::less<>> entriesEnabled;
+    };
+    std::optional<LiveState> live_;
 };

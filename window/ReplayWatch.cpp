@@ -1,0 +1,173 @@
+#include "window/ReplayWatch.h"
+
+#include <sstream>
+#include <utility>
+
+#include <QTimer>
+
+#include "core/MainForm.h"
+#include "core/ReplayHeader.h"
+
+namespace {
+
+constexpr int kTickMilliseconds = 150;
+
+std::vector<std::string> LinesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    std::istringstream stream(text);
+    while (std::getline(stream, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The count and slots of a `tick` line; false for any other line.
+bool ReadTickLine(const std::string& line, std::int64_t& count, std::vector<int>& slots)
+{
+    std::istringstream words(line.substr(0, line.find('#')));
+    std::string command;
+    if (!(words >> command) || command != "tick" || !(words >> count))
+        return false;
+    slots.clear();
+    for (int slot = 0; words >> slot;)
+        slots.push_back(slot);
+    return true;
+}
+
+}  // namespace
+
+ReplayWatch::ReplayWatch(Stage stage) : stage_(std::move(stage)), timer_(new QTimer(this)), linger_(new QTimer(this))
+{
+    timer_->setObjectName(QStringLiteral("tmrReplay"));
+    timer_->setTimerType(Qt::PreciseTimer);
+    connect(timer_, &QTimer::timeout, this, [this] { Step(); });
+    linger_->setSingleShot(true);
+    linger_->setInterval(kLingerMilliseconds);
+    connect(linger_, &QTimer::timeout, this, [this] { Stop(); });
+}
+
+ReplayWatch::~ReplayWatch() { Stop(); }
+
+bool ReplayWatch::Start(const std::string& text, const QString& name, QString& error)
+{
+    const QString cannot = QStringLiteral("リプレイを再生できません。\n%1\n").arg(name);
+    std::string reason;
+    if (!ReadReplayHeader(text, reason)) {
+        error = cannot + QString::fromStdString(reason);
+        return false;
+    }
+    // The whole file is run once without a window first: a file that the runner
+    // refuses anywhere is not watched at all.
+    {
+        SimRunner check;
+        std::istringstream in(text);
+        std::ostringstream out, errors;
+        if (check.Run(in, out, errors) != 0) {
+            std::string message = errors.str();
+            while (!message.empty() && message.back() == '\n')
+                message.pop_back();
+            error = cannot + QString::fromStdString(message);
+            return false;
+        }
+    }
+    Stop();
+    lines_ = LinesOf(text);
+    nextLine_ = 0;
+    ticksLeft_ = 0;
+    ticksShown_ = 0;
+    speed_ = 1;
+    paused_ = false;
+    finished_ = false;
+    stage_.handOver();
+    runner_ = std::make_unique<SimRunner>(stage_.shown);
+    ShowCaption();
+    ApplySpeed();
+    timer_->start();
+    return true;
+}
+
+void ReplayWatch::Step()
+{
+    if (!runner_)
+        return;
+    std::ostringstream ignored;
+    while (ticksLeft_ == 0 && nextLine_ < lines_.size()) {
+        const std::string& line = lines_[nextLine_++];
+        if (ReadTickLine(line, ticksLeft_, slots_))
+            continue;
+        runner_->RunLine(line, static_cast<long>(nextLine_), ignored);
+    }
+    if (ticksLeft_ == 0) {
+        // The end: the last picture stays a moment.
+        timer_->stop();
+        finished_ = true;
+        linger_->start();
+        return;
+    }
+    --ticksLeft_;
+    const std::int64_t before = runner_->Ticks();
+    runner_->Tick(1, slots_);
+    if (runner_->Ticks() != before) {
+        ++ticksShown_;
+        if (onTick)
+            onTick();
+    }
+}
+
+bool ReplayWatch::KeyPressed(int qtKey)
+{
+    if (!runner_)
+        return false;
+    switch (qtKey) {
+    case Qt::Key_1:
+    case Qt::Key_2:
+    case Qt::Key_4:
+        speed_ = qtKey == Qt::Key_1 ? 1 : qtKey == Qt::Key_2 ? 2 : 4;
+        ApplySpeed();
+        ShowCaption();
+        return true;
+    case Qt::Key_F9:
+        if (finished_)
+            return true;
+        paused_ = !paused_;
+        if (paused_)
+            timer_->stop();
+        else
+            timer_->start();
+        ShowCaption();
+        return true;
+    case Qt::Key_Escape:
+    case Qt::Key_F2:
+        Stop();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ReplayWatch::Stop()
+{
+    if (!runner_)
+        return;
+    timer_->stop();
+    linger_->stop();
+    runner_.reset();
+    lines_.clear();
+    stage_.takeBack();
+}
+
+void ReplayWatch::ApplySpeed() { timer_->setInterval(kTickMilliseconds / speed_); }
+
+void ReplayWatch::ShowCaption()
+{
+    QString caption = QString::fromUtf8(kApplicationTitle) + QStringLiteral(" - リプレイ");
+    if (speed_ != 1)
+        caption += QStringLiteral(" (×%1)").arg(speed_);
+    if (paused_)
+        caption += QStringLiteral(" - Pause");
+    stage_.showCaption(caption);
+}
