@@ -145,21 +145,29 @@ NameOrder OrderOf(const QString& fileName)
     return order;
 }
 
-// Why nothing can be written into an existing folder, in words: the likely causes
-// first, the system's own words else.
+// The likely causes of a failed write, in words; the system's own words for others.
+QString ReasonFor(int error)
+{
+    if (error == EROFS)
+        return QStringLiteral("読み取り専用の場所です");
+    if (error == EACCES || error == EPERM)
+        return QStringLiteral("書き込む許可がありません");
+    if (error == ENOSPC || error == EDQUOT)
+        return QStringLiteral("ディスクの空きが足りません");
+    return SystemText(error);
+}
+
+// Why a file could not be written into an existing folder when the system's error is
+// known only as text (the save file's).
 QString WhyNotWritable(const QString& folder, std::size_t bytes, const QString& systemText)
 {
     const QByteArray name = QFile::encodeName(folder);
-    if (::access(name.constData(), W_OK | X_OK) != 0) {
-        if (errno == EROFS)
-            return QStringLiteral("読み取り専用の場所です");
-        if (errno == EACCES || errno == EPERM)
-            return QStringLiteral("書き込む許可がありません");
-    }
+    if (::access(name.constData(), W_OK | X_OK) != 0 && (errno == EROFS || errno == EACCES || errno == EPERM))
+        return ReasonFor(errno);
     struct statvfs disk {};
-    if (::statvfs(name.constData(), &disk) == 0 &&
+    if (::statvfs(name.constData(), &disk) == 0 && disk.f_blocks > 0 &&
         static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < bytes + 4096)
-        return QStringLiteral("ディスクの空きが足りません");
+        return ReasonFor(ENOSPC);
     return systemText;
 }
 
@@ -186,7 +194,7 @@ bool MakeFolder(const QString& folder, QString& error)
             continue;
         const int failure = errno;
         error = SaveError(QStringLiteral("フォルダー「%1」を作れません（%2）。")
-                              .arg(folder, WhyNotWritable(QFileInfo(step).path(), 0, SystemText(failure))));
+                              .arg(folder, ReasonFor(failure)));
         return false;
     }
     return true;
@@ -207,7 +215,7 @@ bool ReserveName(const QString& folder, const QString& baseName, QString& path, 
             continue;
         const int failure = errno;
         error = SaveError(QStringLiteral("フォルダー「%1」に書き込めません（%2）。")
-                              .arg(folder, WhyNotWritable(folder, 0, SystemText(failure))));
+                              .arg(folder, ReasonFor(failure)));
         return false;
     }
     error = SaveError(QStringLiteral("フォルダー「%1」に同じ日時のリプレイが多すぎます。").arg(folder));
@@ -326,7 +334,7 @@ bool ReplayLibrary::Remove(const QString& path, QString& error) const
     if (::unlink(QFile::encodeName(path).constData()) != 0) {
         const int failure = errno;
         error = QStringLiteral("リプレイ「%1」を削除できません（%2）。")
-                    .arg(file.fileName(), WhyNotWritable(folder_, 0, SystemText(failure)));
+                    .arg(file.fileName(), ReasonFor(failure));
         return false;
     }
     return true;
