@@ -1,0 +1,223 @@
+#include "dialogs/TfrmReplay.h"
+
+#include <array>
+#include <cstdint>
+
+#include <QDateTime>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr int kClientWidth = 560;
+constexpr int kClientHeight = 330;
+constexpr int kPathRole = Qt::UserRole;
+// A tick of play lasts 150 ms.
+constexpr std::int64_t kTickMilliseconds = 150;
+
+struct Column {
+    const char* heading;
+    int width;
+    Qt::Alignment alignment;
+};
+constexpr std::array<Column, 5> kColumns{{
+    {"日時", 120, Qt::AlignLeft},
+    {"人数", 150, Qt::AlignLeft},
+    {"ルール", 80, Qt::AlignLeft},
+    {"結果", 130, Qt::AlignLeft},
+    {"長さ", 50, Qt::AlignRight},
+}};
+
+// The local date and time of the match as it was written down.
+QString DateText(const std::string& date)
+{
+    const QDateTime when = QDateTime::fromString(QString::fromStdString(date), Qt::ISODate);
+    return when.isValid() ? when.toString(QStringLiteral("yyyy/MM/dd HH:mm")) : FromUtf8(date);
+}
+
+QString PlayersText(const ReplayHeader& header)
+{
+    if (header.players != 2)
+        return QStringLiteral("1人");
+    if (header.opponent == 0)
+        return QStringLiteral("2人");
+    return QStringLiteral("2人 (コンピュータ Lv%1)").arg(header.opponent);
+}
+
+QString ResultText(const ReplayHeader& header)
+{
+    const bool over = header.ending == ReplayHeader::Ending::GameOver;
+    QString result;
+    if (header.players == 2) {
+        if (!over)
+            result = QStringLiteral("中断");
+        else if (header.winner == 1 || header.winner == 2)
+            result = QStringLiteral("%1Pの勝ち").arg(header.winner);
+        else
+            result = QStringLiteral("引き分け");
+    } else {
+        const QString score = QStringLiteral("%1点 Lv%2").arg(header.score).arg(header.level);
+        result = over ? score : QStringLiteral("中断 (%1)").arg(score);
+    }
+    return header.highScore ? QStringLiteral("★") + result : result;
+}
+
+QString LengthText(std::int64_t ticks)
+{
+    // Counted in steps of whole seconds (20 ticks make 3 seconds), so no length overflows.
+    constexpr std::int64_t kStepSeconds = 3;
+    constexpr std::int64_t kTicksPerStep = kStepSeconds * 1000 / kTickMilliseconds;
+    const std::int64_t seconds = ticks / kTicksPerStep * kStepSeconds + ticks % kTicksPerStep * kTickMilliseconds / 1000;
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+TfrmReplay::TfrmReplay(const ReplayLibrary& library, QWidget* parent) : GameDialog(parent), library_(library)
+{
+    setObjectName(QStringLiteral("frmReplay"));
+    setWindowTitle(QStringLiteral("リプレイ"));
+    setFont(DialogFont(12));
+    MakeFixedDialog(*this, kClientWidth, kClientHeight);
+
+    lvReplays = new QTreeWidget(this);
+    lvReplays->setGeometry(8, 8, kClientWidth - 16, 278);
+    lvReplays->setRootIsDecorated(false);
+    lvReplays->setUniformRowHeights(true);
+    lvReplays->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvReplays->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvReplays->setAllColumnsShowFocus(true);
+    lvReplays->setColumnCount(static_cast<int>(kColumns.size()));
+    QStringList headings;
+    for (const Column& column : kColumns)
+        headings << QString::fromUtf8(column.heading);
+    lvReplays->setHeaderLabels(headings);
+    for (int i = 0; i < static_cast<int>(kColumns.size()); ++i) {
+        lvReplays->setColumnWidth(i, kColumns[static_cast<std::size_t>(i)].width);
+        lvReplays->headerItem()->setTextAlignment(i, kColumns[static_cast<std::size_t>(i)].alignment | Qt::AlignVCenter);
+    }
+    lvReplays->header()->setSectionsMovable(false);
+
+    lblEmpty = PlainLabel(this, QStringLiteral("保存されたリプレイはありません。"), 24, 40);
+    lblEmpty->hide();
+
+    btnWatch = new QPushButton(QStringLiteral("見る(&W)"), this);
+    btnWatch->setGeometry(8, 296, 90, 25);
+    btnWatch->setDefault(true);
+    btnDelete = new QPushButton(QStringLiteral("削除(&D)"), this);
+    btnDelete->setGeometry(104, 296, 90, 25);
+    btnOpen = new QPushButton(QStringLiteral("ファイルを開く(&O)..."), this);
+    btnOpen->setGeometry(200, 296, 140, 25);
+    btnClose = new QPushButton(QStringLiteral("閉じる"), this);
+    btnClose->setGeometry(kClientWidth - 98, 296, 90, 25);
+    for (QPushButton* button : {btnDelete, btnOpen, btnClose})
+        button->setAutoDefault(false);
+
+    connect(btnWatch, &QPushButton::clicked, this, &TfrmReplay::btnWatchClick);
+    connect(btnDelete, &QPushButton::clicked, this, &TfrmReplay::btnDeleteClick);
+    connect(btnOpen, &QPushButton::clicked, this, &TfrmReplay::btnOpenClick);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(lvReplays, &QTreeWidget::itemDoubleClicked, this, &TfrmReplay::btnWatchClick);
+    connect(lvReplays, &QTreeWidget::itemSelectionChanged, this, &TfrmReplay::UpdateButtons);
+
+    askForFile = [this] { return AskForFileWithDialog(); };
+    UpdateButtons();
+}
+
+std::optional<QString> TfrmReplay::Choose(QWidget* parent, const ReplayLibrary& library)
+{
+    TfrmReplay dialog(library, parent);
+    dialog.exec();
+    return dialog.Chosen();
+}
+
+QStringList TfrmReplay::RowTexts(const ReplayHeader& header)
+{
+    return {DateText(header.date), PlayersText(header),
+            header.rules == 1 ? QStringLiteral("ぽよぽよ") : QStringLiteral("オリジナル"), ResultText(header),
+            LengthText(header.ticks)};
+}
+
+void TfrmReplay::FillList(int row)
+{
+    chosen_.reset();
+    lvReplays->clear();
+    for (const ReplayLibrary::Entry& entry : library_.List()) {
+        auto* item = new QTreeWidgetItem(lvReplays, RowTexts(entry.header));
+        item->setData(0, kPathRole, entry.path);
+        item->setToolTip(0, QFileInfo(entry.path).fileName());
+        for (int i = 0; i < static_cast<int>(kColumns.size()); ++i)
+            item->setTextAlignment(i, kColumns[static_cast<std::size_t>(i)].alignment | Qt::AlignVCenter);
+    }
+    const int count = lvReplays->topLevelItemCount();
+    lblEmpty->setVisible(count == 0);
+    lblEmpty->raise();
+    if (count > 0)
+        lvReplays->setCurrentItem(lvReplays->topLevelItem(qBound(0, row, count - 1)));
+    lvReplays->setFocus();
+    UpdateButtons();
+}
+
+void TfrmReplay::UpdateButtons()
+{
+    const bool selected = !SelectedPath().isEmpty();
+    btnWatch->setEnabled(selected);
+    btnDelete->setEnabled(selected);
+}
+
+QString TfrmReplay::SelectedPath() const
+{
+    const QList<QTreeWidgetItem*> selected = lvReplays->selectedItems();
+    return selected.isEmpty() ? QString() : selected.first()->data(0, kPathRole).toString();
+}
+
+void TfrmReplay::btnWatchClick()
+{
+    const QString path = SelectedPath();
+    if (path.isEmpty())
+        return;
+    chosen_ = path;
+    accept();
+}
+
+void TfrmReplay::btnDeleteClick()
+{
+    const QString path = SelectedPath();
+    if (path.isEmpty())
+        return;
+    QMessageBox question(QMessageBox::Question, QStringLiteral("Vododidi!"), QStringLiteral("このリプレイを削除しますか？"),
+                         QMessageBox::Yes | QMessageBox::No, this);
+    question.setTextFormat(Qt::PlainText);
+    question.setDefaultButton(QMessageBox::Yes);
+    question.setEscapeButton(QMessageBox::No);
+    if (question.exec() != QMessageBox::Yes)
+        return;
+    const int row = lvReplays->indexOfTopLevelItem(lvReplays->selectedItems().first());
+    QString error;
+    if (!library_.Remove(path, error)) {
+        QMessageBox failure(QMessageBox::Warning, QStringLiteral("Vozerore! 2"), error, QMessageBox::Ok, this);
+        failure.setTextFormat(Qt::PlainText);
+        failure.exec();
+    }
+    FillList(row);
+}
+
+void TfrmReplay::btnOpenClick()
+{
+    const QString path = askForFile();
+    if (path.isEmpty())
+        return;
+    chosen_ = path;
+    accept();
+}
+
+QString TfrmReplay::AskForFileWithDialog()
+{
+    return QFileDialog::getOpenFileName(this, QStringLiteral("リプレイを開く"), library_.Folder(),
+                                        QStringLiteral("リプレイ (*.vzreplay);;すべてのファイル (*)"));
+}

@@ -1,0 +1,362 @@
+#include "qt/ReplayLibrary.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <tuple>
+#include <utility>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+
+constexpr const char* kFileNameFormat = "yyyy-MM-dd_HH-mm-ss";
+// How many files of the same second are tried before giving up.
+constexpr int kMostCopies = 1000;
+
+// An open file, closed when it goes.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(FileDescriptor&&) = delete;
+    int Get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+QString Extension() { return QString::fromLatin1(kReplayExtension.data(), static_cast<qsizetype>(kReplayExtension.size())); }
+
+QString SystemText(int error) { return qt_error_string(error); }
+
+// Reads to the end, or until more than `limit` bytes are in; false on a read error.
+bool ReadUpTo(int fd, std::int64_t limit, std::string& bytes, int& error)
+{
+    std::string buffer(static_cast<std::size_t>(std::min<std::int64_t>(limit + 1, 64 * 1024)), '\0');
+    while (static_cast<std::int64_t>(bytes.size()) <= limit) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            error = errno;
+            return false;
+        }
+        if (got == 0)
+            break;
+        bytes.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+    return true;
+}
+
+// Opens a file for reading without ever waiting (a pipe with no writer would) and
+// checks that it is a regular file of at most the replay size. On failure no file,
+// and the reason in words.
+FileDescriptor OpenReplayFile(const QString& path, QString& reason)
+{
+    const QByteArray name = QFile::encodeName(path);
+    FileDescriptor file(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    const int openError = errno;
+    struct stat info {};
+    if (file.Get() < 0) {
+        if (openError == ENOENT || openError == ENOTDIR)
+            reason = QStringLiteral("ファイルがありません。");
+        else if (openError == EACCES || openError == EPERM)
+            reason = QStringLiteral("ファイルを読む許可がありません。");
+        else
+            reason = QStringLiteral("開けませんでした（%1）。").arg(SystemText(openError));
+    } else if (::fstat(file.Get(), &info) != 0)
+        reason = QStringLiteral("開けませんでした（%1）。").arg(SystemText(errno));
+    else if (S_ISDIR(info.st_mode))
+        reason = QStringLiteral("フォルダーです。");
+    else if (!S_ISREG(info.st_mode))
+        reason = QStringLiteral("普通のファイルではありません。");
+    else if (info.st_size > ReplayLibrary::kMaxFileSize)
+        reason = QStringLiteral("大きすぎます（リプレイは 1 MB までです）。");
+    else
+        return file;
+    return FileDescriptor(-1);
+}
+
+// The header of a replay file, from its first bytes; nothing for anything that is not
+// a replay.
+std::optional<ReplayHeader> HeaderOf(const QString& path)
+{
+    QString reason;
+    const FileDescriptor file(OpenReplayFile(path, reason));
+    if (file.Get() < 0)
+        return std::nullopt;
+    std::string bytes;
+    int error = 0;
+    if (!ReadUpTo(file.Get(), ReplayLibrary::kHeaderBytes, bytes, error))
+        return std::nullopt;
+    // A line cut at the end of what was read is left out: only whole lines count.
+    if (static_cast<std::int64_t>(bytes.size()) > ReplayLibrary::kHeaderBytes) {
+        bytes.resize(static_cast<std::size_t>(ReplayLibrary::kHeaderBytes));
+        bytes.resize(bytes.rfind('\n') == std::string::npos ? 0 : bytes.rfind('\n') + 1);
+    }
+    std::string ignored;
+    return ReadReplayHeader(bytes, ignored);
+}
+
+// Where a file name falls in the list: the date and time it starts with, then the
+// number of the copy ("…_2", "…_10"; 1 for none), compared as numbers.
+struct NameOrder {
+    QString stem;
+    qulonglong copy = 1;
+    QString name;
+
+    bool operator<(const NameOrder& other) const
+    {
+        return std::tie(stem, copy, name) < std::tie(other.stem, other.copy, other.name);
+    }
+};
+
+NameOrder OrderOf(const QString& fileName)
+{
+    NameOrder order{fileName.chopped(Extension().size()), 1, fileName};
+    const qsizetype underscore = order.stem.lastIndexOf(QLatin1Char('_'));
+    const QString number = underscore < 0 ? QString() : order.stem.mid(underscore + 1);
+    const bool digits =
+        !number.isEmpty() && std::all_of(number.begin(), number.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    bool ok = false;
+    const qulonglong copy = digits ? number.toULongLong(&ok) : 0;
+    if (ok) {
+        order.copy = copy;
+        order.stem.truncate(underscore);
+    }
+    return order;
+}
+
+// The likely causes of a failed write, in words; the system's own words for others.
+QString ReasonFor(int error)
+{
+    if (error == EROFS)
+        return QStringLiteral("読み取り専用の場所です");
+    if (error == EACCES || error == EPERM)
+        return QStringLiteral("書き込む許可がありません");
+    if (error == ENOSPC || error == EDQUOT)
+        return QStringLiteral("ディスクの空きが足りません");
+    return SystemText(error);
+}
+
+// Why a file could not be written into an existing folder when the system's error is
+// known only as text (the save file's).
+QString WhyNotWritable(const QString& folder, std::size_t bytes, const QString& systemText)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    if (::access(name.constData(), W_OK | X_OK) != 0 && (errno == EROFS || errno == EACCES || errno == EPERM))
+        return ReasonFor(errno);
+    struct statvfs disk {};
+    if (::statvfs(name.constData(), &disk) == 0 && disk.f_blocks > 0 &&
+        static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < bytes + 4096)
+        return ReasonFor(ENOSPC);
+    return systemText;
+}
+
+QString SaveError(const QString& what) { return QStringLiteral("リプレイを保存できません。") + what; }
+
+// Makes the folder and the missing folders above it, each for its owner only.
+bool MakeFolder(const QString& folder, QString& error)
+{
+    QString path = QDir::cleanPath(QDir(folder).absolutePath());
+    QStringList missing;
+    while (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
+        missing.prepend(path);
+        const QString parent = QFileInfo(path).path();
+        if (parent == path)
+            break;
+        path = parent;
+    }
+    if (!QFileInfo(path).isDir()) {
+        error = SaveError(QStringLiteral("フォルダー「%1」の場所にファイルがあります。").arg(folder));
+        return false;
+    }
+    for (const QString& step : missing) {
+        if (::mkdir(QFile::encodeName(step).constData(), S_IRWXU) == 0 || (errno == EEXIST && QFileInfo(step).isDir()))
+            continue;
+        const int failure = errno;
+        error = SaveError(QStringLiteral("フォルダー「%1」を作れません（%2）。")
+                              .arg(folder, ReasonFor(failure)));
+        return false;
+    }
+    return true;
+}
+
+// Takes the first free name of the series by making an empty file of it, so that no
+// one else's file is ever replaced. The empty file is not a replay: the list skips it.
+bool ReserveName(const QString& folder, const QString& baseName, QString& path, QString& error)
+{
+    for (int copy = 1; copy <= kMostCopies; ++copy) {
+        const QString suffix = copy == 1 ? QString() : QStringLiteral("_%1").arg(copy);
+        path = QDir(folder).filePath(baseName + suffix + Extension());
+        const FileDescriptor file(
+            ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600));
+        if (file.Get() >= 0)
+            return true;
+        if (errno == EEXIST)
+            continue;
+        const int failure = errno;
+        error = SaveError(QStringLiteral("フォルダー「%1」に書き込めません（%2）。")
+                              .arg(folder, ReasonFor(failure)));
+        return false;
+    }
+    error = SaveError(QStringLiteral("フォルダー「%1」に同じ日時のリプレイが多すぎます。").arg(folder));
+    return false;
+}
+
+// Writes the text over the reserved file as a whole: it goes to a temporary file beside
+// it, which then takes its place. Unbuffered, and written until all is written, so a
+// write cut short (a full disk) shows at once.
+bool WriteWhole(const QString& path, const std::string& text, QString& systemText)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        systemText = file.errorString();
+        return false;
+    }
+    for (std::size_t done = 0; done < text.size();) {
+        const qint64 wrote = file.write(text.data() + done, static_cast<qint64>(text.size() - done));
+        if (wrote <= 0) {
+            systemText = file.errorString();
+            return false;
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    if (!file.commit()) {
+        systemText = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+QString ReplayLibrary::DefaultFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/vozerore2/replays");
+}
+
+ReplayLibrary::ReplayLibrary(QString folder) : folder_(std::move(folder)) {}
+
+QString ReplayLibrary::BaseNameFor(const ReplayHeader& header)
+{
+    // The date keeps the offset it was written with, so the name shows the local time
+    // of the match.
+    QDateTime when = QDateTime::fromString(QString::fromStdString(header.date), Qt::ISODate);
+    if (!when.isValid())
+        when = QDateTime::currentDateTime();
+    return when.toString(QString::fromLatin1(kFileNameFormat));
+}
+
+std::vector<ReplayLibrary::Entry> ReplayLibrary::List() const
+{
+    const QDir folder(folder_);
+    const QStringList names = folder.entryList({QStringLiteral("*") + Extension()},
+                                               QDir::Files | QDir::System | QDir::Hidden, QDir::NoSort);
+    std::vector<std::pair<NameOrder, Entry>> found;
+    for (const QString& name : names) {
+        const QString path = folder.filePath(name);
+        if (std::optional<ReplayHeader> header = HeaderOf(path))
+            found.push_back({OrderOf(name), Entry{path, std::move(*header)}});
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return b.first < a.first; });
+    std::vector<Entry> entries;
+    entries.reserve(found.size());
+    for (auto& [order, entry] : found)
+        entries.push_back(std::move(entry));
+    return entries;
+}
+
+bool ReplayLibrary::Save(const std::string& text, const ReplayHeader& header, QString& savedPath, QString& error) const
+{
+    if (!MakeFolder(folder_, error))
+        return false;
+    QString path;
+    if (!ReserveName(folder_, BaseNameFor(header), path, error))
+        return false;
+    QString systemText;
+    if (!WriteWhole(path, text, systemText)) {
+        QFile::remove(path);
+        error = SaveError(QStringLiteral("フォルダー「%1」に書き込めません（%2）。")
+                              .arg(folder_, WhyNotWritable(folder_, text.size(), systemText)));
+        return false;
+    }
+    savedPath = path;
+    Prune(path);
+    return true;
+}
+
+// Removes the replays beyond the newest kKept that did not enter a high-score table;
+// never the one just saved, even when its date is older than the others'.
+void ReplayLibrary::Prune(const QString& keep) const
+{
+    const std::vector<Entry> entries = List();
+    for (std::size_t i = kKept; i < entries.size(); ++i)
+        if (!entries[i].header.highScore && entries[i].path != keep)
+            QFile::remove(entries[i].path);
+}
+
+bool ReplayLibrary::Remove(const QString& path, QString& error) const
+{
+    const QFileInfo file(path);
+    const QString folder = QFileInfo(folder_).canonicalFilePath();
+    const QString parent = QFileInfo(file.absolutePath()).canonicalFilePath();
+    if (folder.isEmpty() || parent != folder || !file.fileName().endsWith(Extension())) {
+        error = QStringLiteral("「%1」はリプレイのフォルダー「%2」のリプレイではないので、削除しません。").arg(path, folder_);
+        return false;
+    }
+    if (!file.exists() && !file.isSymLink()) {
+        error = QStringLiteral("リプレイ「%1」はもうありません。").arg(file.fileName());
+        return false;
+    }
+    if (file.isDir() && !file.isSymLink()) {
+        error = QStringLiteral("「%1」はフォルダーなので、削除しません。").arg(file.fileName());
+        return false;
+    }
+    if (::unlink(QFile::encodeName(path).constData()) != 0) {
+        const int failure = errno;
+        error = QStringLiteral("リプレイ「%1」を削除できません（%2）。")
+                    .arg(file.fileName(), ReasonFor(failure));
+        return false;
+    }
+    return true;
+}
+
+bool ReplayLibrary::ReadFile(const QString& path, std::string& text, QString& error)
+{
+    const auto fail = [&](const QString& reason) {
+        error = QStringLiteral("リプレイ「%1」を開けません。%2").arg(path, reason);
+        return false;
+    };
+    QString reason;
+    const FileDescriptor file(OpenReplayFile(path, reason));
+    if (file.Get() < 0)
+        return fail(reason);
+    std::string bytes;
+    int failure = 0;
+    if (!ReadUpTo(file.Get(), kMaxFileSize, bytes, failure))
+        return fail(QStringLiteral("読み込めませんでした（%1）。").arg(SystemText(failure)));
+    // It grew while it was read.
+    if (static_cast<std::int64_t>(bytes.size()) > kMaxFileSize)
+        return fail(QStringLiteral("大きすぎます（リプレイは 1 MB までです）。"));
+    text = std::move(bytes);
+    return true;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <QString>
+
+#include "core/ReplayHeader.h"
+
+// The folder of saved matches. Every match played in the window is saved here when it
+// ends; the newest kKept are kept, and every one that entered a high-score table. No
+// widgets: the game saves from a worker thread, so that a slow disk never holds up play.
+class ReplayLibrary {
+public:
+    static constexpr int kKept = 200;
+    // The largest file taken for a replay: a long match is a few hundred kilobytes.
+    static constexpr std::int64_t kMaxFileSize = 1 << 20;
+    // How much of a file the list reads for its header.
+    static constexpr std::int64_t kHeaderBytes = 4096;
+
+    // $XDG_DATA_HOME/vozerore2/replays, by default ~/.local/share/vozerore2/replays.
+    static QString DefaultFolder();
+
+    explicit ReplayLibrary(QString folder = DefaultFolder());
+
+    const QString& Folder() const { return folder_; }
+
+    struct Entry {
+        QString path;
+        ReplayHeader header;
+    };
+
+    // The replays in the folder, newest first (by file name, which starts with the
+    // local date and time the match began). Only "*.vzreplay" regular files of at most
+    // kMaxFileSize bytes whose start reads as a replay header are listed; only their
+    // first kHeaderBytes are read.
+    std::vector<Entry> List() const;
+
+    // Saves a finished match as a new file named after the header's date,
+    // "2026-12-13_04-12-05.vzreplay" ("…_2.vzreplay", "…_3…" when the name is taken),
+    // creating the folder (only its owner may enter it) when missing. The file appears
+    // whole or not at all, and never takes the place of another file. Then the oldest
+    // replays beyond the newest kKept are removed, except those that entered a
+    // high-score table. True with the new file's path; false with the reason, in
+    // Japanese, naming the folder. One call at a time; any thread.
+    bool Save(const std::string& text, const ReplayHeader& header, QString& savedPath, QString& error) const;
+
+    // Removes one replay of the folder; a path elsewhere is refused.
+    bool Remove(const QString& path, QString& error) const;
+
+    // A whole replay file for watching: a regular file of at most kMaxFileSize bytes.
+    // False with the reason in Japanese otherwise (missing, a folder, too large,
+    // unreadable).
+    static bool ReadFile(const QString& path, std::string& text, QString& error);
+
+    // The file name a replay of this header is saved under first: its local date and
+    // time, or the present ones when the header holds no readable date.
+    static QString BaseNameFor(const ReplayHeader& header);
+
+private:
+    void Prune(const QString& keep) const;
+
+    QString folder_;
+};
