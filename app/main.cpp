@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QIcon>
 
 #include "core/MainForm.h"
@@ -10,5 +11,16 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
     QApplication::setDesktopFileName(QStringLiteral("example.vozerore.Vozerore2"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/icon.png")));
-    return RunShowingErrors(RunGame);
+
+    QCommandLineParser arguments;
+    arguments.setApplicationDescription(QStringLiteral("A falling-pair puzzle game for one or two players."));
+    arguments.addHelpOption();
+    arguments.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A replay (*.vzreplay) to watch."),
+                                    QStringLiteral("[file]"));
+    arguments.process(application);
+    const QStringList files = arguments.positionalArguments();
+    if (files.size() > 1)
+        arguments.showHelp(2);
+    const QString replay = files.isEmpty() ? QString() : files.first();
+    return RunShowingErrors([&replay] { return RunGame(replay); });
 }

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include "core/MainForm.h"
 #include "window/TfrmMain.h"
@@ -31,12 +32,14 @@ int RunShowingErrors(const std::function<int()>& body)
     return EXIT_FAILURE;
 }
 
-int RunGame()
+int RunGame(const QString& replay)
 {
     const TerminationSignals termination([](int) { QCoreApplication::exit(0); });
     TfrmMain window;
     window.show();
     window.activateWindow();
+    if (!replay.isEmpty())
+        QTimer::singleShot(0, &window, [&window, replay] { window.WatchReplayFile(replay); });
     // A signal may already have come while the window was made (inside a message box).
     return termination.Received() ? 0 : QApplication::exec();
 }

@@ -5,7 +5,10 @@
 #include <functional>
 #include <memory>
 
+#include <QString>
+
 class QSocketNotifier;
+
 
 // Runs the program's body. An error that escapes it is shown in a message box titled
 // with the application title, and the run then fails (EXIT_FAILURE); otherwise the
@@ -15,8 +18,9 @@ int RunShowingErrors(const std::function<int()>& body);
 // The game's run: shows the main window and runs the event loop until the window is
 // closed, or until a termination signal (TerminationSignals below) ends every event
 // loop, those of open dialogs and message boxes too; the window then goes as on 終了
-// (music closed, settings saved). Returns the exit status, 0.
-int RunGame();
+// (music closed, settings saved). With a replay file the window starts watching it
+// once shown. Returns the exit status, 0.
+int RunGame(const QString& replay = QString());
 
 // The requests to end the program that come from outside: SIGTERM (logout, kill),
 // SIGINT (Ctrl+C in a terminal) and SIGHUP (the terminal goes away). While an object

@@ -26,15 +26,15 @@ std::vector<std::string> LinesOf(const std::string& text)
 }
 
 // The count and slots of a `tick` line; false for any other line.
-bool ReadTickLine(const std::string& line, std::int64_t& count, std::vector<int>& slots)
+bool ReadTickLine(const std::string& line, std::int64_t& count, std::vector<int>& keySlots)
 {
     std::istringstream words(line.substr(0, line.find('#')));
     std::string command;
     if (!(words >> command) || command != "tick" || !(words >> count))
         return false;
-    slots.clear();
+    keySlots.clear();
     for (int slot = 0; words >> slot;)
-        slots.push_back(slot);
+        keySlots.push_back(slot);
     return true;
 }
 

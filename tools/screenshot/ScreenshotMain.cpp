@@ -126,6 +126,8 @@ int main(int argc, char* argv[])
     settings->WriteInteger(kSection, "Players", 2);
     settings->WriteInteger(kSection, "SelectBGM", 0);
     TfrmMain window(std::move(settings));
+    // The match played for the picture is not a match anyone played: it is not kept.
+    window.Form().SetRecorder(nullptr);
     window.show();
     window.activateWindow();
     QApplication::processEvents();
