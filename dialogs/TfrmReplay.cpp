@@ -26,11 +26,11 @@ struct Column {
     Qt::Alignment alignment;
 };
 constexpr std::array<Column, 5> kColumns{{
-    {"日時", 120, Qt::AlignLeft},
-    {"人数", 150, Qt::AlignLeft},
-    {"ルール", 80, Qt::AlignLeft},
-    {"結果", 130, Qt::AlignLeft},
-    {"長さ", 50, Qt::AlignRight},
+    {"日時", 122, Qt::AlignLeft},
+    {"人数", 135, Qt::AlignLeft},
+    {"ルール", 72, Qt::AlignLeft},
+    {"結果", 165, Qt::AlignLeft},
+    {"長さ", 46, Qt::AlignRight},
 }};
 
 // The local date and time of the match as it was written down.

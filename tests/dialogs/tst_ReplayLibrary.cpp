@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -78,11 +80,17 @@ private slots:
     void theDefaultFolderIsInTheUsersDataFolder()
     {
         QTemporaryDir home;
-        const QByteArray before = qgetenv("XDG_DATA_HOME");
+        const std::optional<QByteArray> before =
+            qEnvironmentVariableIsSet("XDG_DATA_HOME") ? std::optional(qgetenv("XDG_DATA_HOME")) : std::nullopt;
+        const auto restore = qScopeGuard([&before] {
+            if (before)
+                qputenv("XDG_DATA_HOME", *before);
+            else
+                qunsetenv("XDG_DATA_HOME");
+        });
         qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
         QCOMPARE(ReplayLibrary::DefaultFolder(), home.path() + "/vozerore2/replays");
         QCOMPARE(ReplayLibrary().Folder(), home.path() + "/vozerore2/replays");
-        qputenv("XDG_DATA_HOME", before);
     }
 
     // The first save makes the folders, for their owner only; a second match begun in
