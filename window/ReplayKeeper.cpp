@@ -37,6 +37,8 @@ ReplayKeeper::~ReplayKeeper() { saver_.waitForDone(); }
 
 void ReplayKeeper::Save(MatchRecorder::Replay replay)
 {
+    if (onFinished)
+        onFinished(replay);
     saver_.start([this, replay = std::move(replay)] {
         QString path, error;
         if (library_.Save(replay.text, replay.header, path, error)) {

@@ -35,6 +35,9 @@ public:
     // told is told now.
     void Finish();
 
+    // Called with each replay as its match finishes, before it is saved, while the game
+    // is still as the match left it (for tests).
+    std::function<void(const MatchRecorder::Replay& replay)> onFinished;
     // Called in the window's thread with the path of each replay saved (for tests).
     std::function<void(const QString& path)> onSaved;
 

@@ -154,12 +154,18 @@ TEST(MatchRecorder, EveryMatchOfARandomSessionReplaysToTheSameState)
             } else if (choice < 15) {
                 played.Line("speed " + std::to_string(below(2)) + " " + std::to_string(2 + below(49)));
             } else if (choice < 17) {
-                played.Line("name N" + std::to_string(step) + " \\#x");
+                std::string name = "name N";
+                name += std::to_string(step);
+                name += " \\#x";
+                played.Line(name);
             } else {
-                std::string line = "tick " + std::to_string(1 + below(choice < 60 ? 3 : 40));
+                std::string line = "tick ";
+                line += std::to_string(1 + below(choice < 60 ? 3 : 40));
                 for (int slot = 0; slot < 12; ++slot)
-                    if (below(6) == 0)
-                        line += " " + std::to_string(slot);
+                    if (below(6) == 0) {
+                        line += ' ';
+                        line += std::to_string(slot);
+                    }
                 played.Line(line);
             }
         }
