@@ -224,6 +224,11 @@ void MatchRecorder::Finish(const MainForm& form)
     }
     body_ += "dump\n";
     recording_ = false;
+    // A match left before its first tick shows nothing: it is not kept.
+    if (header_.ticks == 0) {
+        body_.clear();
+        return;
+    }
     Replay replay{header_, WriteReplayHeader(header_) + body_};
     body_.clear();
     if (sink_)

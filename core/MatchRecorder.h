@@ -20,7 +20,8 @@ class MainForm;
 //
 // The main window's logic calls it at each of these steps. A match ends with its game
 // over, or is abandoned by a new start, a change of the number of players or the end
-// of the program; either way the finished replay goes to the sink.
+// of the program; either way the finished replay goes to the sink, unless the match
+// was left before its first tick.
 class MatchRecorder {
 public:
     struct Replay {

@@ -223,14 +223,20 @@ TEST(MatchRecorder, TwoPlayerWinnerAndAStartDuringTheOpeningOrTheEnding)
     ExpectReplaysReproduce(played);
 }
 
-TEST(MatchRecorder, NothingIsRecordedOutsideAMatch)
+TEST(MatchRecorder, NothingIsRecordedOutsideAMatchOrForAMatchLeftAtOnce)
 {
     RecordedSession played;
     played.Line("boot");
     played.Line("tick 50 1");
     played.Line("pause");
+    played.Line("start");
+    played.Line("start");  // the first match had no tick
     played.runner.Form().AbandonMatch();
     EXPECT_TRUE(played.replays.empty());
+    played.Line("start");
+    played.Line("tick 1");
+    played.runner.Form().AbandonMatch();
+    EXPECT_EQ(played.replays.size(), 1u);
 }
 
 // Files that are not sound replays stop the runner with the line and the reason.
