@@ -3,8 +3,11 @@
 #include <benchmark/benchmark.h>
 
 #include <random>
+#include <sstream>
+#include <string>
 #include <vector>
 
+#include "core/MatchRecorder.h"
 #include "core/SimRunner.h"
 #include "core/GameField.h"
 
@@ -37,6 +40,62 @@ void BM_TwoPlayerTick(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_TwoPlayerTick);
+
+// The same tick with every match written down as a replay (what the window does); each
+// finished replay's text is counted, so that writing it is measured too.
+void BM_TwoPlayerTickRecorded(benchmark::State& state)
+{
+    SimRunner runner;
+    runner.Boot();
+    std::size_t replayBytes = 0;
+    MatchRecorder recorder([] { return ReplayHeader{}; },
+                           [&replayBytes](MatchRecorder::Replay replay) { replayBytes += replay.text.size(); });
+    runner.Form().SetRecorder(&recorder);
+    runner.Form().mnuStartClick();
+    const auto input = RandomInput(4096);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        if (!runner.View().TimerEnabled(Timer::Main))
+            runner.Form().mnuStartClick();
+        runner.Tick(1, input[i++ & 4095]);
+    }
+    benchmark::DoNotOptimize(replayBytes);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TwoPlayerTickRecorded);
+
+// Checking a replay before watching it: the whole file through the runner. The replay
+// is a long two-player match of random keys, restarted whenever one ends.
+void BM_CheckReplay(benchmark::State& state)
+{
+    std::string text;
+    {
+        SimRunner runner;
+        runner.Boot();
+        MatchRecorder recorder([] { return ReplayHeader{}; },
+                               [&text](MatchRecorder::Replay replay) {
+                                   if (replay.text.size() > text.size())
+                                       text = replay.text;
+                               });
+        runner.Form().SetRecorder(&recorder);
+        runner.Form().mnuStartClick();
+        const auto input = RandomInput(4096);
+        for (std::size_t i = 0; i < 4096; ++i) {
+            if (!runner.View().TimerEnabled(Timer::Main))
+                runner.Form().mnuStartClick();
+            runner.Tick(1, input[i]);
+        }
+        runner.Form().AbandonMatch();
+    }
+    for (auto _ : state) {
+        SimRunner check;
+        std::istringstream in(text);
+        std::ostringstream out, errors;
+        benchmark::DoNotOptimize(check.Run(in, out, errors));
+    }
+    state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_CheckReplay);
 
 // A full board without anything to erase under either rule, so the search runs
 // through every start cell.
