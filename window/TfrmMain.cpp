@@ -616,14 +616,14 @@ void TfrmMain::HandOverToReplay()
     live.joystickTimer = tmrJoystick_->isActive();
     tmrMain_->stop();
     tmrJoystick_->stop();
-    for (QAction* entry : menuBar()->findChildren<QAction*>()) {
+    // Every entry's state is noted before any is switched off: a menu's own entry is
+    // among the entries as well as the menu's.
+    for (QAction* entry : menuBar()->findChildren<QAction*>())
         live.entriesEnabled[entry] = entry->isEnabled();
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>())
+        live.entriesEnabled.try_emplace(menu->menuAction(), menu->menuAction()->isEnabled());
+    for (const auto& [entry, enabled] : live.entriesEnabled)
         entry->setEnabled(false);
-    }
-    for (QMenu* menu : menuBar()->findChildren<QMenu*>()) {
-        live.entriesEnabled[menu->menuAction()] = menu->menuAction()->isEnabled();
-        menu->menuAction()->setEnabled(false);
-    }
     live_ = std::move(live);
     keyboard_->ForgetPresses();
 }
