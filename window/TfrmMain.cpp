@@ -443,14 +443,25 @@ void TfrmMain::SetMenuEnabled(MenuItem item, bool enabled)
 {
     if (QAction* entry = MenuAction(item))
         entry->setEnabled(enabled);
-    // Replays may be watched when the options may be changed: with no match running.
-    if (item == MenuItem::Option)
-        menu_.mnuReplay->setEnabled(enabled);
+    if (item == MenuItem::Pause)
+        UpdateReplayEntry();
+}
+
+// Replays may be watched when no match runs: idle (the pause entry disabled) or with the
+// match paused.
+void TfrmMain::UpdateReplayEntry()
+{
+    menu_.mnuReplay->setEnabled(!menu_.mnuPause->isEnabled() || Marked(menu_.mnuPause));
 }
 
 bool TfrmMain::MenuChecked(MenuItem item) const { return Marked(MenuAction(item)); }
 
-void TfrmMain::SetMenuChecked(MenuItem item, bool checked) { SetMark(MenuAction(item), checked); }
+void TfrmMain::SetMenuChecked(MenuItem item, bool checked)
+{
+    SetMark(MenuAction(item), checked);
+    if (item == MenuItem::Pause)
+        UpdateReplayEntry();
+}
 
 void TfrmMain::SetCaption(const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); }
 
@@ -616,14 +627,14 @@ void TfrmMain::HandOverToReplay()
     live.joystickTimer = tmrJoystick_->isActive();
     tmrMain_->stop();
     tmrJoystick_->stop();
-    for (QAction* entry : menuBar()->findChildren<QAction*>()) {
-        live.entriesEnabled[entry] = entry->isEnabled();
+    // Every entry's state is noted before any is disabled: a menu's own entry is found
+    // among the entries as well as with its menu, and must be noted as it was.
+    for (QAction* entry : menuBar()->findChildren<QAction*>())
+        live.entriesEnabled.emplace(entry, entry->isEnabled());
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>())
+        live.entriesEnabled.emplace(menu->menuAction(), menu->menuAction()->isEnabled());
+    for (const auto& [entry, enabled] : live.entriesEnabled)
         entry->setEnabled(false);
-    }
-    for (QMenu* menu : menuBar()->findChildren<QMenu*>()) {
-        live.entriesEnabled[menu->menuAction()] = menu->menuAction()->isEnabled();
-        menu->menuAction()->setEnabled(false);
-    }
     live_ = std::move(live);
     keyboard_->ForgetPresses();
 }

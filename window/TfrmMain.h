@@ -174,6 +174,8 @@ private:
     // menus stop, and its pictures are kept aside; taking them back restores all.
     void HandOverToReplay();
     void TakeBackFromReplay();
+    // "リプレイ(&R)..." follows the pause entry: enabled while no match runs.
+    void UpdateReplayEntry();
 
     std::array<QAction*, kStrongestOpponent + 1> OpponentEntries() const;
     std::array<QAction*, kLargestZoom> ZoomEntries() const;
