@@ -623,6 +623,7 @@ void TfrmMain::HandOverToReplay()
 {
     LiveState live;
     live.drawing = canvas_.Save();
+    live.place = pos();
     live.mainTimer = tmrMain_->isActive();
     live.joystickTimer = tmrJoystick_->isActive();
     tmrMain_->stop();
@@ -649,7 +650,8 @@ void TfrmMain::TakeBackFromReplay()
     for (int label = 0; label < kLabelCount; ++label)
         labels_->SetText(static_cast<Label>(label), form_->LabelText(static_cast<Label>(label)));
     ArrangeControls(records_.options.Players == 1 ? 1 : 2);
-    CenterWindow();
+    // The replay's own layout centres the window; it goes back where the player had it.
+    move(live_->place);
     SetCaption(form_->Caption());
     keyboard_->ForgetPresses();
     SetTimerEnabled(Timer::Main, live_->mainTimer);

@@ -10,6 +10,7 @@
 
 #include <QImage>
 #include <QMainWindow>
+#include <QPoint>
 
 #include "core/IniFile.h"
 #include "core/MainForm.h"
@@ -235,6 +236,7 @@ private:
     // What a replay being watched put aside.
     struct LiveState {
         QtBoardCanvas::Drawing drawing;
+        QPoint place;  // of the window on the screen
         bool mainTimer = false;
         bool joystickTimer = false;
         std::map<QAction*, bool, std::less<>> entriesEnabled;

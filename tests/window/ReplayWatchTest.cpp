@@ -160,6 +160,7 @@ struct LiveLook {
     std::string state;  // the game, as the runner dumps it
     std::map<QString, QString> labels;  // name → text, with "(hidden)" for a hidden one
     QString caption;
+    QPoint place;  // of the window on the screen
     QImage picture;  // the client area as drawn
     std::map<std::string, std::string> settings;
     std::map<QString, QString> entries;  // name → enabled and marked
@@ -174,6 +175,7 @@ LiveLook LookOf(TfrmMain& window, const MemoryIniFile& store)
     for (const QLabel* label : window.findChildren<QLabel*>())
         look.labels[label->objectName()] = label->text() + (label->isVisible() ? QString() : QStringLiteral(" (hidden)"));
     look.caption = window.windowTitle();
+    look.place = window.pos();
     look.picture = window.centralWidget()->grab().toImage();
     look.settings = store.values;
     for (const QAction* entry : MenuEntries(window))
@@ -193,6 +195,8 @@ bool SameLook(const LiveLook& a, const LiveLook& b, QString& difference)
         difference = QStringLiteral("labels");
     else if (a.caption != b.caption)
         difference = QStringLiteral("caption: %1 / %2").arg(a.caption, b.caption);
+    else if (a.place != b.place)
+        difference = QStringLiteral("place: %1,%2 / %3,%4").arg(a.place.x()).arg(a.place.y()).arg(b.place.x()).arg(b.place.y());
     else if (a.picture != b.picture)
         difference = QStringLiteral("picture");
     else if (a.settings != b.settings)
@@ -445,6 +449,8 @@ private slots:
         QVERIFY(Activate(window));
         PlayLiveMatch(window, 60);
         QTest::keyClick(&window, Qt::Key_F9);
+        // The player has moved the window away from the middle of the screen.
+        window.move(window.pos() + QPoint(-40, 25));
         const LiveLook before = LookOf(window, store);
         const HighScoreTables highScores = window.Records().highScores;
 
