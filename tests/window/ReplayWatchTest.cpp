@@ -480,6 +480,40 @@ private slots:
         QVERIFY(DumpState(window.Form(), 0, {}) != paused);
     }
 
+    // Closing the window while a one-player replay plays over a paused two-player match:
+    // the settings saved are the live game's, and the match kept is the live one.
+    void closingWhileWatchingKeepsTheLiveGame()
+    {
+        const DataHome home;
+        const MatchRecorder::Replay replay = OnePlayerGameOver();
+        const QString path = WriteReplay(home, replay);
+        std::map<bool, std::map<std::string, std::string>> saved;
+        std::map<bool, std::vector<int>> playersKept;
+        for (const bool watching : {false, true}) {
+            MemoryIniFile store = StoredSettings(2);
+            {
+                TfrmMain window(std::make_unique<SharedSettings>(store));
+                window.Replays().onFinished = [&playersKept, watching](const MatchRecorder::Replay& kept) {
+                    playersKept[watching].push_back(kept.header.players);
+                };
+                QVERIFY(Activate(window));
+                PlayLiveMatch(window, 30);
+                QTest::keyClick(&window, Qt::Key_F9);
+                if (watching) {
+                    QVERIFY(window.WatchReplayFile(path));
+                    ReplayTimer(window)->setInterval(0);
+                    QTRY_VERIFY_WITH_TIMEOUT(window.Watch().TicksShown() >= replay.header.ticks / 2, 10000);
+                }
+                window.close();
+                QVERIFY(!window.Watch().Watching());
+            }
+            saved[watching] = store.values;
+        }
+        QVERIFY(saved[true] == saved[false]);
+        QCOMPARE(saved[true]["Vozerore2\\Players"], std::string("2"));
+        QCOMPARE(playersKept[true], std::vector<int>{2});
+    }
+
     // "リプレイ(&R)..." may be chosen when idle and when paused, not while a match runs;
     // the list opens and the first row (the newest match) is watched.
     void theListEntryOpensTheListAndWatchesTheChoice()
