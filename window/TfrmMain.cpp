@@ -443,14 +443,25 @@ void TfrmMain::SetMenuEnabled(MenuItem item, bool enabled)
 {
     if (QAction* entry = MenuAction(item))
         entry->setEnabled(enabled);
-    // Replays may be watched when the options may be changed: with no match running.
-    if (item == MenuItem::Option)
-        menu_.mnuReplay->setEnabled(enabled);
+    if (item == MenuItem::Pause)
+        UpdateReplayEntry();
+}
+
+// Replays may be watched when no match runs: idle (the pause entry disabled) or with the
+// match paused.
+void TfrmMain::UpdateReplayEntry()
+{
+    menu_.mnuReplay->setEnabled(!menu_.mnuPause->isEnabled() || Marked(menu_.mnuPause));
 }
 
 bool TfrmMain::MenuChecked(MenuItem item) const { return Marked(MenuAction(item)); }
 
-void TfrmMain::SetMenuChecked(MenuItem item, bool checked) { SetMark(MenuAction(item), checked); }
+void TfrmMain::SetMenuChecked(MenuItem item, bool checked)
+{
+    SetMark(MenuAction(item), checked);
+    if (item == MenuItem::Pause)
+        UpdateReplayEntry();
+}
 
 void TfrmMain::SetCaption(const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); }
 
@@ -612,16 +623,17 @@ void TfrmMain::HandOverToReplay()
 {
     LiveState live;
     live.drawing = canvas_.Save();
+    live.place = pos();
     live.mainTimer = tmrMain_->isActive();
     live.joystickTimer = tmrJoystick_->isActive();
     tmrMain_->stop();
     tmrJoystick_->stop();
-    // Every entry's state is noted before any is switched off: a menu's own entry is
-    // among the entries as well as the menu's.
+    // Every entry's state is noted before any is disabled: a menu's own entry is found
+    // among the entries as well as with its menu, and must be noted as it was.
     for (QAction* entry : menuBar()->findChildren<QAction*>())
-        live.entriesEnabled[entry] = entry->isEnabled();
+        live.entriesEnabled.emplace(entry, entry->isEnabled());
     for (QMenu* menu : menuBar()->findChildren<QMenu*>())
-        live.entriesEnabled.try_emplace(menu->menuAction(), menu->menuAction()->isEnabled());
+        live.entriesEnabled.emplace(menu->menuAction(), menu->menuAction()->isEnabled());
     for (const auto& [entry, enabled] : live.entriesEnabled)
         entry->setEnabled(false);
     live_ = std::move(live);
@@ -638,7 +650,8 @@ void TfrmMain::TakeBackFromReplay()
     for (int label = 0; label < kLabelCount; ++label)
         labels_->SetText(static_cast<Label>(label), form_->LabelText(static_cast<Label>(label)));
     ArrangeControls(records_.options.Players == 1 ? 1 : 2);
-    CenterWindow();
+    // The replay's own layout centres the window; it goes back where the player had it.
+    move(live_->place);
     SetCaption(form_->Caption());
     keyboard_->ForgetPresses();
     SetTimerEnabled(Timer::Main, live_->mainTimer);

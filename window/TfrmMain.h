@@ -10,6 +10,7 @@
 
 #include <QImage>
 #include <QMainWindow>
+#include <QPoint>
 
 #include "core/IniFile.h"
 #include "core/MainForm.h"
@@ -174,6 +175,8 @@ private:
     // menus stop, and its pictures are kept aside; taking them back restores all.
     void HandOverToReplay();
     void TakeBackFromReplay();
+    // "リプレイ(&R)..." follows the pause entry: enabled while no match runs.
+    void UpdateReplayEntry();
 
     std::array<QAction*, kStrongestOpponent + 1> OpponentEntries() const;
     std::array<QAction*, kLargestZoom> ZoomEntries() const;
@@ -233,6 +236,7 @@ private:
     // What a replay being watched put aside.
     struct LiveState {
         QtBoardCanvas::Drawing drawing;
+        QPoint place;  // of the window on the screen
         bool mainTimer = false;
         bool joystickTimer = false;
         std::map<QAction*, bool, std::less<>> entriesEnabled;
