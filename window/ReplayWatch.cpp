@@ -54,11 +54,19 @@ ReplayWatch::~ReplayWatch() { Stop(); }
 
 bool ReplayWatch::Start(const std::string& text, const QString& name, QString& error)
 {
-    const QString cannot = QStringLiteral("リプレイを再生できません。\n%1\n").arg(name);
+    // What went wrong in the player's words, then the reader's own line for the details.
+    const auto refuse = [&error, &name](const char* meaning, const std::string& detail) {
+        error = QStringLiteral("リプレイを再生できません。\n%1\n%2\n（%3）")
+                    .arg(name, QString::fromUtf8(meaning), QString::fromStdString(detail));
+        return false;
+    };
     std::string reason;
     if (!ReadReplayHeader(text, reason)) {
-        error = cannot + QString::fromStdString(reason);
-        return false;
+        if (reason.find("newer") != std::string::npos)
+            return refuse("新しい版のゲームで作られたリプレイです。", reason);
+        if (reason.rfind("not a replay", 0) == 0 || reason.find("empty") != std::string::npos)
+            return refuse("リプレイのファイルではありません。", reason);
+        return refuse("リプレイのファイルが壊れています。", reason);
     }
     // The whole file is run once without a window first: a file that the runner
     // refuses anywhere is not watched at all.
@@ -70,8 +78,9 @@ bool ReplayWatch::Start(const std::string& text, const QString& name, QString& e
             std::string message = errors.str();
             while (!message.empty() && message.back() == '\n')
                 message.pop_back();
-            error = cannot + QString::fromStdString(message);
-            return false;
+            if (message.find("cut short") != std::string::npos)
+                return refuse("リプレイのファイルが途中で切れています。", message);
+            return refuse("リプレイのファイルが壊れています。", message);
         }
     }
     Stop();

@@ -570,6 +570,7 @@ private slots:
         QTest::addColumn<QString>("kind");  // "file", "folder" or "missing"
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("meaning");  // what the player reads first
         const std::string whole = OnePlayerGameOver().text;
         const auto lines = QByteArray::fromStdString(whole).split('\n');
         QByteArray firstHalf;
@@ -582,15 +583,19 @@ private slots:
         outOfRange.replace(rng, outOfRange.find('\n', rng) - rng, "restore rng 99999999999");
 
         QTest::newRow("garbage") << "file" << QByteArray("\x01\xfe\xff\x7f garbage\n\x00\x02", 14)
-                                 << "not a replay: the first line is not \"# vozerore2 replay format N\"";
-        QTest::newRow("empty") << "file" << QByteArray() << "the file is empty";
-        QTest::newRow("cut short") << "file" << firstHalf << "the file is cut short";
+                                 << "not a replay: the first line is not \"# vozerore2 replay format N\""
+                                 << "リプレイのファイルではありません。";
+        QTest::newRow("empty") << "file" << QByteArray() << "the file is empty" << "リプレイのファイルではありません。";
+        QTest::newRow("cut short") << "file" << firstHalf << "the file is cut short"
+                                   << "リプレイのファイルが途中で切れています。";
         QTest::newRow("future format") << "file" << QByteArray::fromStdString(future)
-                                       << "replay format 2 is newer than this program reads (1)";
+                                       << "replay format 2 is newer than this program reads (1)"
+                                       << "新しい版のゲームで作られたリプレイです。";
         QTest::newRow("out of range") << "file" << QByteArray::fromStdString(outOfRange)
-                                      << "rng must be 0 … 4294967295: 99999999999";
-        QTest::newRow("folder") << "folder" << QByteArray() << "フォルダーです。";
-        QTest::newRow("missing") << "missing" << QByteArray() << "ファイルがありません。";
+                                      << "rng must be 0 … 4294967295: 99999999999"
+                                      << "リプレイのファイルが壊れています。";
+        QTest::newRow("folder") << "folder" << QByteArray() << "フォルダーです。" << "フォルダーです。";
+        QTest::newRow("missing") << "missing" << QByteArray() << "ファイルがありません。" << "ファイルがありません。";
     }
 
     void badFilesAreRefused()
@@ -598,6 +603,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, reason);
+        QFETCH(QString, meaning);
         const DataHome home;
         const QString path = home.Path(QStringLiteral("bad.vzreplay"));
         if (kind == QLatin1String("file"))
@@ -626,6 +632,7 @@ private slots:
         QVERIFY(box.modal);
         QVERIFY2(box.text.contains(path), qPrintable(box.text));
         QVERIFY2(box.text.contains(reason), qPrintable(box.text));
+        QVERIFY2(box.text.contains(meaning), qPrintable(box.text));
         QVERIFY(!window.Watch().Watching());
         QString difference;
         QVERIFY2(SameLook(before, LookOf(window, store), difference), qPrintable(difference));
