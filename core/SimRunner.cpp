@@ -171,6 +171,15 @@ std::int64_t ParseNumber(const std::string& word)
     return value;
 }
 
+// A player's number, 0 or 1.
+int ParsePlayer(const std::string& word)
+{
+    const std::int64_t player = ParseNumber(word);
+    if (player != 0 && player != 1)
+        throw ScriptError("player must be 0 or 1: " + Excerpt(word));
+    return static_cast<int>(player);
+}
+
 std::int64_t ParseCount(const std::string& word)
 {
     // Tick counts may be large; accept any non-negative 64-bit number.
@@ -601,25 +610,21 @@ void SimRunner::Execute(const std::string& line, long number, std::ostream& out)
         Restore(line, words);
     } else if (command == "speed") {
         Expect(words, 3, "speed P VALUE");
-        const std::int64_t player = ParseNumber(words[1]);
+        const int player = ParsePlayer(words[1]);
         const std::int64_t value = ParseNumber(words[2]);
-        if (player != 0 && player != 1)
-            throw ScriptError("player must be 0 or 1: " + Excerpt(words[1]));
         if (value < 2 || value > 50)
             throw ScriptError("speed must be 2 … 50: " + Excerpt(words[2]));
         MovingCharacter& pair = player == 0 ? form_->Game().character1P : form_->Game().character2P;
         pair.speed2P = static_cast<std::int32_t>(value);
     } else if (command == "cpu") {
         Expect(words, 3, "cpu P LEVEL");
-        const std::int64_t player = ParseNumber(words[1]);
+        const int player = ParsePlayer(words[1]);
         const std::int64_t level = ParseNumber(words[2]);
-        if (player != 0 && player != 1)
-            throw ScriptError("player must be 0 or 1: " + Excerpt(words[1]));
         if (level < 0 || level > 4)
             throw ScriptError("level must be 0 … 4: " + Excerpt(words[2]));
         if (!seats_)
             throw ScriptError("cpu: this program has no computer players");
-        SetComputer(static_cast<int>(player), static_cast<int>(level));
+        SetComputer(player, static_cast<int>(level));
     } else if (command == "start") {
         Expect(words, 1, "start");
         form_->mnuStartClick();

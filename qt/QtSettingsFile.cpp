@@ -16,27 +16,11 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include "qt/FileDescriptor.h"
 #include "core/Settings.h"
 #include "core/KeyBindings.h"
 
 namespace {
-
-// An open file, closed when it goes.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 SettingsFileStamp StampOf(const struct stat& info)
 {

@@ -18,30 +18,13 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include "qt/FileDescriptor.h"
+
 namespace {
 
 constexpr const char* kFileNameFormat = "yyyy-MM-dd_HH-mm-ss";
 // How many files of the same second are tried before giving up.
 constexpr int kMostCopies = 1000;
-
-// An open file, closed when it goes.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(FileDescriptor&&) = delete;
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 QString Extension() { return QString::fromLatin1(kReplayExtension.data(), static_cast<qsizetype>(kReplayExtension.size())); }
 
@@ -360,3 +343,4 @@ bool ReplayLibrary::ReadFile(const QString& path, std::string& text, QString& er
     text = std::move(bytes);
     return true;
 }
+

@@ -8,41 +8,9 @@
 #include "core/MatchRecorder.h"
 #include "core/ReplayHeader.h"
 #include "core/SimRunner.h"
+#include "../support/ReplayedStates.h"
 
 namespace {
-
-// A dump without the two entries that belong to the run rather than to the game: the
-// ticks counted since start-up and the sounds since the previous dump.
-std::string GameStateOf(const std::string& dump)
-{
-    const std::size_t from = dump.find("\"rng\"");
-    const std::size_t to = dump.rfind(",\"sounds\"");
-    return from == std::string::npos || to == std::string::npos ? dump : dump.substr(from, to - from);
-}
-
-// Where two dumps first differ, with a little of each; empty when they are equal.
-std::string FirstDifference(const std::string& a, const std::string& b)
-{
-    std::size_t at = 0;
-    while (at < a.size() && at < b.size() && a[at] == b[at])
-        ++at;
-    if (at == a.size() && at == b.size())
-        return {};
-    const std::size_t from = at < 60 ? 0 : at - 60;
-    return "replayed …" + a.substr(from, 120) + "\nplayed   …" + b.substr(from, 120);
-}
-
-// A match abandoned by a new start ends while the restart question holds the game
-// timers; the game itself is as it was before the question.
-std::string WithoutTimers(std::string state)
-{
-    for (const char* key : {"\"tmrMain\":", "\"tmrJoystick\":"}) {
-        const std::size_t at = state.find(key);
-        if (at != std::string::npos)
-            state.erase(at, state.find(',', at) + 1 - at);
-    }
-    return state;
-}
 
 struct ScriptRun {
     std::string out, errors;
@@ -59,15 +27,6 @@ ScriptRun RunScript(const std::string& script)
     run.out = out.str();
     run.errors = errors.str();
     return run;
-}
-
-std::string LastLine(const std::string& text)
-{
-    const std::size_t end = text.find_last_not_of('\n');
-    if (end == std::string::npos)
-        return {};
-    const std::size_t start = text.rfind('\n', end);
-    return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
 }
 
 // A session played through the runner's game with a recorder attached; every
@@ -111,15 +70,13 @@ void ExpectReplaysReproduce(const RecordedSession& session)
 {
     ASSERT_EQ(session.replays.size(), session.finalStates.size());
     for (std::size_t i = 0; i < session.replays.size(); ++i) {
-        const ScriptRun run = RunScript(session.replays[i].text);
-        ASSERT_EQ(run.status, 0) << run.errors << "\n" << session.replays[i].text;
-        std::string replayed = GameStateOf(LastLine(run.out));
+        std::string replayed = GameStateOf(ReplayedState(session.replays[i].text));
         std::string played = GameStateOf(session.finalStates[i]);
         if (session.replays[i].header.ending == ReplayHeader::Ending::Abandoned) {
             replayed = WithoutTimers(replayed);
             played = WithoutTimers(played);
         }
-        EXPECT_EQ(FirstDifference(replayed, played), "") << "replay " << i << ":\n" << session.replays[i].text;
+        EXPECT_EQ(StateDifference(replayed, played), "") << "replay " << i << ":\n" << session.replays[i].text;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "core/MatchRecorder.h"
 #include "core/SimRunner.h"
 #include "opponent/ComputerSeats.h"
+#include "../support/ReplayedStates.h"
 
 namespace {
 
@@ -37,16 +38,7 @@ TEST(LongMatchReplay, TenMinutesOfTwoPlayersStayUnder64KiBAndReplayExactly)
     EXPECT_LT(replay.size(), 64u * 1024u);
     std::cout << "[ replay  ] 4,000 ticks, two computer players: " << replay.size() << " bytes\n";
 
-    SimRunner check;
-    std::istringstream in(replay);
-    std::ostringstream out, errors;
-    ASSERT_EQ(check.Run(in, out, errors), 0) << errors.str();
-    const std::string dump = out.str();
-    const auto state = [](const std::string& text) {
-        const std::size_t from = text.find("\"rng\"");
-        return text.substr(from, text.rfind(",\"sounds\"") - from);
-    };
-    EXPECT_EQ(state(dump), state(finalState));
+    EXPECT_EQ(StateDifference(GameStateOf(ReplayedState(replay)), GameStateOf(finalState)), "");
 }
 
 }  // namespace

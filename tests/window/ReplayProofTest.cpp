@@ -37,6 +37,7 @@
 #include "dialogs/TfrmHandicap.h"
 #include "dialogs/TfrmHighScore.h"
 #include "qt/ReplayLibrary.h"
+#include "../support/ReplayedStates.h"
 #include "window/OpponentSeat.h"
 #include "window/ReplayKeeper.h"
 #include "window/ReplayWatch.h"
@@ -45,44 +46,6 @@
 namespace {
 
 // ---- The game state a replay must reach ----
-
-// A dump without the two entries that belong to the run rather than to the game: the
-// ticks counted since start-up and the sounds since the previous dump.
-std::string GameStateOf(const std::string& dump)
-{
-    const std::size_t from = dump.find("\"rng\"");
-    const std::size_t to = dump.rfind(",\"sounds\"");
-    return from == std::string::npos || to == std::string::npos ? dump : dump.substr(from, to - from);
-}
-
-// Where two states first differ, with a little of each; empty when they are equal.
-std::string FirstDifference(const std::string& replayed, const std::string& played)
-{
-    std::size_t at = 0;
-    while (at < replayed.size() && at < played.size() && replayed[at] == played[at])
-        ++at;
-    if (at == replayed.size() && at == played.size())
-        return {};
-    const std::size_t from = at < 60 ? 0 : at - 60;
-    return "replayed …" + replayed.substr(from, 120) + "\nplayed   …" + played.substr(from, 120);
-}
-
-// The last dump a replay prints when the runner plays it on its own; the runner's
-// complaint instead when it refuses the file.
-std::string ReplayedState(const std::string& replay)
-{
-    SimRunner runner;
-    std::istringstream in(replay);
-    std::ostringstream out, errors;
-    if (runner.Run(in, out, errors) != 0)
-        return "refused: " + errors.str();
-    std::string line, last;
-    std::istringstream lines(out.str());
-    while (std::getline(lines, line))
-        if (!line.empty())
-            last = line;
-    return last;
-}
 
 int CountLines(const std::string& text, const std::string& line)
 {
@@ -413,7 +376,7 @@ void CompareLooks(const WindowLook& after, const WindowLook& before)
     }
     QVERIFY2(changedEntries.isEmpty(), qPrintable(QStringLiteral("menu entries changed: ") + changedEntries.join(", ")));
     QCOMPARE(after.size, before.size);
-    QVERIFY2(after.game == before.game, FirstDifference(after.game, before.game).c_str());
+    QVERIFY2(after.game == before.game, StateDifference(after.game, before.game).c_str());
     QCOMPARE(after.options, before.options);
 }
 
@@ -567,9 +530,9 @@ private slots:
 
             const std::string replayed = GameStateOf(ReplayedState(text));
             const std::string played = GameStateOf(finished.states[match]);
-            QVERIFY2(FirstDifference(replayed, played).empty(),
+            QVERIFY2(StateDifference(replayed, played).empty(),
                      qPrintable(QStringLiteral("match %1:\n").arg(match + 1) +
-                                QString::fromStdString(FirstDifference(replayed, played))));
+                                QString::fromStdString(StateDifference(replayed, played))));
         }
 
         // The first match really holds what the test did: both players' keys, the
@@ -668,7 +631,7 @@ private slots:
         QVERIFY(replay.text.find("\ncpu") == std::string::npos);
         const std::string replayed = GameStateOf(ReplayedState(replay.text));
         const std::string played = GameStateOf(finished.states[0]);
-        QVERIFY2(FirstDifference(replayed, played).empty(), FirstDifference(replayed, played).c_str());
+        QVERIFY2(StateDifference(replayed, played).empty(), StateDifference(replayed, played).c_str());
     }
 };
 
