@@ -93,16 +93,16 @@ bool ReplayWatch::Start(const std::string& text, const QString& name, QString& e
     finished_ = false;
     stage_.handOver();
     runner_ = std::make_unique<SimRunner>(stage_.shown);
+    // The match's start shows at once; its first tick comes with the timer.
+    RunUpToATick();
     ShowCaption();
     ApplySpeed();
     timer_->start();
     return true;
 }
 
-void ReplayWatch::Step()
+void ReplayWatch::RunUpToATick()
 {
-    if (!runner_)
-        return;
     std::ostringstream ignored;
     while (ticksLeft_ == 0 && nextLine_ < lines_.size()) {
         const std::string& line = lines_[nextLine_++];
@@ -110,6 +110,13 @@ void ReplayWatch::Step()
             continue;
         runner_->RunLine(line, static_cast<long>(nextLine_), ignored);
     }
+}
+
+void ReplayWatch::Step()
+{
+    if (!runner_)
+        return;
+    RunUpToATick();
     if (ticksLeft_ == 0) {
         // The end: the last picture stays a moment.
         timer_->stop();

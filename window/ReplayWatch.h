@@ -55,7 +55,10 @@ public:
     static constexpr int kLingerMilliseconds = 2000;
 
 private:
-    // Runs the replay's lines up to and including its next tick of play.
+    // Runs the replay's lines up to its next tick line, when no tick is left of the
+    // current one.
+    void RunUpToATick();
+    // Runs the replay up to and including its next tick of play.
     void Step();
     void ShowCaption();
     void ApplySpeed();

@@ -456,6 +456,10 @@ private slots:
 
         const MatchRecorder::Replay replay = OnePlayerGameOver();
         QVERIFY(window.WatchReplayFile(WriteReplay(home, replay)));
+        // The replay's start shows at once, before its first tick: its layout, not the
+        // live boards under a replay caption.
+        QCOMPARE(window.Watch().TicksShown(), 0);
+        QCOMPARE(window.centralWidget()->width(), 430);
         QTRY_VERIFY_WITH_TIMEOUT(window.Watch().TicksShown() >= 1, 3000);
         QVERIFY(window.findChild<QLabel*>(QStringLiteral("lbl1pScore"))->isVisible());
         QVERIFY(!window.findChild<QWidget*>(QStringLiteral("pnlMain2"))->isVisible());
