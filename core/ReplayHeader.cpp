@@ -64,11 +64,13 @@ std::optional<ReplayHeader> ReadReplayHeader(std::string_view text, std::string&
     ReplayHeader header;
     bool first = true;
     while (!text.empty()) {
-        const std::size_t end = text.find('\n');
+        // Lines end with LF, CR LF or CR, as the runner reads them.
+        const std::size_t end = text.find_first_of("\r\n");
         std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+        std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+        if (end != std::string_view::npos && text[end] == '\r' && next < text.size() && text[next] == '\n')
+            ++next;
+        text.remove_prefix(next);
         if (first) {
             first = false;
             if (line.substr(0, 3) == "\xEF\xBB\xBF")

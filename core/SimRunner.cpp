@@ -365,6 +365,16 @@ void DumpBoard(JsonWriter& json, const GameField& board, const MovingCharacter& 
 
 }  // namespace
 
+std::vector<std::string> ScriptLinesOf(const std::string& script)
+{
+    std::istringstream in(script);
+    ScriptLines lines(in);
+    std::vector<std::string> all;
+    for (std::string line; lines.Next(line) != ScriptLines::Read::End;)
+        all.push_back(line);
+    return all;
+}
+
 void HeadlessView::SetMenuChecked(MenuItem item, bool checked)
 {
     menuChecked_[Index(item)] = checked;

@@ -101,6 +101,11 @@ public:
     std::vector<std::pair<std::string, unsigned>> played;
 };
 
+// The lines of a script as the runner reads them: each ends with LF, CR LF or CR, and a
+// UTF-8 byte-order mark before the first is skipped. A line longer than the runner
+// takes is cut off there (the runner refuses such a script).
+std::vector<std::string> ScriptLinesOf(const std::string& script);
+
 // The state of a game as the runner's `dump` prints it: one JSON object on one line,
 // with the sounds given (those played since the previous dump).
 std::string DumpState(MainForm& form, std::int64_t ticks, const std::vector<std::pair<std::string, unsigned>>& sounds);

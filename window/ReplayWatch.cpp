@@ -12,19 +12,6 @@ namespace {
 
 constexpr int kTickMilliseconds = 150;
 
-std::vector<std::string> LinesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::string line;
-    std::istringstream stream(text);
-    while (std::getline(stream, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 // The count and slots of a `tick` line; false for any other line.
 bool ReadTickLine(const std::string& line, std::int64_t& count, std::vector<int>& keySlots)
 {
@@ -84,7 +71,7 @@ bool ReplayWatch::Start(const std::string& text, const QString& name, QString& e
         }
     }
     Stop();
-    lines_ = LinesOf(text);
+    lines_ = ScriptLinesOf(text);
     nextLine_ = 0;
     ticksLeft_ = 0;
     ticksShown_ = 0;

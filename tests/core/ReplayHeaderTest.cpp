@@ -87,6 +87,13 @@ TEST(ReplayHeader, ReadsWhatItCanAndSkipsTheRest)
     EXPECT_EQ(read->ticks, 0);
     EXPECT_EQ(read->format, 1);
 
+    // Lines ended by CR alone, as the runner also reads them.
+    const auto oldMac = ReadReplayHeader("# vozerore2 replay format 1\r# players 1\r# score 250\rboot\r# ticks 9\r", error);
+    ASSERT_TRUE(oldMac.has_value()) << error;
+    EXPECT_EQ(oldMac->players, 1);
+    EXPECT_EQ(oldMac->score, 250);
+    EXPECT_EQ(oldMac->ticks, 0);
+
     const auto bare = ReadReplayHeader("# vozerore2 replay format 1", error);
     ASSERT_TRUE(bare.has_value()) << error;
     EXPECT_EQ(*bare, ReplayHeader{});

@@ -569,6 +569,34 @@ private slots:
 
     // A file that cannot be watched is refused with a message naming it and the reason;
     // nothing changes.
+    // A replay whose lines end with CR alone or CR LF, after a byte-order mark, is read as
+    // the runner reads it: watched to its end, every tick shown.
+    void otherLineEndsAreWatchedAlike_data()
+    {
+        QTest::addColumn<QByteArray>("lineEnd");
+        QTest::newRow("CR") << QByteArray("\r");
+        QTest::newRow("CR LF") << QByteArray("\r\n");
+    }
+
+    void otherLineEndsAreWatchedAlike()
+    {
+        QFETCH(QByteArray, lineEnd);
+        const DataHome home;
+        const MatchRecorder::Replay replay = OnePlayerGameOver();
+        QByteArray bytes = QByteArray::fromStdString(replay.text);
+        bytes.replace("\n", lineEnd);
+        bytes.prepend("\xEF\xBB\xBF");
+        TfrmMain window(SettingsFor(2));
+        QVERIFY(Activate(window));
+        const MessageBoxAnswerer refusal(QMessageBox::Ok);  // should the file be refused
+        QVERIFY(window.WatchReplayFile(WriteFile(home.Path(QStringLiteral("other.vzreplay")), bytes)));
+        QTimer* timer = ReplayTimer(window);
+        timer->setInterval(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 20000);
+        QCOMPARE(window.Watch().TicksShown(), replay.header.ticks);
+        window.Watch().Stop();
+    }
+
     void badFilesAreRefused_data()
     {
         QTest::addColumn<QString>("kind");  // "file", "folder" or "missing"
