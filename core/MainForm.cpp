@@ -124,18 +124,21 @@ void MainForm::WithTimersHeld(const std::function<void()>& command)
 void MainForm::mnuStartClick()
 {
     if (!view_.MenuEnabled(MenuItem::Pause)) {
-        if (recorder_)
-            recorder_->MatchStarting(*this);
-        game_.StartGame();
+        StartMatch();
         return;
     }
     const bool mainWasEnabled = StopTimers();
-    if (view_.Confirm("はじめからやり直しますか？")) {
-        if (recorder_)
-            recorder_->MatchStarting(*this);
-        game_.StartGame();
-    } else
+    if (view_.Confirm("はじめからやり直しますか？"))
+        StartMatch();
+    else
         RestoreTimers(mainWasEnabled);
+}
+
+void MainForm::StartMatch()
+{
+    if (recorder_)
+        recorder_->MatchStarting(*this);
+    game_.StartGame();
 }
 
 void MainForm::mnuPauseClick()

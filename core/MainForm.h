@@ -111,6 +111,8 @@ private:
     // tmrMain back to its old state, tmrJoystick to the state tmrMain now has.
     void RestoreTimers(bool mainWasEnabled);
     void SetCaption(const std::string& caption);
+    // A new match starts (the one in progress, if any, is recorded as it stands).
+    void StartMatch();
 
     GameRecords& records_;
     MainWindowView& view_;

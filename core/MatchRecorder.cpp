@@ -4,34 +4,9 @@
 #include <utility>
 
 #include "core/MainForm.h"
+#include "core/ScriptFields.h"
 
 namespace {
-
-// The options by the names a script sets them with, read as the settings store keeps them.
-struct OptionField {
-    const char* name;
-    std::int32_t (*read)(const GameOptions& options);
-};
-constexpr OptionField kOptionFields[] = {
-    {"EraseMode", [](const GameOptions& o) -> std::int32_t { return o.EraseMode; }},
-    {"Players", [](const GameOptions& o) -> std::int32_t { return o.Players; }},
-    {"Diff1P", [](const GameOptions& o) -> std::int32_t { return o.Diff1P; }},
-    {"SelectBGM", [](const GameOptions& o) -> std::int32_t { return o.SelectBGM; }},
-    {"ItemInterval1P", [](const GameOptions& o) { return o.ItemInterval1P; }},
-    {"ItemInterval2P", [](const GameOptions& o) { return o.ItemInterval2P; }},
-    {"ItemIntervalSingle", [](const GameOptions& o) { return o.ItemIntervalSingle; }},
-    {"Attack1P", [](const GameOptions& o) { return o.Attack1P; }},
-    {"Attack2P", [](const GameOptions& o) { return o.Attack2P; }},
-    {"isTitleValid", [](const GameOptions& o) -> std::int32_t { return o.isTitleValid ? 1 : 0; }},
-    {"isSousai", [](const GameOptions& o) -> std::int32_t { return o.isSousai ? 1 : 0; }},
-};
-
-constexpr std::pair<const char*, Label> kLabels[] = {
-    {"lblojama1", Label::lblojama1},   {"lblojama2", Label::lblojama2},   {"lblRemove1", Label::lblRemove1},
-    {"lblRemove2", Label::lblRemove2}, {"lblWin1", Label::lblWin1},       {"lblWin2", Label::lblWin2},
-    {"lbl1pLevel", Label::lbl1pLevel}, {"lbl1pScore", Label::lbl1pScore}, {"lbl1pChain", Label::lbl1pChain},
-    {"lbl1pKillnum", Label::lbl1pKillnum}, {"lbl1pBonus", Label::lbl1pBonus},
-};
 
 // A text as a `restore` line carries it: a backslash doubled, a line break as \n.
 std::string Escaped(std::string_view text)
@@ -89,7 +64,7 @@ void MatchRecorder::WriteStartingState(const MainForm& form)
     const GameRecords& records = form.Records();
     const GameManager& game = form.Game();
     options_ = records.options;
-    for (const OptionField& field : kOptionFields)
+    for (const ScriptOption& field : kScriptOptions)
         body_ += std::string("set ") + field.name + ' ' + std::to_string(field.read(options_)) + '\n';
     body_ += "boot\n";
     speeds_ = {game.character1P.speed2P, game.character2P.speed2P};
@@ -102,15 +77,11 @@ void MatchRecorder::WriteStartingState(const MainForm& form)
     const std::pair<const GameField*, const MovingCharacter*> boards[] = {{&game.board1P, &game.character1P},
                                                                           {&game.board2P, &game.character2P}};
     for (int player = 0; player < 2; ++player) {
-        const GameField& board = *boards[player].first;
-        const MovingCharacter& pair = *boards[player].second;
-        body_ += "restore board " + std::to_string(player) + " nextKind1 " + std::to_string(pair.nextKind1) +
-                 " nextKind2 " + std::to_string(pair.nextKind2) + " turnArmed " + Flag(pair.turnArmed) +
-                 " landings " + std::to_string(pair.landings) + " speed1P " + std::to_string(pair.speed1P) +
-                 " wins " + std::to_string(board.wins) + " level " + std::to_string(board.level) + " weightInterval " + std::to_string(board.weightInterval) + " attack " +
-                 std::to_string(board.attack) + " turnStartRemoved " + std::to_string(board.turnStartRemoved) +
-                 " busy " + Flag(board.busy) + " erasedThisTurn " + Flag(board.erasedThisTurn) +
-                 " nuisanceDropped " + Flag(board.nuisanceDropped) + '\n';
+        const auto [board, pair] = boards[player];
+        body_ += "restore board " + std::to_string(player);
+        for (const BoardMember& member : kBoardMembers)
+            body_ += std::string(" ") + member.name + ' ' + std::to_string(member.read(*board, *pair));
+        body_ += '\n';
     }
     for (std::size_t table = 0; table < records.highScores.size(); ++table)
         for (std::size_t rank = 0; rank < records.highScores[table].size(); ++rank) {
@@ -118,7 +89,7 @@ void MatchRecorder::WriteStartingState(const MainForm& form)
             body_ += "restore highScore " + std::to_string(table) + ' ' + std::to_string(rank + 1) + ' ' +
                      std::to_string(entry.Score) + ' ' + std::to_string(entry.Level) + ' ' + Escaped(entry.Name) + '\n';
         }
-    for (const auto& [name, label] : kLabels)
+    for (const auto& [name, label] : kLabelNames)
         body_ += std::string("restore label ") + name + ' ' + Escaped(form.LabelText(label)) + '\n';
 }
 
@@ -128,7 +99,7 @@ void MatchRecorder::WriteChangedOptions(const MainForm& form)
     const GameManager& game = form.Game();
     const std::array<std::int32_t, 2> speeds{game.character1P.speed2P, game.character2P.speed2P};
     std::string changes;
-    for (const OptionField& field : kOptionFields)
+    for (const ScriptOption& field : kScriptOptions)
         if (field.read(options) != field.read(options_))
             changes += std::string("set ") + field.name + ' ' + std::to_string(field.read(options)) + '\n';
     for (int player = 0; player < 2; ++player)

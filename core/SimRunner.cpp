@@ -1,5 +1,6 @@
 #include "core/SimRunner.h"
 
+#include <cstdint>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -11,8 +12,7 @@
 #include "core/Utf8.h"
 #include "core/Json.h"
 #include "core/ReplayHeader.h"
-#include <climits>
-#include <cstdint>
+#include "core/ScriptFields.h"
 
 namespace {
 
@@ -33,30 +33,9 @@ std::string FirstCharacters(const std::string& text, std::size_t count)
     return text;
 }
 
-// The options a script may set, with the values the game's dialogs and menus produce,
-// and how a plain assignment after start-up reaches the record.
-struct OptionRange {
-    const char* name;
-    int lowest, highest;
-    void (*assign)(GameOptions& options, std::int32_t value);
-};
-constexpr OptionRange kOptions[] = {
-    {"EraseMode", 0, 1, [](GameOptions& o, std::int32_t v) { o.EraseMode = static_cast<std::int16_t>(v); }},
-    {"Players", 1, 2, [](GameOptions& o, std::int32_t v) { o.Players = static_cast<std::int16_t>(v); }},
-    {"Diff1P", 1, 3, [](GameOptions& o, std::int32_t v) { o.Diff1P = static_cast<std::int16_t>(v); }},
-    {"SelectBGM", 0, 2, [](GameOptions& o, std::int32_t v) { o.SelectBGM = static_cast<std::int16_t>(v); }},
-    {"ItemInterval1P", 0, 3, [](GameOptions& o, std::int32_t v) { o.ItemInterval1P = v; }},
-    {"ItemInterval2P", 0, 3, [](GameOptions& o, std::int32_t v) { o.ItemInterval2P = v; }},
-    {"ItemIntervalSingle", 0, 3, [](GameOptions& o, std::int32_t v) { o.ItemIntervalSingle = v; }},
-    {"Attack1P", 0, 5, [](GameOptions& o, std::int32_t v) { o.Attack1P = v; }},
-    {"Attack2P", 0, 5, [](GameOptions& o, std::int32_t v) { o.Attack2P = v; }},
-    {"isTitleValid", 0, 1, [](GameOptions& o, std::int32_t v) { o.isTitleValid = v != 0; }},
-    {"isSousai", 0, 1, [](GameOptions& o, std::int32_t v) { o.isSousai = v != 0; }},
-};
-
-const OptionRange* FindOption(const std::string& name)
+const ScriptOption* FindOption(const std::string& name)
 {
-    for (const OptionRange& option : kOptions)
+    for (const ScriptOption& option : kScriptOptions)
         if (name == option.name)
             return &option;
     return nullptr;
@@ -197,6 +176,23 @@ std::int64_t ParseCount(const std::string& word)
     return value;
 }
 
+std::vector<std::string> Words(const std::string& line);
+
+// The count and key slots of a `tick` line's words.
+SimRunner::TickLine ParseTick(const std::vector<std::string>& words)
+{
+    if (words.size() < 2)
+        throw ScriptError("usage: tick N [SLOT ...]");
+    SimRunner::TickLine tick{ParseCount(words[1]), {}};
+    for (std::size_t i = 2; i < words.size(); ++i) {
+        const std::int64_t slot = ParseNumber(words[i]);
+        if (slot < 0 || slot >= kKeySlots)
+            throw ScriptError("key slot outside 0 … 11: " + Excerpt(words[i]));
+        tick.keySlots.push_back(static_cast<int>(slot));
+    }
+    return tick;
+}
+
 std::vector<std::string> Words(const std::string& line)
 {
     std::vector<std::string> words;
@@ -248,40 +244,6 @@ std::int64_t ParseInRange(const std::string& word, std::int64_t lowest, std::int
                           Excerpt(word));
     return value;
 }
-
-constexpr std::int64_t kInt32Min = INT32_MIN;
-constexpr std::int64_t kInt32Max = INT32_MAX;
-
-// The members of a board and its pair that a start keeps from before it, by their
-// keys in the dump.
-struct BoardMember {
-    const char* name;
-    std::int64_t lowest, highest;
-    void (*assign)(GameField& board, MovingCharacter& pair, std::int64_t value);
-};
-constexpr BoardMember kBoardMembers[] = {
-    {"nextKind1", 1, 10, [](GameField&, MovingCharacter& p, std::int64_t v) { p.nextKind1 = static_cast<std::int32_t>(v); }},
-    {"nextKind2", 0, 4, [](GameField&, MovingCharacter& p, std::int64_t v) { p.nextKind2 = static_cast<std::int32_t>(v); }},
-    {"turnArmed", 0, 1, [](GameField&, MovingCharacter& p, std::int64_t v) { p.turnArmed = v != 0; }},
-    {"landings", 0, kInt32Max, [](GameField&, MovingCharacter& p, std::int64_t v) { p.landings = static_cast<std::int32_t>(v); }},
-    {"speed1P", 0, kInt32Max, [](GameField&, MovingCharacter& p, std::int64_t v) { p.speed1P = static_cast<std::int32_t>(v); }},
-    {"wins", 0, 65535, [](GameField& b, MovingCharacter&, std::int64_t v) { b.wins = static_cast<std::uint16_t>(v); }},
-    {"level", kInt32Min, kInt32Max, [](GameField& b, MovingCharacter&, std::int64_t v) { b.level = static_cast<std::int32_t>(v); }},
-    {"weightInterval", kInt32Min, kInt32Max, [](GameField& b, MovingCharacter&, std::int64_t v) { b.weightInterval = static_cast<std::int32_t>(v); }},
-    {"attack", kInt32Min, kInt32Max, [](GameField& b, MovingCharacter&, std::int64_t v) { b.attack = static_cast<std::int32_t>(v); }},
-    {"turnStartRemoved", kInt32Min, kInt32Max, [](GameField& b, MovingCharacter&, std::int64_t v) { b.turnStartRemoved = static_cast<std::int32_t>(v); }},
-    {"busy", 0, 1, [](GameField& b, MovingCharacter&, std::int64_t v) { b.busy = v != 0; }},
-    {"erasedThisTurn", 0, 1, [](GameField& b, MovingCharacter&, std::int64_t v) { b.erasedThisTurn = v != 0; }},
-    {"nuisanceDropped", 0, 1, [](GameField& b, MovingCharacter&, std::int64_t v) { b.nuisanceDropped = v != 0; }},
-};
-
-// The labels by their names in the dump.
-constexpr std::pair<const char*, Label> kLabelNames[] = {
-    {"lblojama1", Label::lblojama1},   {"lblojama2", Label::lblojama2},   {"lblRemove1", Label::lblRemove1},
-    {"lblRemove2", Label::lblRemove2}, {"lblWin1", Label::lblWin1},       {"lblWin2", Label::lblWin2},
-    {"lbl1pLevel", Label::lbl1pLevel}, {"lbl1pScore", Label::lbl1pScore}, {"lbl1pChain", Label::lbl1pChain},
-    {"lbl1pKillnum", Label::lbl1pKillnum}, {"lbl1pBonus", Label::lbl1pBonus},
-};
 
 // The rest of a line after its first `count` words and one blank.
 std::string RestAfterWords(const std::string& line, int count)
@@ -365,6 +327,18 @@ void DumpBoard(JsonWriter& json, const GameField& board, const MovingCharacter& 
 
 }  // namespace
 
+std::optional<SimRunner::TickLine> SimRunner::TickLineOf(const std::string& line)
+{
+    const std::vector<std::string> words = Words(line);
+    if (words.empty() || words[0] != "tick")
+        return std::nullopt;
+    try {
+        return ParseTick(words);
+    } catch (const ScriptError&) {
+        return std::nullopt;
+    }
+}
+
 std::vector<std::string> ScriptLinesOf(const std::string& script)
 {
     std::istringstream in(script);
@@ -413,7 +387,7 @@ void SimRunner::SetOption(const std::string& name, std::int32_t value)
         storedSettings_.WriteInteger(kSection, name, value);
         return;
     }
-    if (const OptionRange* option = FindOption(name))
+    if (const ScriptOption* option = FindOption(name))
         option->assign(records_.options, value);
 }
 
@@ -593,7 +567,7 @@ void SimRunner::Execute(const std::string& line, long number, std::ostream& out)
     endsWithDump_ = command == "dump";
     if (command == "set") {
         Expect(words, 3, "set NAME VALUE");
-        const OptionRange* option = FindOption(words[1]);
+        const ScriptOption* option = FindOption(words[1]);
         if (!option)
             throw ScriptError("unknown option: " + Excerpt(words[1]));
         const std::int64_t value = ParseNumber(words[2]);
@@ -648,17 +622,8 @@ void SimRunner::Execute(const std::string& line, long number, std::ostream& out)
         Expect(words, 1, "pause");
         form_->mnuPauseClick();
     } else if (command == "tick") {
-        if (words.size() < 2)
-            throw ScriptError("usage: tick N [SLOT ...]");
-        const std::int64_t count = ParseCount(words[1]);
-        std::vector<int> slots;
-        for (std::size_t i = 2; i < words.size(); ++i) {
-            const std::int64_t slot = ParseNumber(words[i]);
-            if (slot < 0 || slot >= kKeySlots)
-                throw ScriptError("key slot outside 0 … 11: " + Excerpt(words[i]));
-            slots.push_back(static_cast<int>(slot));
-        }
-        Tick(count, slots);
+        const TickLine tick = ParseTick(words);
+        Tick(tick.count, tick.keySlots);
     } else {
         Expect(words, 1, "dump");
         out << Dump() << '\n';

@@ -136,6 +136,14 @@ public:
     // the message on `errors`).
     int Run(std::istream& script, std::ostream& out, std::ostream& errors);
 
+    // A `tick` line read: N periods with these key slots held.
+    struct TickLine {
+        std::int64_t count = 0;
+        std::vector<int> keySlots;
+    };
+    // The tick a line asks for; nothing for a line that is not a sound `tick` line.
+    static std::optional<TickLine> TickLineOf(const std::string& line);
+
     // Runs one line of a script (`number` counts from 1); the error, when the line is
     // refused.
     std::optional<std::string> RunLine(const std::string& line, long number, std::ostream& out);

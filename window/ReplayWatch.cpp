@@ -12,19 +12,6 @@ namespace {
 
 constexpr int kTickMilliseconds = 150;
 
-// The count and slots of a `tick` line; false for any other line.
-bool ReadTickLine(const std::string& line, std::int64_t& count, std::vector<int>& keySlots)
-{
-    std::istringstream words(line.substr(0, line.find('#')));
-    std::string command;
-    if (!(words >> command) || command != "tick" || !(words >> count))
-        return false;
-    keySlots.clear();
-    for (int slot = 0; words >> slot;)
-        keySlots.push_back(slot);
-    return true;
-}
-
 }  // namespace
 
 ReplayWatch::ReplayWatch(Stage stage) : stage_(std::move(stage)), timer_(new QTimer(this)), linger_(new QTimer(this))
@@ -93,8 +80,11 @@ void ReplayWatch::RunUpToATick()
     std::ostringstream ignored;
     while (ticksLeft_ == 0 && nextLine_ < lines_.size()) {
         const std::string& line = lines_[nextLine_++];
-        if (ReadTickLine(line, ticksLeft_, slots_))
+        if (const std::optional<SimRunner::TickLine> tick = SimRunner::TickLineOf(line)) {
+            ticksLeft_ = tick->count;
+            slots_ = tick->keySlots;
             continue;
+        }
         runner_->RunLine(line, static_cast<long>(nextLine_), ignored);
     }
 }
