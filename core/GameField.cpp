@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "core/GameContext.h"
-#include "core/MovingCharacter.h"
-#include "core/Sound.h"
-#include "core/SystemAdapter.h"
+#include "core/RuleContext.h"
 
 namespace {
 
@@ -22,8 +19,7 @@ std::int32_t Times(std::int32_t a, std::int32_t b)
 
 }  // namespace
 
-GameField::GameField(GameContext& context, int player_, MovingCharacter& pair_)
-    : player(player_), pair(pair_), context_(context)
+GameField::GameField(int player_, SharedRandom& random) : player(player_), pair(player_, random)
 {
     gapRow.fill(kNoGap);
 }
@@ -54,20 +50,56 @@ void GameField::SetMark(int column, int row, int mark)
         marks[static_cast<std::size_t>(column)][static_cast<std::size_t>(row)] = mark;
 }
 
-const char* GameField::RuleText() const
+namespace {
+
+const char* RuleText(const GameOptions& options)
 {
-    return context_.options().EraseMode == 0 ? "オリジナル\n ルール" : "ぽよぽよ\n ルール";
+    return options.EraseMode == 0 ? "オリジナル\n ルール" : "ぽよぽよ\n ルール";
 }
 
-void GameField::ShowPending()
+}  // namespace
+
+void GameField::ShowPending(RuleContext& context)
 {
     if (pendingLabel)
-        context_.adapter.Labels().SetText(*pendingLabel, std::to_string(pending));
+        context.SetLabel(*pendingLabel, std::to_string(pending));
 }
 
-void GameField::Land()
+VisibleCells GameField::VisibleCellKinds() const
 {
-    ShowPending();
+    VisibleCells shown{};
+    for (int column = 1; column <= kColumns; ++column)
+        for (int row = 1; row <= kVisibleRows; ++row)
+            shown[static_cast<std::size_t>(column - 1)][static_cast<std::size_t>(row - 1)] = Cell(column, row);
+    return shown;
+}
+
+VisibleCells GameField::PictureCells() const
+{
+    VisibleCells shown = VisibleCellKinds();
+    // The marked cells blink: they are left out while the countdown is odd.
+    if (eraseTimer % 2 != 0)
+        for (int column = 1; column <= kColumns; ++column)
+            for (int row = 1; row <= kVisibleRows; ++row)
+                if (Mark(column, row) == 1)
+                    shown[static_cast<std::size_t>(column - 1)][static_cast<std::size_t>(row - 1)] = cell::Empty;
+    return shown;
+}
+
+void GameField::Show(RuleContext& context, bool force)
+{
+    if (force || redraw) {
+        if (context.events.Kept())
+            context.events.Add(event::BoardDrawn{player, PictureCells()});
+        redraw = false;
+    }
+    context.events.Add(event::BoardShown{player});
+    RemoveErasedCellsIfDue();
+}
+
+void GameField::Land(RuleContext& context)
+{
+    ShowPending(context);
     erasedThisTurn = false;
     pair.UpdateCells();
     const int h1 = pair.Height(pair.c1);
@@ -85,12 +117,13 @@ void GameField::Land()
     SetCell(pair.c1, pair.r1, pair.kind1);
     SetCell(pair.c2, pair.r2, pair.kind2);
     pair.Spawn();
-    context_.adapter.DrawCells(*this);
-    Settle();
+    if (context.events.Kept())
+        context.events.Add(event::CellsOverlaid{player, VisibleCellKinds()});
+    Settle(context);
     UpdateHeights();
 }
 
-void GameField::Settle()
+void GameField::Settle(RuleContext& context)
 {
     busy = false;
     for (int column = 1; column <= kColumns; ++column) {
@@ -113,33 +146,32 @@ void GameField::Settle()
         for (int row = 1; row <= kFirstHiddenRow; ++row) {
             const int kind = Cell(column, row);
             if (kind >= 10 && kind <= 15) {
-                WeightStep(column, row);
+                WeightStep(context, column, row);
                 busy = true;
             }
         }
     if (busy)
         return;
 
-    context_.adapter.DrawField(*this, true);
-    RemoveErasedCellsIfDue();
-    context_.adapter.RefreshBoard(player);
-    if (DetectErase()) {
-        context_.sound.PlayWave(wave::Del);
+    Show(context, true);
+    context.events.Add(event::BoardRepainted{player});
+    if (DetectErase(context.options)) {
+        context.Play(SoundEffect::Erase);
         erasedThisTurn = true;
         return;
     }
-    EndTurn();
+    EndTurn(context);
 }
 
-void GameField::EndTurn()
+void GameField::EndTurn(RuleContext& context)
 {
     const std::int32_t erased = Wrap(std::int64_t{removed} - turnStartRemoved);
     outgoing = Wrap(std::int64_t{outgoing} + NuisanceFor(attack, erased, chain));
 
     if (removed < nextWeightAt) {
-        pair.NextPair();
+        pair.NextPair(context);
     } else {
-        pair.NextWeight();
+        pair.NextWeight(context);
         nextWeightAt = Wrap(std::int64_t{nextWeightAt} + weightInterval);
     }
 
@@ -150,7 +182,7 @@ void GameField::EndTurn()
         chainText = std::to_string(chain) + " れんさ";
         score = Wrap(std::int64_t{score} + lastGain);
     } else {
-        bonusText = RuleText();
+        bonusText = RuleText(context.options);
         chainText.clear();
     }
 
@@ -158,7 +190,7 @@ void GameField::EndTurn()
     turnStartRemoved = removed;
 
     if (somethingFell) {
-        context_.sound.PlayWave(wave::Drop, erasedThisTurn ? 0u : SND_NOSTOP);
+        context.Play(SoundEffect::Drop, erasedThisTurn ? SoundMode::CutOff : SoundMode::OnlyIfSilent);
         somethingFell = false;
     }
 
@@ -168,13 +200,13 @@ void GameField::EndTurn()
 
     if (pending == 0 || nuisanceDropped)
         return;
-    if (context_.options().isSousai)
+    if (context.options.isSousai)
         OffsetNuisance();
-    DropNuisance();
-    Settle();
+    DropNuisance(context);
+    Settle(context);
 }
 
-void GameField::GravityStep()
+void GameField::GravityStep(RuleContext& context)
 {
     for (int column = 1; column <= kColumns; ++column) {
         const int gap = gapRow[static_cast<std::size_t>(column)];
@@ -185,14 +217,14 @@ void GameField::GravityStep()
     }
     for (int column = 1; column <= kColumns; ++column)
         SetCell(column, kRows, cell::Empty);
-    Settle();
+    Settle(context);
 }
 
-void GameField::WeightStep(int column, int row)
+void GameField::WeightStep(RuleContext& context, int column, int row)
 {
-    WeightSequence& sequence = context_.records.weights;
+    WeightSequence& sequence = context.weights;
     if (!sequence.breakSoundPlayed) {
-        context_.sound.PlayWave(wave::Break);
+        context.Play(SoundEffect::Break);
         sequence.breakSoundPlayed = true;
     }
     if (row >= 2) {
@@ -221,11 +253,11 @@ void GameField::WeightStep(int column, int row)
     }
 }
 
-bool GameField::DetectErase()
+bool GameField::DetectErase(const GameOptions& options)
 {
     if (chain == 0)
         turnStartRemoved = removed;
-    busy = context_.options().EraseMode == 0 ? FindLines() : FindGroups();
+    busy = options.EraseMode == 0 ? FindLines() : FindGroups();
     if (busy) {
         eraseTimer = 4;
         ++chain;
@@ -359,11 +391,11 @@ int GameField::NuisanceFor(int attack, int removedCells, int chain)
     }
 }
 
-void GameField::ReceiveNuisance(GameField& other)
+void GameField::ReceiveNuisance(RuleContext& context, GameField& other)
 {
     pending = Wrap(std::int64_t{pending} + other.outgoing);
     other.outgoing = 0;
-    ShowPending();
+    ShowPending(context);
 }
 
 void GameField::OffsetNuisance()
@@ -377,7 +409,7 @@ void GameField::OffsetNuisance()
     }
 }
 
-void GameField::DropNuisance()
+void GameField::DropNuisance(RuleContext& context)
 {
     for (int row = kFirstHiddenRow; row <= kTopNuisanceRow; ++row) {
         int empty = 0;
@@ -386,7 +418,7 @@ void GameField::DropNuisance()
                 ++empty;
         if (empty > pending) {
             while (pending > 0) {
-                const int column = context_.records.random.Next() % kColumns + 1;
+                const int column = context.random.Next() % kColumns + 1;
                 if (Cell(column, row) == cell::Empty) {
                     SetCell(column, row, cell::Nuisance);
                     --pending;
@@ -401,7 +433,7 @@ void GameField::DropNuisance()
         }
     }
     nuisanceDropped = true;
-    ShowPending();
+    ShowPending(context);
 }
 
 void GameField::UpdateHeights()
@@ -414,7 +446,7 @@ void GameField::UpdateHeights()
     }
 }
 
-void GameField::Reset()
+void GameField::Reset(RuleContext& context)
 {
     for (int column = 1; column <= kColumns; ++column)
         for (int row = 1; row <= kRows; ++row) {
@@ -424,14 +456,14 @@ void GameField::Reset()
     gameOver = false;
     UpdateHeights();
     pair.Spawn();
-    pair.NextPair();
+    pair.NextPair(context);
     lastGain = chain = pending = outgoing = eraseTimer = score = 0;
     pair.grace = 0;
     somethingFell = false;
-    bonusText = RuleText();
+    bonusText = RuleText(context.options);
     chainText.clear();
-    if (context_.options().Players == 1) {
-        switch (context_.options().Diff1P) {
+    if (context.options.Players == 1) {
+        switch (context.options.Diff1P) {
         case 2: removed = 100; level = 11; break;
         case 3: removed = 200; level = 21; break;
         case 4: removed = 300; level = 31; break;

@@ -6,9 +6,11 @@
 #include <string>
 
 #include "core/Labels.h"
+#include "core/MatchEvents.h"
+#include "core/MovingCharacter.h"
 
-struct GameContext;
-class MovingCharacter;
+struct RuleContext;
+struct GameOptions;
 
 // Board geometry: 7 columns (1 … 7 from the left), rows 1 … 14 from the bottom, of
 // which 1 … 10 are visible. Storage keeps an empty border column 0 and row 0.
@@ -31,16 +33,18 @@ constexpr int Weight = 10;
 constexpr int BrokenWeight = 11;
 }  // namespace cell
 
-// One player's board: the cells at rest, gravity and the weight, erasing under the
-// chosen rule set, chains, score, nuisance and game over.
+// One player's board with its falling pair: the cells at rest, gravity and the weight,
+// erasing under the chosen rule set, chains, score, nuisance and game over. Plain data:
+// a board can be copied and compared; the rules reach the rest of the match through the
+// context each step is handed.
 class GameField {
 public:
-    GameField(GameContext& context, int player, MovingCharacter& pair);
+    GameField(int player, SharedRandom& random);
 
-    void Land();
-    void GravityStep();
-    void Reset();
-    void ReceiveNuisance(GameField& other);
+    void Land(RuleContext& context);
+    void GravityStep(RuleContext& context);
+    void Reset(RuleContext& context);
+    void ReceiveNuisance(RuleContext& context, GameField& other);
 
     // Cell access; outside columns 0 … 7 and rows 0 … 14 a read gives an empty cell
     // and a write is ignored.
@@ -52,24 +56,34 @@ public:
     // Empties the marked cells, counting each in `removed`, and clears the marks.
     void RemoveMarkedCells();
     // The last step of the erase countdown: once the board has been shown with the
-    // countdown at 1, its marked cells vanish. Called after each drawing of the board.
+    // countdown at 1, its marked cells vanish.
     void RemoveErasedCellsIfDue();
+    // The board is shown: its picture rebuilt when `force` or when something changed
+    // since the last one, then shown; a countdown at 1 then ends (the cells vanish).
+    void Show(RuleContext& context, bool force);
+
+    // The visible cells as the board picture shows them now (the marked ones left out
+    // in the dark phase of the blinking), and as they are.
+    VisibleCells PictureCells() const;
+    VisibleCells VisibleCellKinds() const;
 
     static int NuisanceFor(int attack, int removed, int chain);
 
     // The steps of a turn, run by Land and GravityStep.
-    void Settle();
-    bool DetectErase();
+    void Settle(RuleContext& context);
+    bool DetectErase(const GameOptions& options);
     bool FindLines();
     bool FindGroups();
     void MarkNuisance();
-    void WeightStep(int column, int row);
+    void WeightStep(RuleContext& context, int column, int row);
     void OffsetNuisance();
-    void DropNuisance();
+    void DropNuisance(RuleContext& context);
     void UpdateHeights();
 
+    friend bool operator==(const GameField&, const GameField&) = default;
+
     int player;
-    MovingCharacter& pair;
+    MovingCharacter pair;
     std::array<std::array<std::int32_t, kRows + 1>, kColumns + 1> cells{};
     std::array<std::array<std::int32_t, kRows + 1>, kColumns + 1> marks{};
     std::array<std::array<std::uint8_t, kRows + 1>, kColumns + 1> visited{};
@@ -78,7 +92,7 @@ public:
     bool busy = false;
     bool somethingFell = false;
     bool erasedThisTurn = false;
-    bool redraw = false;
+    bool redraw = false;  // the picture is out of date
     bool gameOver = false;
     bool nuisanceDropped = false;
     std::int32_t eraseTimer = 0;
@@ -99,11 +113,8 @@ public:
     std::uint16_t wins = 0;
 
 private:
-    void EndTurn();
+    void EndTurn(RuleContext& context);
     void FloodFill(int column, int row, int kind);
-    void ShowPending();
+    void ShowPending(RuleContext& context);
     bool TakesPart(int column, int row) const;
-    const char* RuleText() const;
-
-    GameContext& context_;
 };

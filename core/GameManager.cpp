@@ -2,11 +2,7 @@
 
 #include <string>
 
-#include "core/GameContext.h"
-#include "core/GameShell.h"
-#include "core/Joystick.h"
-#include "core/Sound.h"
-#include "core/SystemAdapter.h"
+#include "core/GameOptions.h"
 
 namespace {
 
@@ -16,32 +12,18 @@ constexpr int kAnimationFrames = 10;
 // board, slows, and drops back a little.
 int AnimationY(int frame) { return 5 * (frame * frame - 14 * frame) + kBoardHeight - 10; }
 
+void Repaint(RuleContext& context, int player) { context.events.Add(event::BoardRepainted{player}); }
+void Clear(RuleContext& context, int player) { context.events.Add(event::BoardCleared{player}); }
+
 }  // namespace
 
-GameManager::GameManager(GameContext& context)
-    : character1P(context, 0),
-      character2P(context, 1),
-      board1P(context, 0, character1P),
-      board2P(context, 1, character2P),
-      context_(context)
-{
-}
+GameManager::GameManager() : board1P(0, random), board2P(1, random) {}
 
-void GameManager::StartGame()
+void GameManager::StartGame(const GameOptions& options, MatchEvents& events)
 {
-    board1P.Reset();
-    board2P.Reset();
-    // A pause press that only a tick saw (the joystick timer was off) ends here: it
-    // must not pause the new match.
-    for (JoystickBinding& joystick : context_.records.keys.joystick)
-        ClearJoystickHits(joystick);
-    GameShell& shell = context_.shell;
-    shell.SetMenuEnabled(MenuItem::Pause, true);
-    shell.SetMenuChecked(MenuItem::Pause, false);
-    shell.SetTimerEnabled(Timer::Main, true);
-    shell.SetTimerEnabled(Timer::Joystick, true);
-    shell.ShowTitleCaption();
-    shell.LayoutWindow();
+    RuleContext context = Context(options, events);
+    board1P.Reset(context);
+    board2P.Reset(context);
     isStarting = true;
     // A start during the game-over animation discards the old match's end: the new
     // match must not be ended by a game over it did not produce.
@@ -49,14 +31,14 @@ void GameManager::StartGame()
     gameOverCounter = 0;
 }
 
-InputNeeds GameManager::NextTickReads() const
+InputNeeds GameManager::NextTickReads(const GameOptions& options) const
 {
     if (isStarting || isGameOver)
         return {};
     InputNeeds needs{true, 0};
     constexpr std::uint16_t kFirstPlayer = (1u << kActionsPerPlayer) - 1;
     constexpr std::uint16_t kSecondPlayer = TickInput::kAllSlots & ~kFirstPlayer;
-    const bool onePlayer = context_.options().Players == 1;
+    const bool onePlayer = options.Players == 1;
     // In a one-player match both sets of slots drive the one board.
     if (ReadsInput(board1P))
         needs.slotsRead |= onePlayer ? TickInput::kAllSlots : kFirstPlayer;
@@ -65,57 +47,55 @@ InputNeeds GameManager::NextTickReads() const
     return needs;
 }
 
-void GameManager::Tick(const TickInput& input)
+void GameManager::Tick(const GameOptions& options, const TickInput& input, MatchEvents& events)
 {
+    RuleContext context = Context(options, events);
     if (isStarting) {
-        TickOpening();
+        TickOpening(context);
         return;
     }
     if (isGameOver) {
-        TickGameOver();
+        TickGameOver(context);
         return;
     }
 
-    const bool twoPlayers = context_.options().Players == 2;
-    PlayerStep(0, character1P, board1P, input);
+    const bool twoPlayers = options.Players == 2;
+    PlayerStep(context, board1P, input);
     if (twoPlayers)
-        PlayerStep(1, character2P, board2P, input);
+        PlayerStep(context, board2P, input);
 
-    SystemAdapter& adapter = context_.adapter;
-    adapter.DrawField(board1P, false);
-    board1P.RemoveErasedCellsIfDue();
-    adapter.DrawCharacter(character1P);
+    board1P.Show(context, false);
+    board1P.pair.ShowPiece(context);
     if (twoPlayers) {
-        adapter.DrawField(board2P, false);
-        board2P.RemoveErasedCellsIfDue();
-        adapter.DrawCharacter(character2P);
-        board1P.ReceiveNuisance(board2P);
-        board2P.ReceiveNuisance(board1P);
+        board2P.Show(context, false);
+        board2P.pair.ShowPiece(context);
+        board1P.ReceiveNuisance(context, board2P);
+        board2P.ReceiveNuisance(context, board1P);
     }
 
-    adapter.ShowRemoved(0, board1P.removed);
-    adapter.ShowRemoved(1, board2P.removed);
+    context.SetLabel(Label::lblRemove1, std::to_string(board1P.removed));
+    context.SetLabel(Label::lblRemove2, std::to_string(board2P.removed));
 
-    if (context_.options().Players == 1) {
-        adapter.ShowKillCount(board1P.removed);
+    if (options.Players == 1) {
+        context.SetLabel(Label::lbl1pKillnum, std::to_string(board1P.removed) + " 匹");
         board1P.level = board1P.removed / 10 + 1;
-        adapter.ShowLevel(board1P.level);
-        character1P.speed1P = board1P.level <= 20 ? 2 * board1P.level : 40;
-        adapter.ShowChain(board1P.chainText);
-        adapter.ShowScore("Score\n" + std::to_string(board1P.score));
-        adapter.ShowBonus(board1P.bonusText);
+        context.SetLabel(Label::lbl1pLevel, "Level\n" + std::to_string(board1P.level));
+        board1P.pair.speed1P = board1P.level <= 20 ? 2 * board1P.level : 40;
+        context.SetLabel(Label::lbl1pChain, board1P.chainText);
+        context.SetLabel(Label::lbl1pScore, "Score\n" + std::to_string(board1P.score));
+        context.SetLabel(Label::lbl1pBonus, board1P.bonusText);
     }
 
     if (board1P.gameOver || board2P.gameOver) {
-        context_.shell.SetTimerEnabled(Timer::Joystick, false);
+        events.Add(event::ResultShowing{});
         isGameOver = true;
     }
 
-    adapter.RefreshBoard(0);
-    adapter.RefreshBoard(1);
+    Repaint(context, 0);
+    Repaint(context, 1);
 }
 
-void GameManager::ApplyInputs(int base, const TickInput& input, MovingCharacter& pair)
+void GameManager::ApplyInputs(const RuleContext& context, int base, const TickInput& input, MovingCharacter& pair)
 {
     for (int n = 0; n < kActionsPerPlayer; ++n) {
         if (!input.Requested(base + n))
@@ -123,7 +103,7 @@ void GameManager::ApplyInputs(int base, const TickInput& input, MovingCharacter&
         switch (n) {
         case MoveLeft:
         case MoveRight:
-        case Drop: pair.Move(static_cast<KeyAction>(n)); break;
+        case Drop: pair.Move(context, static_cast<KeyAction>(n)); break;
         case TurnLeft:
         case TurnRight: pair.Rotate(static_cast<KeyAction>(n)); break;
         case QuickTurn: pair.Flip(); break;
@@ -132,129 +112,120 @@ void GameManager::ApplyInputs(int base, const TickInput& input, MovingCharacter&
     }
 }
 
-void GameManager::PlayerStep(int player, MovingCharacter& pair, GameField& board, const TickInput& input)
+void GameManager::PlayerStep(RuleContext& context, GameField& board, const TickInput& input)
 {
+    const int player = board.player;
+    MovingCharacter& pair = board.pair;
     if (board.eraseTimer >= 1) {
         --board.eraseTimer;
         board.redraw = true;
         // Player 1's board resumes in the tick in which the flashing ends; player 2's
         // waits for the next tick's settling step.
         if (player == 0 && board.eraseTimer == 0)
-            board.GravityStep();
+            board.GravityStep(context);
         return;
     }
     if (board.busy) {
-        board.GravityStep();
+        board.GravityStep(context);
         board.redraw = true;
         return;
     }
 
-    const bool onePlayer = context_.options().Players == 1;
+    const bool onePlayer = context.options.Players == 1;
     if (pair.grace == 0)
         pair.Fall(onePlayer ? pair.speed1P : 0, true);
     board.nuisanceDropped = false;
 
-    ApplyInputs(player * kActionsPerPlayer, input, pair);
+    ApplyInputs(context, player * kActionsPerPlayer, input, pair);
     if (onePlayer && player == 0)
-        ApplyInputs(kActionsPerPlayer, input, pair);
+        ApplyInputs(context, kActionsPerPlayer, input, pair);
 
-    if (pair.IsLanded()) {
+    if (pair.IsLanded(context)) {
         --pair.grace;
         if (pair.grace < 1) {
             pair.landings = 0;
             board.redraw = true;
-            board.Land();
+            board.Land(context);
         }
     }
 }
 
-void GameManager::TickOpening()
+void GameManager::TickOpening(RuleContext& context)
 {
     const int frame = ++openingCounter;
-    SystemAdapter& adapter = context_.adapter;
-    adapter.DrawField(board1P, true);
-    board1P.RemoveErasedCellsIfDue();
-    adapter.DrawField(board2P, true);
-    board2P.RemoveErasedCellsIfDue();
-    adapter.ClearBoard(board1P);
-    adapter.ClearBoard(board2P);
+    board1P.Show(context, true);
+    board2P.Show(context, true);
+    Clear(context, 0);
+    Clear(context, 1);
     const int x = (kBoardWidth - kStartPictureWidth) / 2;
     const int y = AnimationY(frame);
-    adapter.Canvas().DrawPicture(0, Picture::Start, x, y);
-    adapter.Canvas().DrawPicture(1, Picture::Start, x, y);
-    adapter.RefreshBoard(0);
-    adapter.RefreshBoard(1);
+    context.events.Add(event::PictureDrawn{0, Picture::Start, x, y});
+    context.events.Add(event::PictureDrawn{1, Picture::Start, x, y});
+    Repaint(context, 0);
+    Repaint(context, 1);
     if (frame >= kAnimationFrames) {
         openingCounter = 0;
         isStarting = false;
     }
 }
 
-void GameManager::TickGameOver()
+void GameManager::TickGameOver(RuleContext& context)
 {
     const int frame = ++gameOverCounter;
     if (frame == 1)
-        context_.sound.PlayWave(wave::FlyUp);
-    SystemAdapter& adapter = context_.adapter;
-    adapter.ClearBoard(board1P);
-    adapter.ClearBoard(board2P);
-    adapter.DrawCells(board1P);
-    adapter.DrawCells(board2P);
+        context.Play(SoundEffect::FlyUp);
+    Clear(context, 0);
+    Clear(context, 1);
+    if (context.events.Kept()) {
+        context.events.Add(event::CellsOverlaid{0, board1P.VisibleCellKinds()});
+        context.events.Add(event::CellsOverlaid{1, board2P.VisibleCellKinds()});
+    }
     const int x = (kBoardWidth - kGameOverPictureWidth) / 2;
     const int y = AnimationY(frame);
-    BoardCanvas& canvas = adapter.Canvas();
-    if (context_.options().Players == 1) {
-        canvas.DrawPicture(0, Picture::GameOver, x, y);
+    if (context.options.Players == 1) {
+        context.events.Add(event::PictureDrawn{0, Picture::GameOver, x, y});
     } else {
         // Player 1 is tested first: when both boards fill up in one tick, player 1 loses.
         const bool firstLoses = board1P.gameOver;
-        canvas.DrawPicture(0, firstLoses ? Picture::Lose : Picture::Win, x, y);
-        canvas.DrawPicture(1, firstLoses ? Picture::Win : Picture::Lose, x, y);
+        context.events.Add(event::PictureDrawn{0, firstLoses ? Picture::Lose : Picture::Win, x, y});
+        context.events.Add(event::PictureDrawn{1, firstLoses ? Picture::Win : Picture::Lose, x, y});
     }
-    adapter.RefreshBoard(0);
-    adapter.RefreshBoard(1);
+    Repaint(context, 0);
+    Repaint(context, 1);
     if (frame >= kAnimationFrames)
-        EndMatch();
+        EndMatch(context);
 }
 
-void GameManager::EndMatch()
+void GameManager::EndMatch(RuleContext& context)
 {
-    context_.sound.PlayWave(wave::Break);
+    context.Play(SoundEffect::Break);
     gameOverCounter = 0;
     isGameOver = false;
-    GameShell& shell = context_.shell;
-    shell.SetTimerEnabled(Timer::Main, false);
-    shell.SetTimerEnabled(Timer::Joystick, false);
 
-    MatchOutcome outcome;
-    if (context_.options().Players == 1) {
-        outcome.score = board1P.score;
-        outcome.level = board1P.level;
-        outcome.rank = RankScore();
+    event::MatchOver over;
+    if (context.options.Players == 1) {
+        over.outcome.score = board1P.score;
+        over.outcome.level = board1P.level;
+        over.table = HighScoreTableFor(context.options.EraseMode);
+        over.outcome.rank = RankScore(context.options);
     } else {
         const int loser = board1P.gameOver ? 0 : 1;
         GameField& winner = loser == 0 ? board2P : board1P;
-        context_.adapter.Canvas().DarkenShown(loser);
-        context_.adapter.RefreshBoard(loser);
+        context.events.Add(event::BoardDarkened{loser});
+        Repaint(context, loser);
         ++winner.wins;
-        context_.adapter.Labels().SetText(loser == 0 ? Label::lblWin2 : Label::lblWin1, std::to_string(winner.wins));
-        outcome.loser = loser;
+        context.SetLabel(loser == 0 ? Label::lblWin2 : Label::lblWin1, std::to_string(winner.wins));
+        over.outcome.loser = loser;
     }
-    shell.MatchEnded(outcome);
+    context.events.Add(over);
 
-    board1P.Reset();
-    board2P.Reset();
-    shell.SetMenuEnabled(MenuItem::Pause, false);
-    shell.SetMenuEnabled(MenuItem::Option, true);
-    shell.SetMenuEnabled(MenuItem::Help, true);
+    board1P.Reset(context);
+    board2P.Reset(context);
 }
 
-int GameManager::RankScore()
+int GameManager::RankScore(const GameOptions& options)
 {
-    const int table = HighScoreTableFor(context_.options().EraseMode);
-    HighScoreTable& entries = context_.records.highScores[static_cast<std::size_t>(table)];
-    const int rank = InsertHighScore(entries, board1P.score, board1P.level);
-    if (rank > 0)
-        entries[static_cast<std::size_t>(rank - 1)].Name = context_.shell.AskHighScoreName(table, rank);
-    return rank;
+    const int table = HighScoreTableFor(options.EraseMode);
+    HighScoreTable& entries = highScores[static_cast<std::size_t>(table)];
+    return InsertHighScore(entries, board1P.score, board1P.level);
 }

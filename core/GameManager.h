@@ -1,41 +1,61 @@
 #pragma once
 
 #include "core/GameField.h"
-#include "core/MovingCharacter.h"
+#include "core/HighScore.h"
+#include "core/Labels.h"
+#include "core/MatchEvents.h"
+#include "core/RuleContext.h"
+#include "core/SharedRandom.h"
 #include "core/TickInput.h"
 
-struct GameContext;
+struct GameOptions;
 
-// Runs a match, one tick (150 ms) at a time: the opening, each player's step, the
-// drawing, the nuisance exchange, the read-outs, and the end of the match.
+// The whole match as one value, run one tick (150 ms) at a time: the opening, each
+// player's step, the nuisance exchange, the read-outs, and the end of the match. It
+// holds everything a tick reads or changes besides the options (handed in): both
+// boards with their pairs, the shared generator and weight sequence, the high-score
+// tables that a one-player match ends in, the labels' texts and the controller's
+// counters. Copying it is a snapshot, assigning it back restores one; a tick reports
+// what happened to the events it is handed and never draws or sounds itself.
 class GameManager {
 public:
-    explicit GameManager(GameContext& context);
+    GameManager();
 
-    void StartGame();
+    // A new match: both boards afresh, the opening animation next.
+    void StartGame(const GameOptions& options, MatchEvents& events);
     // What the next tick reads of the players' input.
-    InputNeeds NextTickReads() const;
+    InputNeeds NextTickReads(const GameOptions& options) const;
     // One tick, applying the input read for it.
-    void Tick(const TickInput& input);
-    void TickOpening();
-    void TickGameOver();
+    void Tick(const GameOptions& options, const TickInput& input, MatchEvents& events);
 
+    // The context the rules run in, for the steps a shell takes between ticks
+    // (laying out the boards for a number of players).
+    RuleContext Context(const GameOptions& options, MatchEvents& events)
+    {
+        return {options, random, weights, labels, events};
+    }
+    const std::string& LabelText(Label label) const { return labels[static_cast<std::size_t>(label)]; }
+
+    friend bool operator==(const GameManager&, const GameManager&) = default;
+
+    SharedRandom random;
+    WeightSequence weights;
+    HighScoreTables highScores = DefaultHighScoreTables();
+    LabelTexts labels = InitialLabelTexts();
     bool isStarting = true;
     bool isGameOver = false;
-    MovingCharacter character1P;
-    MovingCharacter character2P;
     GameField board1P;
     GameField board2P;
     int openingCounter = 0;
     int gameOverCounter = 0;
 
 private:
-    void PlayerStep(int player, MovingCharacter& pair, GameField& board, const TickInput& input);
-    static void ApplyInputs(int base, const TickInput& input, MovingCharacter& pair);
+    void TickOpening(RuleContext& context);
+    void TickGameOver(RuleContext& context);
+    void PlayerStep(RuleContext& context, GameField& board, const TickInput& input);
+    static void ApplyInputs(const RuleContext& context, int base, const TickInput& input, MovingCharacter& pair);
     static bool ReadsInput(const GameField& board) { return board.eraseTimer < 1 && !board.busy; }
     // Enters a one-player score into its table; the rank reached, or 0.
-    int RankScore();
-    void EndMatch();
-
-    GameContext& context_;
+    int RankScore(const GameOptions& options);
+    void EndMatch(RuleContext& context);
 };

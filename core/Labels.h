@@ -13,6 +13,12 @@ enum class Label {
 };
 constexpr int kLabelCount = 11;
 
+// The texts of the labels, by label: part of the match, since the rules write them.
+// The window's labels start with "0" for the six counters and "" for the one-player
+// read-outs.
+using LabelTexts = std::array<std::string, kLabelCount>;
+inline LabelTexts InitialLabelTexts() { return {"0", "0", "0", "0", "0", "0"}; }
+
 // Where label texts go: the window's labels, or plain strings without a window.
 // Texts are UTF-8 and always shown as plain text.
 class LabelOutput {
@@ -21,16 +27,8 @@ public:
     virtual void SetText(Label label, std::string_view text) = 0;
 };
 
-// Passes texts on to another output and remembers the last text of each label, starting
-// with the texts the window's labels start with: "0" for the six counters, "" for the
-// one-player read-outs.
-class RememberedLabels final : public LabelOutput {
+// A label output that shows nothing.
+class NoLabels final : public LabelOutput {
 public:
-    explicit RememberedLabels(LabelOutput& shown) : shown_(shown) {}
-    void SetText(Label label, std::string_view text) override;
-    const std::string& Text(Label label) const { return texts_[static_cast<std::size_t>(label)]; }
-
-private:
-    LabelOutput& shown_;
-    std::array<std::string, kLabelCount> texts_{"0", "0", "0", "0", "0", "0"};
+    void SetText(Label, std::string_view) override {}
 };

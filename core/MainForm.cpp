@@ -11,11 +11,58 @@ MainForm::MainForm(GameRecords& records, const Platform& platform)
       keyboard_(platform.keyboard),
       joysticks_(platform.joysticks),
       sound_(platform.waves),
-      labels_(platform.labels),
-      adapter_(labels_, platform.canvas),
-      context_{records, adapter_, sound_, *this},
-      game_(context_)
+      adapter_(platform.labels, platform.canvas),
+      game_(records.match)
 {
+}
+
+namespace {
+
+// The wave resource of each effect.
+std::string_view WaveOf(SoundEffect effect)
+{
+    switch (effect) {
+    case SoundEffect::Drop: return wave::Drop;
+    case SoundEffect::Erase: return wave::Del;
+    case SoundEffect::Pause: return wave::Pause;
+    case SoundEffect::FlyUp: return wave::FlyUp;
+    case SoundEffect::Break: return wave::Break;
+    }
+    return wave::Drop;
+}
+
+}  // namespace
+
+void MainForm::Present(const MatchEvents& events)
+{
+    for (const MatchEvent& happened : events.List()) {
+        if (const auto* sound = std::get_if<event::SoundPlayed>(&happened)) {
+            sound_.PlayWave(WaveOf(sound->effect), sound->mode == SoundMode::OnlyIfSilent ? SND_NOSTOP : 0u);
+        } else if (std::holds_alternative<event::ResultShowing>(happened)) {
+            SetTimerEnabled(Timer::Joystick, false);
+        } else if (const auto* over = std::get_if<event::MatchOver>(&happened)) {
+            SetTimerEnabled(Timer::Main, false);
+            SetTimerEnabled(Timer::Joystick, false);
+            const int rank = over->outcome.rank;
+            if (rank > 0) {
+                const std::string name = AskHighScoreName(over->table, rank);
+                game_.highScores[static_cast<std::size_t>(over->table)][static_cast<std::size_t>(rank - 1)].Name = name;
+            }
+            MatchEnded(over->outcome);
+            SetMenuEnabled(MenuItem::Pause, false);
+            SetMenuEnabled(MenuItem::Option, true);
+            SetMenuEnabled(MenuItem::Help, true);
+        } else {
+            adapter_.Present(happened, game_.labels);
+        }
+    }
+}
+
+void MainForm::SetLabel(Label label, const std::string& text)
+{
+    events_.Clear();
+    game_.Context(records_.options, events_).SetLabel(label, text);
+    Present(events_);
 }
 
 void MainForm::FormCreate(IniFile& settings)
@@ -30,19 +77,22 @@ void MainForm::FormCreate(IniFile& settings)
     ShowTitleCaption();
     QueryJoystick(joysticks_, records_.keys.joystick[0], 0);
     QueryJoystick(joysticks_, records_.keys.joystick[1], 1);
-    adapter_.ClearBoard(game_.board1P);
-    adapter_.ClearBoard(game_.board2P);
-    for (MovingCharacter* pair : {&game_.character1P, &game_.character2P}) {
+    adapter_.ClearBoard(0);
+    adapter_.ClearBoard(1);
+    events_.Clear();
+    RuleContext context = game_.Context(records_.options, events_);
+    for (MovingCharacter* pair : {&game_.board1P.pair, &game_.board2P.pair}) {
         pair->Spawn();
-        pair->NextPair();
+        pair->NextPair(context);
     }
+    Present(events_);
     LayoutWindow();
     view_.SetMenuEnabled(MenuItem::Pause, false);
     view_.SetMenuEnabled(MenuItem::Option, true);
     view_.SetMenuEnabled(MenuItem::Help, true);
     view_.SetTimerEnabled(Timer::Main, false);
     view_.SetTimerEnabled(Timer::Joystick, false);
-    adapter_.Labels().SetText(Label::lbl1pBonus, "Vozerore!2");
+    SetLabel(Label::lbl1pBonus, "Vozerore!2");
 }
 
 void MainForm::FormDestroy(IniFile& settings)
@@ -54,36 +104,40 @@ void MainForm::FormDestroy(IniFile& settings)
 void MainForm::LayoutWindow()
 {
     const GameOptions& options = records_.options;
-    LabelOutput& labels = adapter_.Labels();
     GameManager& game = game_;
+    events_.Clear();
+    RuleContext context = game.Context(options, events_);
     if (options.Players == 1) {
         view_.ArrangeControls(1);
-        labels.SetText(Label::lbl1pLevel, "Level\n1");
-        labels.SetText(Label::lbl1pScore, "Score\n0");
-        labels.SetText(Label::lbl1pChain, "");
-        labels.SetText(Label::lbl1pKillnum, "0 匹");
-        labels.SetText(Label::lbl1pBonus, "");
+        context.SetLabel(Label::lbl1pLevel, "Level\n1");
+        context.SetLabel(Label::lbl1pScore, "Score\n0");
+        context.SetLabel(Label::lbl1pChain, "");
+        context.SetLabel(Label::lbl1pKillnum, "0 匹");
+        context.SetLabel(Label::lbl1pBonus, "");
         game.board1P.weightInterval = ItemIntervalTable(options.ItemIntervalSingle);
     } else {
         view_.ArrangeControls(2);
         for (Label label : {Label::lblojama1, Label::lblojama2, Label::lblRemove1, Label::lblRemove2})
-            labels.SetText(label, "0");
+            context.SetLabel(label, "0");
         game.board1P.weightInterval = ItemIntervalTable(options.ItemInterval1P);
         game.board2P.weightInterval = ItemIntervalTable(options.ItemInterval2P);
         game.board1P.attack = options.Attack1P;
         game.board2P.attack = options.Attack2P;
     }
     view_.CenterWindow();
-    game.board1P.Reset();
-    game.board2P.Reset();
+    game.board1P.Reset(context);
+    game.board2P.Reset(context);
+    Present(events_);
 }
 
 void MainForm::MainTimer()
 {
-    const TickInput input = ReadDevices(game_.NextTickReads(), keyboard_, joysticks_, records_.keys);
+    const TickInput input = ReadDevices(game_.NextTickReads(records_.options), keyboard_, joysticks_, records_.keys);
     if (recorder_)
         recorder_->BeforeTick(*this, input);
-    game_.Tick(input);
+    events_.Clear();
+    game_.Tick(records_.options, input, events_);
+    Present(events_);
     if (recorder_)
         recorder_->AfterTick(*this);
 }
@@ -138,7 +192,19 @@ void MainForm::StartMatch()
 {
     if (recorder_)
         recorder_->MatchStarting(*this);
-    game_.StartGame();
+    events_.Clear();
+    game_.StartGame(records_.options, events_);
+    Present(events_);
+    // A pause press that only a tick saw (the joystick timer was off) ends here: it
+    // must not pause the new match.
+    for (JoystickBinding& joystick : records_.keys.joystick)
+        ClearJoystickHits(joystick);
+    SetMenuEnabled(MenuItem::Pause, true);
+    SetMenuChecked(MenuItem::Pause, false);
+    SetTimerEnabled(Timer::Main, true);
+    SetTimerEnabled(Timer::Joystick, true);
+    ShowTitleCaption();
+    LayoutWindow();
 }
 
 void MainForm::mnuPauseClick()
@@ -176,10 +242,13 @@ void MainForm::mnuPlayerClick(int players)
     view_.SetWindowVisible(false);
     view_.SetMenuChecked(entry, true);
     view_.SetMenuEnabled(MenuItem::Pause, false);
-    game_.board1P.Reset();
-    game_.board2P.Reset();
-    adapter_.ClearBoard(game_.board1P);
-    adapter_.ClearBoard(game_.board2P);
+    events_.Clear();
+    RuleContext context = game_.Context(records_.options, events_);
+    game_.board1P.Reset(context);
+    game_.board2P.Reset(context);
+    Present(events_);
+    adapter_.ClearBoard(0);
+    adapter_.ClearBoard(1);
     adapter_.RefreshBoard(0);
     adapter_.RefreshBoard(1);
     LayoutWindow();

@@ -3,8 +3,9 @@
 #include <functional>
 #include <string>
 
-#include "core/GameContext.h"
 #include "core/GameManager.h"
+#include "core/GameRecords.h"
+#include "core/MatchEvents.h"
 #include "core/GameShell.h"
 #include "core/Sound.h"
 #include "core/SystemAdapter.h"
@@ -57,7 +58,9 @@ struct Platform {
 
 // The main window's game side without any widget: start-up, layout, the game timer
 // and the start, pause and player-count commands. The window and the headless runner
-// both drive the game through it.
+// both drive the game through it. It runs the match kept in the records and presents
+// what each step of the rules reports: the drawing, the sounds, the labels, the end of
+// a match.
 class MainForm final : public GameShell {
 public:
     MainForm(GameRecords& records, const Platform& platform);
@@ -94,13 +97,18 @@ public:
 
     // What the window shows: its caption and the texts of the game's labels.
     const std::string& Caption() const { return caption_; }
-    const std::string& LabelText(Label label) const { return labels_.Text(label); }
+    const std::string& LabelText(Label label) const { return game_.LabelText(label); }
+    // A label's text set from outside the rules (a restored replay).
+    void SetLabel(Label label, const std::string& text);
+    // Shows what a step of the rules reported.
+    void Present(const MatchEvents& events);
 
     GameRecords& Records() { return records_; }
     const GameRecords& Records() const { return records_; }
     const GameManager& Game() const { return game_; }
     GameManager& Game() { return game_; }
     SystemAdapter& Adapter() { return adapter_; }
+    const GameOptions& Options() const { return records_.options; }
     SoundEffects& Sound() { return sound_; }
     MainWindowView& View() { return view_; }
 
@@ -119,10 +127,9 @@ private:
     KeyboardState& keyboard_;
     JoystickDriver& joysticks_;
     SoundEffects sound_;
-    RememberedLabels labels_;
-    FormSystemAdapter adapter_;
-    GameContext context_;
-    GameManager game_;
+    SystemAdapter adapter_;
+    GameManager& game_;
+    MatchEvents events_;
     std::string caption_;
     MatchRecorder* recorder_ = nullptr;
 };

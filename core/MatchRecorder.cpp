@@ -67,15 +67,15 @@ void MatchRecorder::WriteStartingState(const MainForm& form)
     for (const ScriptOption& field : kScriptOptions)
         body_ += std::string("set ") + field.name + ' ' + std::to_string(field.read(options_)) + '\n';
     body_ += "boot\n";
-    speeds_ = {game.character1P.speed2P, game.character2P.speed2P};
+    speeds_ = {game.board1P.pair.speed2P, game.board2P.pair.speed2P};
     for (int player = 0; player < 2; ++player)
         body_ += "speed " + std::to_string(player) + ' ' + std::to_string(speeds_[static_cast<std::size_t>(player)]) + '\n';
-    body_ += "restore rng " + std::to_string(records.random.state) + '\n';
-    body_ += "restore weightStep " + std::to_string(records.weights.step) + '\n';
-    body_ += "restore breakSoundPlayed " + Flag(records.weights.breakSoundPlayed) + '\n';
+    body_ += "restore rng " + std::to_string(records.match.random.state) + '\n';
+    body_ += "restore weightStep " + std::to_string(records.match.weights.step) + '\n';
+    body_ += "restore breakSoundPlayed " + Flag(records.match.weights.breakSoundPlayed) + '\n';
     body_ += "restore openingCounter " + std::to_string(game.openingCounter) + '\n';
-    const std::pair<const GameField*, const MovingCharacter*> boards[] = {{&game.board1P, &game.character1P},
-                                                                          {&game.board2P, &game.character2P}};
+    const std::pair<const GameField*, const MovingCharacter*> boards[] = {{&game.board1P, &game.board1P.pair},
+                                                                          {&game.board2P, &game.board2P.pair}};
     for (int player = 0; player < 2; ++player) {
         const auto [board, pair] = boards[player];
         body_ += "restore board " + std::to_string(player);
@@ -83,9 +83,9 @@ void MatchRecorder::WriteStartingState(const MainForm& form)
             body_ += std::string(" ") + member.name + ' ' + std::to_string(member.read(*board, *pair));
         body_ += '\n';
     }
-    for (std::size_t table = 0; table < records.highScores.size(); ++table)
-        for (std::size_t rank = 0; rank < records.highScores[table].size(); ++rank) {
-            const shighScore& entry = records.highScores[table][rank];
+    for (std::size_t table = 0; table < records.match.highScores.size(); ++table)
+        for (std::size_t rank = 0; rank < records.match.highScores[table].size(); ++rank) {
+            const shighScore& entry = records.match.highScores[table][rank];
             body_ += "restore highScore " + std::to_string(table) + ' ' + std::to_string(rank + 1) + ' ' +
                      std::to_string(entry.Score) + ' ' + std::to_string(entry.Level) + ' ' + Escaped(entry.Name) + '\n';
         }
@@ -97,7 +97,7 @@ void MatchRecorder::WriteChangedOptions(const MainForm& form)
 {
     const GameOptions& options = form.Records().options;
     const GameManager& game = form.Game();
-    const std::array<std::int32_t, 2> speeds{game.character1P.speed2P, game.character2P.speed2P};
+    const std::array<std::int32_t, 2> speeds{game.board1P.pair.speed2P, game.board2P.pair.speed2P};
     std::string changes;
     for (const ScriptOption& field : kScriptOptions)
         if (field.read(options) != field.read(options_))

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/GameContext.h"
 #include "core/GameField.h"
-#include "core/Sound.h"
-#include "core/SystemAdapter.h"
+#include "core/RuleContext.h"
 
 namespace {
 
@@ -22,18 +20,18 @@ int RowOf(int y) { return 13 - (y + 96) / 32; }
 
 }  // namespace
 
-MovingCharacter::MovingCharacter(GameContext& context, int player_) : player(player_), context_(context)
+MovingCharacter::MovingCharacter(int player_, SharedRandom& random) : player(player_)
 {
-    kind1 = DrawKind();
-    kind2 = DrawKind();
-    nextKind1 = DrawKind();
-    nextKind2 = DrawKind();
+    kind1 = DrawKind(random);
+    kind2 = DrawKind(random);
+    nextKind1 = DrawKind(random);
+    nextKind2 = DrawKind(random);
     heights.fill(0);
     heights[0] = kWall;
     heights[8] = kWall;
 }
 
-int MovingCharacter::DrawKind() { return context_.records.random.Next() % kindCount + 1; }
+int MovingCharacter::DrawKind(SharedRandom& random) const { return random.Next() % kindCount + 1; }
 
 int MovingCharacter::Height(int column) const
 {
@@ -58,24 +56,34 @@ void MovingCharacter::Spawn()
     UpdateCells();
 }
 
-void MovingCharacter::NextPair()
+void MovingCharacter::NextPair(RuleContext& context)
 {
     kind1 = nextKind1;
     kind2 = nextKind2;
-    nextKind1 = DrawKind();
-    nextKind2 = DrawKind();
-    context_.adapter.DrawNext(*this);
-    context_.adapter.DrawCharacter(*this);
+    nextKind1 = DrawKind(context.random);
+    nextKind2 = DrawKind(context.random);
+    ShowNext(context);
+    ShowPiece(context);
 }
 
-void MovingCharacter::NextWeight()
+void MovingCharacter::NextWeight(RuleContext& context)
 {
     kind1 = nextKind1;
     kind2 = nextKind2;
-    nextKind1 = 10;
-    nextKind2 = 0;
-    context_.adapter.DrawNext(*this);
-    context_.adapter.DrawCharacter(*this);
+    nextKind1 = cell::Weight;
+    nextKind2 = cell::Empty;
+    ShowNext(context);
+    ShowPiece(context);
+}
+
+void MovingCharacter::ShowPiece(RuleContext& context) const
+{
+    context.events.Add(event::PieceDrawn{player, kind1, x1, y1, kind2, x2, y2});
+}
+
+void MovingCharacter::ShowNext(RuleContext& context) const
+{
+    context.events.Add(event::NextDrawn{player, nextKind1, nextKind2});
 }
 
 void MovingCharacter::Fall(int step, bool timerStep)
@@ -93,7 +101,7 @@ void MovingCharacter::Fall(int step, bool timerStep)
     y2 = std::min(y2, (10 - Height(c2)) * 32);
 }
 
-void MovingCharacter::Move(KeyAction action)
+void MovingCharacter::Move(const RuleContext& context, KeyAction action)
 {
     if (grace != 0)
         SnapToStack();
@@ -126,7 +134,7 @@ void MovingCharacter::Move(KeyAction action)
             grace = 1;  // fixed at the controller's next count
             break;
         }
-        const auto players = context_.options().Players;
+        const auto players = context.options.Players;
         if (players != 1 && players != 2)
             break;
         const int speed = players == 2 ? speed2P : speed1P;
@@ -239,7 +247,7 @@ void MovingCharacter::Flip()
     std::swap(y1, y2);
 }
 
-bool MovingCharacter::IsLanded()
+bool MovingCharacter::IsLanded(RuleContext& context)
 {
     UpdateCells();
     if (Free(c1, r1) && Free(c2, r2))
@@ -251,7 +259,7 @@ bool MovingCharacter::IsLanded()
     } else {
         ++landings;
         grace = 3;
-        context_.sound.PlayWave(wave::Drop);
+        context.Play(SoundEffect::Drop);
         SnapToStack();
     }
     return true;

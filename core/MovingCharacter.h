@@ -4,31 +4,39 @@
 #include <cstdint>
 
 #include "core/KeyBindings.h"
+#include "core/SharedRandom.h"
 
-struct GameContext;
+struct RuleContext;
 
 // One player's falling piece: a pair of character cells (cell 1 is the pivot, cell 2
 // starts above it) or a lone weight (kind1 10, kind2 0). Positions are the pixel
 // positions of the cells' top-left corners in the board image, y downward, negative
-// above the board.
+// above the board. Plain data, like the board that holds it.
 class MovingCharacter {
 public:
-    MovingCharacter(GameContext& context, int player);
+    // The first piece and the next one are dealt from `random`.
+    MovingCharacter(int player, SharedRandom& random);
 
     void Fall(int step, bool timerStep);
-    void Move(KeyAction action);    // MoveLeft, MoveRight or Drop
-    void Rotate(KeyAction action);  // TurnLeft (counter-clockwise) or TurnRight
+    void Move(const RuleContext& context, KeyAction action);  // MoveLeft, MoveRight or Drop
+    void Rotate(KeyAction action);                             // TurnLeft (counter-clockwise) or TurnRight
     void Flip();
     void Spawn();
-    void NextPair();
-    void NextWeight();
+    void NextPair(RuleContext& context);
+    void NextWeight(RuleContext& context);
     void UpdateCells();
     void SnapToStack();
-    bool IsLanded();
+    bool IsLanded(RuleContext& context);
     static bool IsWeight(int kind) { return kind >= 10 && kind <= 19; }
 
     // Column height as the collision tests see it; a column outside 0 … 8 is a wall.
     int Height(int column) const;
+
+    // The piece and the preview as they are to be drawn.
+    void ShowPiece(RuleContext& context) const;
+    void ShowNext(RuleContext& context) const;
+
+    friend bool operator==(const MovingCharacter&, const MovingCharacter&) = default;
 
     int player;
     bool turnArmed = false;
@@ -43,10 +51,8 @@ public:
     std::int32_t kindCount = 4;
 
 private:
-    int DrawKind();
+    int DrawKind(SharedRandom& random) const;
     bool Free(int column, int row) const { return Height(column) + 1 < row; }
     bool SideBySide() const { return c1 != c2; }
     void FlipRule();
-
-    GameContext& context_;
 };

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/GameContext.h"
+#include "core/GameRecords.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ void LoadSettings(IniFile& settings, GameRecords& records)
         for (int n = 1; n <= kHighScoreRanks; ++n) {
             const auto rank = static_cast<std::size_t>(n - 1);
             const shighScore& fallback = defaults[static_cast<std::size_t>(table)][rank];
-            shighScore& entry = records.highScores[static_cast<std::size_t>(table)][rank];
+            shighScore& entry = records.match.highScores[static_cast<std::size_t>(table)][rank];
             const char* section = HighScoreSection(table);
             entry.Score = settings.ReadInteger(section, Numbered("Score", n), fallback.Score);
             entry.Name = settings.ReadString(section, Numbered("Name", n), fallback.Name);
@@ -120,7 +120,7 @@ void SaveSettings(IniFile& settings, const GameRecords& records)
 
     for (int table = 0; table < 2; ++table)
         for (int n = 1; n <= kHighScoreRanks; ++n) {
-            const shighScore& entry = records.highScores[static_cast<std::size_t>(table)][static_cast<std::size_t>(n - 1)];
+            const shighScore& entry = records.match.highScores[static_cast<std::size_t>(table)][static_cast<std::size_t>(n - 1)];
             const char* section = HighScoreSection(table);
             settings.WriteInteger(section, Numbered("Score", n), entry.Score);
             settings.WriteString(section, Numbered("Name", n), entry.Name);

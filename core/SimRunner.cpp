@@ -435,7 +435,7 @@ std::string DumpState(MainForm& form, std::int64_t ticks, const std::vector<std:
     json.Key("ticks");
     json.Value(ticks);
     json.Key("rng");
-    json.Value(static_cast<std::int64_t>(records.random.state));
+    json.Value(static_cast<std::int64_t>(records.match.random.state));
     json.Key("tmrMain");
     json.Value(view.TimerEnabled(Timer::Main));
     json.Key("tmrJoystick");
@@ -455,13 +455,13 @@ std::string DumpState(MainForm& form, std::int64_t ticks, const std::vector<std:
     json.Key("gameOverCounter");
     json.Value(game.gameOverCounter);
     json.Key("weightStep");
-    json.Value(records.weights.step);
+    json.Value(records.match.weights.step);
     json.Key("breakSoundPlayed");
-    json.Value(records.weights.breakSoundPlayed);
+    json.Value(records.match.weights.breakSoundPlayed);
     json.Key("boards");
     json.BeginArray();
-    DumpBoard(json, game.board1P, game.character1P);
-    DumpBoard(json, game.board2P, game.character2P);
+    DumpBoard(json, game.board1P, game.board1P.pair);
+    DumpBoard(json, game.board2P, game.board2P.pair);
     json.EndArray();
     json.Key("labels");
     json.BeginObject();
@@ -472,7 +472,7 @@ std::string DumpState(MainForm& form, std::int64_t ticks, const std::vector<std:
     json.EndObject();
     json.Key("highScores");
     json.BeginArray();
-    for (const HighScoreTable& table : records.highScores) {
+    for (const HighScoreTable& table : records.match.highScores) {
         json.BeginArray();
         for (const shighScore& entry : table) {
             json.BeginObject();
@@ -598,7 +598,7 @@ void SimRunner::Execute(const std::string& line, long number, std::ostream& out)
         const std::int64_t value = ParseNumber(words[2]);
         if (value < 2 || value > 50)
             throw ScriptError("speed must be 2 … 50: " + Excerpt(words[2]));
-        MovingCharacter& pair = player == 0 ? form_->Game().character1P : form_->Game().character2P;
+        MovingCharacter& pair = player == 0 ? form_->Game().board1P.pair : form_->Game().board2P.pair;
         pair.speed2P = static_cast<std::int32_t>(value);
     } else if (command == "cpu") {
         Expect(words, 3, "cpu P LEVEL");
@@ -642,7 +642,7 @@ void SimRunner::Restore(const std::string& line, const std::vector<std::string>&
             throw ScriptError("usage: restore board P NAME VALUE [NAME VALUE ...]");
         const auto player = ParseInRange(words[2], 0, 1, "player");
         GameField& board = player == 0 ? game.board1P : game.board2P;
-        MovingCharacter& pair = player == 0 ? game.character1P : game.character2P;
+        MovingCharacter& pair = player == 0 ? game.board1P.pair : game.board2P.pair;
         for (std::size_t i = 3; i < words.size(); i += 2) {
             const BoardMember* member = nullptr;
             for (const BoardMember& candidate : kBoardMembers)
@@ -653,7 +653,7 @@ void SimRunner::Restore(const std::string& line, const std::vector<std::string>&
             member->assign(board, pair, ParseInRange(words[i + 1], member->lowest, member->highest, words[i]));
         }
         // The next piece is a pair of characters 1 … 4, or a lone weight.
-        for (const MovingCharacter* next : {&game.character1P, &game.character2P}) {
+        for (const MovingCharacter* next : {&game.board1P.pair, &game.board2P.pair}) {
             const bool weight = next->nextKind1 == cell::Weight && next->nextKind2 == cell::Empty;
             const bool characters = next->nextKind1 >= 1 && next->nextKind1 <= 4 && next->nextKind2 >= 1 &&
                                     next->nextKind2 <= 4;
@@ -667,7 +667,7 @@ void SimRunner::Restore(const std::string& line, const std::vector<std::string>&
             throw ScriptError("usage: restore highScore T R SCORE LEVEL NAME");
         const auto table = ParseInRange(words[2], 0, 1, "table");
         const auto rank = ParseInRange(words[3], 1, kHighScoreRanks, "rank");
-        shighScore& entry = records_.highScores[static_cast<std::size_t>(table)][static_cast<std::size_t>(rank - 1)];
+        shighScore& entry = records_.match.highScores[static_cast<std::size_t>(table)][static_cast<std::size_t>(rank - 1)];
         entry.Score = static_cast<std::int32_t>(ParseInRange(words[4], kInt32Min, kInt32Max, "score"));
         entry.Level = static_cast<std::int32_t>(ParseInRange(words[5], kInt32Min, kInt32Max, "level"));
         entry.Name = UnescapeText(RestAfterWords(line, 6));
@@ -676,18 +676,18 @@ void SimRunner::Restore(const std::string& line, const std::vector<std::string>&
     if (what == "label") {
         for (const auto& [name, label] : kLabelNames)
             if (words[2] == name) {
-                form_->Adapter().Labels().SetText(label, UnescapeText(RestAfterWords(line, 3)));
+                form_->SetLabel(label, UnescapeText(RestAfterWords(line, 3)));
                 return;
             }
         throw ScriptError("unknown label: " + Excerpt(words[2]));
     }
     Expect(words, 3, "restore NAME VALUE");
     if (what == "rng")
-        records_.random.state = static_cast<std::uint32_t>(ParseInRange(words[2], 0, UINT32_MAX, what));
+        records_.match.random.state = static_cast<std::uint32_t>(ParseInRange(words[2], 0, UINT32_MAX, what));
     else if (what == "weightStep")
-        records_.weights.step = static_cast<int>(ParseInRange(words[2], 0, 2, what));
+        records_.match.weights.step = static_cast<int>(ParseInRange(words[2], 0, 2, what));
     else if (what == "breakSoundPlayed")
-        records_.weights.breakSoundPlayed = ParseInRange(words[2], 0, 1, what) != 0;
+        records_.match.weights.breakSoundPlayed = ParseInRange(words[2], 0, 1, what) != 0;
     else if (what == "openingCounter")
         game.openingCounter = static_cast<int>(ParseInRange(words[2], 0, 9, what));
     else

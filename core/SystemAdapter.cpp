@@ -1,80 +1,89 @@
 #include "core/SystemAdapter.h"
 
-#include <string>
+#include <type_traits>
 
 #include "core/GameField.h"
 #include "core/MovingCharacter.h"
 
-namespace {
-
-Label RemovedLabel(int player) { return player == 0 ? Label::lblRemove1 : Label::lblRemove2; }
-
-}  // namespace
-
-void SystemAdapter::ShowRemoved(int player, int count)
+void SystemAdapter::Present(const MatchEvent& happened, const LabelTexts& texts)
 {
-    labels_.SetText(RemovedLabel(player), std::to_string(count));
+    std::visit(
+        [&](const auto& shown) {
+            using Event = std::decay_t<decltype(shown)>;
+            if constexpr (std::is_same_v<Event, event::BoardDrawn>) {
+                DrawPicture(shown.player, shown.cells);
+            } else if constexpr (std::is_same_v<Event, event::BoardShown>) {
+                canvas_.CopyWorkToShown(shown.player);
+            } else if constexpr (std::is_same_v<Event, event::CellsOverlaid>) {
+                DrawCells(shown.player, shown.cells);
+            } else if constexpr (std::is_same_v<Event, event::PieceDrawn>) {
+                DrawPiece(shown);
+            } else if constexpr (std::is_same_v<Event, event::NextDrawn>) {
+                DrawPreview(shown.player, shown.kind1, shown.kind2);
+            } else if constexpr (std::is_same_v<Event, event::BoardCleared>) {
+                ClearBoard(shown.player);
+            } else if constexpr (std::is_same_v<Event, event::PictureDrawn>) {
+                canvas_.DrawPicture(shown.player, shown.picture, shown.x, shown.y);
+            } else if constexpr (std::is_same_v<Event, event::BoardDarkened>) {
+                canvas_.DarkenShown(shown.player);
+            } else if constexpr (std::is_same_v<Event, event::BoardRepainted>) {
+                RefreshBoard(shown.player);
+            } else if constexpr (std::is_same_v<Event, event::LabelChanged>) {
+                labels_.SetText(shown.label, texts[static_cast<std::size_t>(shown.label)]);
+            }
+        },
+        happened);
 }
-
-void SystemAdapter::ShowLevel(int level)
-{
-    labels_.SetText(Label::lbl1pLevel, "Level\n" + std::to_string(level));
-}
-
-void SystemAdapter::ShowScore(std::string_view) {}
 
 void SystemAdapter::RefreshBoard(int player) { canvas_.RepaintShown(player); }
 
+void SystemAdapter::DrawPiece(const event::PieceDrawn& piece)
+{
+    canvas_.DrawCellOnShown(piece.player, piece.kind1, piece.x1, piece.y1);
+    canvas_.DrawCellOnShown(piece.player, piece.kind2, piece.x2, piece.y2);
+    canvas_.RepaintShown(piece.player);
+}
+
 void SystemAdapter::DrawCharacter(const MovingCharacter& pair)
 {
-    canvas_.DrawCellOnShown(pair.player, pair.kind1, pair.x1, pair.y1);
-    canvas_.DrawCellOnShown(pair.player, pair.kind2, pair.x2, pair.y2);
-    canvas_.RepaintShown(pair.player);
+    DrawPiece({pair.player, pair.kind1, pair.x1, pair.y1, pair.kind2, pair.x2, pair.y2});
 }
 
-void SystemAdapter::DrawNext(const MovingCharacter& pair)
+void SystemAdapter::DrawPreview(int player, int kind1, int kind2)
 {
-    canvas_.ClearNext(pair.player);
-    canvas_.DrawCellOnNext(pair.player, pair.nextKind1, 0, 32);
-    canvas_.DrawCellOnNext(pair.player, pair.nextKind2, 0, 0);
-    canvas_.RepaintNext(pair.player);
+    canvas_.ClearNext(player);
+    canvas_.DrawCellOnNext(player, kind1, 0, kCellSize);
+    canvas_.DrawCellOnNext(player, kind2, 0, 0);
+    canvas_.RepaintNext(player);
 }
 
-void SystemAdapter::ShowKillCount(int count)
-{
-    labels_.SetText(Label::lbl1pKillnum, std::to_string(count) + " 匹");
-}
+void SystemAdapter::DrawNext(const MovingCharacter& pair) { DrawPreview(pair.player, pair.nextKind1, pair.nextKind2); }
 
-void SystemAdapter::ShowChain(std::string_view text) { labels_.SetText(Label::lbl1pChain, text); }
+void SystemAdapter::ClearBoard(int player) { canvas_.CopyBackToShown(player); }
 
-void SystemAdapter::ShowBonus(std::string_view text) { labels_.SetText(Label::lbl1pBonus, text); }
-
-void SystemAdapter::ClearBoard(const GameField& board) { canvas_.CopyBackToShown(board.player); }
-
-void SystemAdapter::DrawCells(const GameField& board)
+void SystemAdapter::DrawCells(int player, const VisibleCells& cells)
 {
     for (int column = 1; column <= kColumns; ++column)
-        for (int row = 1; row <= kVisibleRows; ++row)
-            if (board.Cell(column, row) != cell::Empty)
-                canvas_.DrawCellOnShown(board.player, board.Cell(column, row), CellX(column), CellY(row));
+        for (int row = 1; row <= kVisibleRows; ++row) {
+            const int kind = cells[static_cast<std::size_t>(column - 1)][static_cast<std::size_t>(row - 1)];
+            if (kind != cell::Empty)
+                canvas_.DrawCellOnShown(player, kind, CellX(column), CellY(row));
+        }
 }
 
-void SystemAdapter::DrawField(GameField& board, bool force)
+void SystemAdapter::DrawPicture(int player, const VisibleCells& cells)
 {
-    if (force || board.redraw) {
-        canvas_.CopyBackToWork(board.player);
-        const bool marksShown = board.eraseTimer % 2 == 0;
-        for (int column = 1; column <= kColumns; ++column)
-            for (int row = 1; row <= kVisibleRows; ++row) {
-                const int kind = board.Cell(column, row);
-                if (kind != cell::Empty && (marksShown || board.Mark(column, row) != 1))
-                    canvas_.DrawCellOnWork(board.player, kind, CellX(column), CellY(row));
-            }
-        board.redraw = false;
-    }
+    canvas_.CopyBackToWork(player);
+    for (int column = 1; column <= kColumns; ++column)
+        for (int row = 1; row <= kVisibleRows; ++row) {
+            const int kind = cells[static_cast<std::size_t>(column - 1)][static_cast<std::size_t>(row - 1)];
+            if (kind != cell::Empty)
+                canvas_.DrawCellOnWork(player, kind, CellX(column), CellY(row));
+        }
+}
+
+void SystemAdapter::DrawField(const GameField& board)
+{
+    DrawPicture(board.player, board.PictureCells());
     canvas_.CopyWorkToShown(board.player);
 }
-
-void FormSystemAdapter::ShowLevel(int level) { SystemAdapter::ShowLevel(level); }
-
-void FormSystemAdapter::ShowScore(std::string_view text) { Labels().SetText(Label::lbl1pScore, text); }

@@ -2,12 +2,12 @@
 
 namespace opponent {
 
-PieceMotion::PieceMotion() { sound_.soundEnabled = false; }
+PieceMotion::PieceMotion() = default;
 
 void PieceMotion::Prepare(const Sight& sight)
 {
     onePlayer_ = sight.players == 1;
-    records_.options.Players = static_cast<std::int16_t>(sight.players);
+    options_.Players = static_cast<std::int16_t>(sight.players);
     pair_.kind1 = sight.kind1;
     pair_.kind2 = sight.kind2;
     pair_.speed1P = sight.speed1P;
@@ -32,11 +32,11 @@ bool PieceMotion::Step(PieceState& state, KeySet keys, Landing& landing)
     if (pair_.grace == 0)
         pair_.Fall(onePlayer_ ? pair_.speed1P : 0, true);
     if (Pressed(keys, MoveLeft))
-        pair_.Move(MoveLeft);
+        pair_.Move(context_, MoveLeft);
     if (Pressed(keys, MoveRight))
-        pair_.Move(MoveRight);
+        pair_.Move(context_, MoveRight);
     if (Pressed(keys, Drop))
-        pair_.Move(Drop);
+        pair_.Move(context_, Drop);
     if (Pressed(keys, TurnLeft))
         pair_.Rotate(TurnLeft);
     if (Pressed(keys, TurnRight))
@@ -45,7 +45,7 @@ bool PieceMotion::Step(PieceState& state, KeySet keys, Landing& landing)
         pair_.Flip();
 
     bool fixed = false;
-    if (pair_.IsLanded()) {
+    if (pair_.IsLanded(context_)) {
         --pair_.grace;
         if (pair_.grace < 1) {
             pair_.landings = 0;

@@ -2,15 +2,11 @@
 
 #include <cstdint>
 
-#include "core/GameContext.h"
-#include "core/GameShell.h"
+#include "core/GameOptions.h"
 #include "core/MovingCharacter.h"
+#include "core/RuleContext.h"
 #include "opponent/RuleModel.h"
 #include "opponent/Sight.h"
-#include "core/Joystick.h"
-#include "core/KeyboardState.h"
-#include "core/Sound.h"
-#include "core/SystemAdapter.h"
 
 namespace opponent {
 
@@ -21,7 +17,7 @@ constexpr KeySet Key(int action) { return static_cast<KeySet>(1u << action); }
 constexpr bool Pressed(KeySet keys, int action) { return (keys >> action & 1u) != 0; }
 
 // Tries keys on a private falling pair: the game's own pair code, in a world of its own
-// with no sound, no drawing and its own generator, so that nothing of the match is
+// whose events are dropped and with its own generator, so that nothing of the match is
 // touched. One step is one tick of the controller's steering step.
 class PieceMotion {
 public:
@@ -39,20 +35,13 @@ public:
     bool IsWeight() const { return pair_.kind2 == 0; }
 
 private:
-    class NoLabels final : public LabelOutput {
-    public:
-        void SetText(Label, std::string_view) override {}
-    };
-
-    GameRecords records_;
-    NoLabels labels_;
-    NullBoardCanvas canvas_;
-    SystemAdapter adapter_{labels_, canvas_};
-    SilentWaveOutput waves_;
-    SoundEffects sound_{waves_};
-    NoShell shell_;
-    GameContext context_{records_, adapter_, sound_, shell_};
-    MovingCharacter pair_{context_, 0};
+    GameOptions options_;
+    SharedRandom random_;
+    WeightSequence weights_;
+    LabelTexts labels_{};
+    MatchEvents dropped_{false};
+    RuleContext context_{options_, random_, weights_, labels_, dropped_};
+    MovingCharacter pair_{0, random_};
     Heights heights_{};
     bool onePlayer_ = false;
 };

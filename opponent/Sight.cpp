@@ -24,7 +24,7 @@ Sight Look(const GameManager& game, const GameOptions& options, int player)
 {
     const GameField& field = player == 0 ? game.board1P : game.board2P;
     const GameField& other = player == 0 ? game.board2P : game.board1P;
-    const MovingCharacter& pair = player == 0 ? game.character1P : game.character2P;
+    const MovingCharacter& pair = player == 0 ? game.board1P.pair : game.board2P.pair;
 
     Sight sight;
     sight.rules = RuleSetFor(options.EraseMode);

@@ -14,7 +14,7 @@
 
 #include "core/IniFile.h"
 #include "core/MainForm.h"
-#include "core/GameContext.h"
+#include "core/GameRecords.h"
 #include "qt/QtBoardCanvas.h"
 #include "window/ClientZoom.h"
 

@@ -64,7 +64,7 @@ void TfrmMainCommands::mnuHighScoreClick()
 {
     RunDialog([this] {
         GameRecords& records = form_.Records();
-        TfrmHighScore dialog(records.highScores, records.options, &form_);
+        TfrmHighScore dialog(records.match.highScores, records.options, &form_);
         dialog.exec();
     });
 }
@@ -77,7 +77,7 @@ void TfrmMainCommands::mnuHandicapClick()
         if (!handicap_)
             handicap_ = new TfrmHandicap(&form_);
         GameManager& game = form_.Form().Game();
-        handicap_->Edit(form_.Records().options, game.character1P.speed2P, game.character2P.speed2P);
+        handicap_->Edit(form_.Records().options, game.board1P.pair.speed2P, game.board2P.pair.speed2P);
     });
 }
 
@@ -110,7 +110,7 @@ void TfrmMainCommands::munAboutClick()
 std::string TfrmMainCommands::AskHighScoreName(int table, int rank)
 {
     GameRecords& records = form_.Records();
-    std::string name = ::AskHighScoreName(records.highScores, records.options, table, rank, &form_);
+    std::string name = ::AskHighScoreName(records.match.highScores, records.options, table, rank, &form_);
     GiveKeyboardBack();
     return name;
 }

@@ -7,7 +7,7 @@ namespace {
 struct FieldFixture : ::testing::Test {
     Rig rig;
     GameField& board = rig.game.board1P;
-    MovingCharacter& pair = rig.game.character1P;
+    MovingCharacter& pair = rig.game.board1P.pair;
 
     void SetUp() override
     {
@@ -300,7 +300,7 @@ TEST_F(FieldFixture, PendingNuisanceDropsIntoTheHiddenRows)
 TEST_F(FieldFixture, DroppedNuisanceColumnsComeFromTheSharedGenerator)
 {
     board.Reset();
-    SharedRandom expected = rig.records.random;
+    SharedRandom expected = rig.records.match.random;
     board.pending = 2;
     board.DropNuisance();
     const int first = expected.Next() % 7 + 1;
@@ -309,7 +309,7 @@ TEST_F(FieldFixture, DroppedNuisanceColumnsComeFromTheSharedGenerator)
         second = expected.Next() % 7 + 1;
     EXPECT_EQ(board.Cell(first, 11), cell::Nuisance);
     EXPECT_EQ(board.Cell(second, 11), cell::Nuisance);
-    EXPECT_EQ(rig.records.random.state, expected.state);
+    EXPECT_EQ(rig.records.match.random.state, expected.state);
 }
 
 TEST_F(FieldFixture, OffsettingCancelsWaitingNuisanceAndTheQueueStillAdvancesTwice)
@@ -318,7 +318,7 @@ TEST_F(FieldFixture, OffsettingCancelsWaitingNuisanceAndTheQueueStillAdvancesTwi
     board.Reset();
     board.outgoing = 5;  // produced in this turn
     board.pending = 3;
-    SharedRandom expected = rig.records.random;
+    SharedRandom expected = rig.records.match.random;
     LandStacked(board, pair, 1, 1, 1, 2);
     EXPECT_EQ(board.pending, 0);
     EXPECT_EQ(board.outgoing, 2);
@@ -332,7 +332,7 @@ TEST_F(FieldFixture, OffsettingCancelsWaitingNuisanceAndTheQueueStillAdvancesTwi
     const int next2 = expected.Next() % 4 + 1;
     EXPECT_EQ(std::vector<int>({pair.kind1, pair.kind2, pair.nextKind1, pair.nextKind2}),
               std::vector<int>({kind1, kind2, next1, next2}));
-    EXPECT_EQ(rig.records.random.state, expected.state);
+    EXPECT_EQ(rig.records.match.random.state, expected.state);
 }
 
 TEST_F(FieldFixture, WithoutOffsettingPendingNuisanceDropsAfterTheTurn)
@@ -393,8 +393,8 @@ TEST_F(FieldFixture, AWeightCrushesItsColumnUncountedThenBreaksAndVanishes)
     EXPECT_EQ(seen, (std::vector<std::string>{"..W2121", "...W121", "....W21", ".....W1", "......W", "......W",
                                               "......X", ".......", "......."}));
     EXPECT_EQ(board.removed, 0) << "crushed cells are not counted";
-    EXPECT_EQ(rig.records.weights.step, 0);
-    EXPECT_FALSE(rig.records.weights.breakSoundPlayed);
+    EXPECT_EQ(rig.records.match.weights.step, 0);
+    EXPECT_FALSE(rig.records.match.weights.breakSoundPlayed);
     int breaks = 0;
     for (const auto& name : rig.Sounds())
         breaks += name == "ID_WAVEBREAK" ? 1 : 0;

@@ -48,15 +48,15 @@ TEST_F(MatchFixture, OpeningRisesSlowsAndDropsBackForTenTicks)
     }
     EXPECT_FALSE(game.isStarting);
     EXPECT_EQ(game.openingCounter, 0);
-    const int y = game.character1P.y1;
+    const int y = game.board1P.pair.y1;
     rig.Tick();
-    EXPECT_EQ(game.character1P.y1, y + 2) << "play begins on the eleventh tick";
+    EXPECT_EQ(game.board1P.pair.y1, y + 2) << "play begins on the eleventh tick";
 }
 
 TEST_F(MatchFixture, APairAtSpeedTwoFallsARowInSixteenTicksAndRestsThreeTicks)
 {
     Play(2);
-    MovingCharacter& pair = game.character1P;
+    MovingCharacter& pair = game.board1P.pair;
     for (int tick = 0; tick < 16; ++tick)
         rig.Tick();
     EXPECT_EQ(pair.y1, 0);
@@ -75,7 +75,7 @@ TEST_F(MatchFixture, APairAtSpeedTwoFallsARowInSixteenTicksAndRestsThreeTicks)
 TEST_F(MatchFixture, DropDuringTheRestFixesThePairInTheSameTick)
 {
     Play(2);
-    MovingCharacter& pair = game.character1P;
+    MovingCharacter& pair = game.board1P.pair;
     pair.y1 = 286;
     pair.y2 = 254;
     rig.Tick();
@@ -123,7 +123,7 @@ TEST_F(MatchFixture, MarkedCellsBlinkAndVanishInTheLastDrawing)
 {
     Play(2);
     SetBoard(game.board1P, "11.....");
-    MovingCharacter& pair = game.character1P;
+    MovingCharacter& pair = game.board1P.pair;
     pair.kind1 = 1;
     pair.kind2 = 3;
     pair.x1 = pair.x2 = 64;
@@ -154,12 +154,12 @@ TEST_F(MatchFixture, OnePlayerLevelAndSpeedFollowTheRemovedCells)
         game.board1P.removed = c.removed;
         rig.Tick();
         EXPECT_EQ(game.board1P.level, c.level) << "removed " << c.removed;
-        EXPECT_EQ(game.character1P.speed1P, c.speed) << "removed " << c.removed;
+        EXPECT_EQ(game.board1P.pair.speed1P, c.speed) << "removed " << c.removed;
         EXPECT_EQ(rig.labels.Text(Label::lbl1pLevel), "Level\n" + std::to_string(c.level));
         EXPECT_EQ(rig.labels.Text(Label::lbl1pKillnum), std::to_string(c.removed) + " 匹");
-        const int y = game.character1P.y1;
+        const int y = game.board1P.pair.y1;
         rig.Tick();
-        EXPECT_EQ(game.character1P.y1, y + c.speed);
+        EXPECT_EQ(game.board1P.pair.y1, y + c.speed);
     }
 }
 
@@ -167,12 +167,12 @@ TEST_F(MatchFixture, AMatchStartingAtRemovedHundredShowsLevelElevenAndFallsAtTwe
 {
     options.Diff1P = 2;
     Play(1);
-    const int y = game.character1P.y1;
+    const int y = game.board1P.pair.y1;
     rig.Tick();
     EXPECT_EQ(rig.labels.Text(Label::lbl1pLevel), "Level\n11");
-    EXPECT_EQ(game.character1P.y1, y + 2) << "the first tick of the first match still falls by speed2P";
+    EXPECT_EQ(game.board1P.pair.y1, y + 2) << "the first tick of the first match still falls by speed2P";
     rig.Tick();
-    EXPECT_EQ(game.character1P.y1, y + 2 + 22);
+    EXPECT_EQ(game.board1P.pair.y1, y + 2 + 22);
     EXPECT_EQ(rig.labels.Text(Label::lbl1pScore), "Score\n0");
 }
 
@@ -181,13 +181,13 @@ TEST_F(MatchFixture, InAOnePlayerMatchBothPlayersKeysMoveThePair)
     Play(1);
     rig.keys.down = {'S', vk::Left};  // slot 0 and slot 6: move left
     rig.Tick();
-    EXPECT_EQ(game.character1P.x1, 96 - 64) << "two moves in one tick";
+    EXPECT_EQ(game.board1P.pair.x1, 96 - 64) << "two moves in one tick";
 
     Play(2);
     rig.keys.down = {vk::Left};
     rig.Tick();
-    EXPECT_EQ(game.character1P.x1, 96);
-    EXPECT_EQ(game.character2P.x1, 64);
+    EXPECT_EQ(game.board1P.pair.x1, 96);
+    EXPECT_EQ(game.board2P.pair.x1, 64);
 }
 
 struct ChainCase {
@@ -206,7 +206,7 @@ TEST_P(ChainTable, ScoresTheTurnAndShowsItsBreakdown)
     options.EraseMode = 1;
     Play(1);
     SetBoard(game.board1P, c.board);
-    MovingCharacter& pair = game.character1P;
+    MovingCharacter& pair = game.board1P.pair;
     pair.kind1 = 1;
     pair.kind2 = 2;
     pair.x1 = pair.x2 = 0;
@@ -280,14 +280,14 @@ TEST_F(MatchFixture, AOnePlayerScoreIsRankedAndNamed)
                  {6000, 0, {10000, 9000, 8000, 7000, 6000}},
                  {20000, 1, {20000, 10000, 9000, 8000, 7000}}};
     for (const Case& c : cases) {
-        rig.records.highScores = DefaultHighScoreTables();
+        rig.records.match.highScores = DefaultHighScoreTables();
         rig.shell.asked.clear();
         Play(1);
         game.board1P.score = c.score;
         game.board1P.gameOver = true;
         for (int tick = 0; tick < 11; ++tick)
             rig.Tick();
-        const HighScoreTable& table = rig.records.highScores[0];
+        const HighScoreTable& table = rig.records.match.highScores[0];
         std::vector<int> scores;
         for (const auto& entry : table)
             scores.push_back(entry.Score);
@@ -299,7 +299,7 @@ TEST_F(MatchFixture, AOnePlayerScoreIsRankedAndNamed)
             EXPECT_EQ(rig.shell.asked[0], std::make_pair(0, c.rank));
             EXPECT_EQ(table[static_cast<std::size_t>(c.rank - 1)].Name, "Tester");
         }
-        EXPECT_EQ(rig.records.highScores[1], DefaultHighScoreTables()[1]) << "the other rule set's table stays";
+        EXPECT_EQ(rig.records.match.highScores[1], DefaultHighScoreTables()[1]) << "the other rule set's table stays";
     }
 }
 

@@ -12,7 +12,7 @@ constexpr int X(int column) { return (column - 1) * 32; }
 
 struct PairFixture : ::testing::Test {
     Rig rig;
-    MovingCharacter& pair = rig.game.character1P;
+    MovingCharacter& pair = rig.game.board1P.pair;
 
     void SetUp() override
     {

@@ -3,7 +3,7 @@
 #include "core/MainForm.h"
 #include "core/Settings.h"
 #include "core/SimRunner.h"
-#include "core/GameContext.h"
+#include "core/GameRecords.h"
 
 namespace {
 
@@ -84,10 +84,10 @@ TEST(Settings, StoredValuesAreReadWithTheirDefaultsForAnythingUnreadable)
     EXPECT_EQ(o.Attack2P, 5);
     EXPECT_FALSE(o.isTitleValid);
     EXPECT_TRUE(o.isSousai);
-    EXPECT_EQ(records.highScores[0][2].Name, "") << "a stored empty name stays empty";
-    EXPECT_EQ(records.highScores[0][1].Score, 9000);
-    EXPECT_EQ(records.highScores[1][1].Score, 123456);
-    EXPECT_EQ(records.highScores[1][0].Name, "<b>名前</b>");
+    EXPECT_EQ(records.match.highScores[0][2].Name, "") << "a stored empty name stays empty";
+    EXPECT_EQ(records.match.highScores[0][1].Score, 9000);
+    EXPECT_EQ(records.match.highScores[1][1].Score, 123456);
+    EXPECT_EQ(records.match.highScores[1][0].Name, "<b>名前</b>");
 
     stored.WriteText("Vozerore2", "Players", "x");
     LoadSettings(stored, records);
@@ -166,9 +166,9 @@ TEST(Settings, AStoredRuleSetOtherThanZeroPlaysGroupsAndRanksInTheSecondTable)
     for (int tick = 0; tick < 10000 && view.TimerEnabled(Timer::Main); ++tick)
         form.MainTimer();
     ASSERT_FALSE(view.TimerEnabled(Timer::Main)) << "the game ended";
-    EXPECT_EQ(records.highScores[1][0].Name, "Tester");
-    EXPECT_EQ(records.highScores[1][0].Level, 41) << "a stored starting choice of 5 starts at level 41";
-    EXPECT_EQ(records.highScores[0][0].Score, -1) << "the first table stays as stored";
+    EXPECT_EQ(records.match.highScores[1][0].Name, "Tester");
+    EXPECT_EQ(records.match.highScores[1][0].Level, 41) << "a stored starting choice of 5 starts at level 41";
+    EXPECT_EQ(records.match.highScores[0][0].Score, -1) << "the first table stays as stored";
 }
 
 TEST(Settings, KeyBindingsFallBackToTheDefaultSetsByTheFirstSlot)

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/SimRunner.h"
-#include "core/GameContext.h"
+#include "core/GameRecords.h"
 #include "core/GameManager.h"
 #include "core/GameShell.h"
 #include "core/Joystick.h"

@@ -102,7 +102,7 @@ private slots:
         QCOMPARE(during, (TimerStates{false, false}));
         QCOMPARE(Timers(window), (TimerStates{true, true}));
         QCOMPARE(window.Records().options.EraseMode, 1);
-        QCOMPARE(window.Form().Game().character2P.speed2P, 20);
+        QCOMPARE(window.Form().Game().board2P.pair.speed2P, 20);
 
         // The same dialog serves every showing.
         TfrmHandicap* first = window.Commands().Handicap();
@@ -306,7 +306,7 @@ private slots:
         QVERIFY(Activate(window));
         StartMatch(window);
         window.Records().options.Attack2P = 5;
-        window.Records().highScores[1][4].Name = "New";
+        window.Records().match.highScores[1][4].Name = "New";
         window.Records().keys.joystick[1].pauseButton = 7;
         const QByteArray before = temp.Bytes();
         QTest::qWait(20);
@@ -343,10 +343,10 @@ private slots:
         for (int tick = 0; tick < 12 && window.Menu().mnuPause->isEnabled(); ++tick)
             window.Form().MainTimer();
         QVERIFY(entry);
-        const shighScore& third = window.Records().highScores[0][2];
+        const shighScore& third = window.Records().match.highScores[0][2];
         QCOMPARE(third.Score, 8500);
         QCOMPARE(QString::fromStdString(third.Name), QStringLiteral("ぺんた"));
-        QCOMPARE(window.Records().highScores[0][3].Score, 8000);
+        QCOMPARE(window.Records().match.highScores[0][3].Score, 8000);
         QCOMPARE(Timers(window), (TimerStates{false, false}));
         QVERIFY(!window.Menu().mnuPause->isEnabled());
         // The window has the keyboard again: F2 starts the next game at once.

@@ -18,7 +18,7 @@
 #include "DialogTestSupport.h"
 #include "qt/QtSettingsFile.h"
 #include "core/Settings.h"
-#include "core/GameContext.h"
+#include "core/GameRecords.h"
 
 namespace {
 
@@ -129,8 +129,8 @@ private slots:
         TempSettings temp;
         GameRecords records = LoadFromUserSettings();
         QCOMPARE(records.options.Players, 2);
-        QCOMPARE(records.highScores[1][4].Score, 6000);
-        QCOMPARE(records.highScores[0][0].Name, std::string("Penguin"));
+        QCOMPARE(records.match.highScores[1][4].Score, 6000);
+        QCOMPARE(records.match.highScores[0][0].Name, std::string("Penguin"));
         QVERIFY2(!temp.Exists(), "reading alone must not create the file");
 
         QVERIFY(SaveToUserSettings(records));
@@ -183,10 +183,10 @@ private slots:
         const GameRecords records = LoadFromUserSettings();
         const QMap<QString, QString> fields{
             {"Players", QString::number(records.options.Players)},
-            {"table0 name3", QString::fromStdString(records.highScores[0][2].Name)},
-            {"table1 name1", QString::fromStdString(records.highScores[1][0].Name)},
-            {"table1 score2", QString::number(records.highScores[1][1].Score)},
-            {"table0 score2", QString::number(records.highScores[0][1].Score)},
+            {"table0 name3", QString::fromStdString(records.match.highScores[0][2].Name)},
+            {"table1 name1", QString::fromStdString(records.match.highScores[1][0].Name)},
+            {"table1 score2", QString::number(records.match.highScores[1][1].Score)},
+            {"table0 score2", QString::number(records.match.highScores[0][1].Score)},
             {"keyItem10", QString::number(records.keys.keyItem[10])},
         };
         QCOMPARE(fields.value(field), expected);
@@ -208,14 +208,14 @@ private slots:
     {
         TempSettings temp;
         GameRecords records;
-        records.highScores[0][0].Name = "a, b = \"c\" ;#[x]";
-        records.highScores[0][1].Name = "";
-        records.highScores[1][2].Name = "<b>ペン</b>";
+        records.match.highScores[0][0].Name = "a, b = \"c\" ;#[x]";
+        records.match.highScores[0][1].Name = "";
+        records.match.highScores[1][2].Name = "<b>ペン</b>";
         QVERIFY(SaveToUserSettings(records));
         const GameRecords loaded = LoadFromUserSettings();
-        QCOMPARE(loaded.highScores[0][0].Name, records.highScores[0][0].Name);
+        QCOMPARE(loaded.highScores[0][0].Name, records.match.highScores[0][0].Name);
         QCOMPARE(loaded.highScores[0][1].Name, std::string());
-        QCOMPARE(loaded.highScores[1][2].Name, records.highScores[1][2].Name);
+        QCOMPARE(loaded.highScores[1][2].Name, records.match.highScores[1][2].Name);
     }
 
     void valuesOfAnotherTypeCountAsMissing_data()
@@ -276,7 +276,7 @@ private slots:
         temp.WriteBytes(junk);
         GameRecords records = LoadFromUserSettings();
         QCOMPARE(records.options.EraseMode, 0);
-        QCOMPARE(records.highScores[0][2].Score, 8000);
+        QCOMPARE(records.match.highScores[0][2].Score, 8000);
         QVERIFY(SaveToUserSettings(records));
         QSettings clean(temp.FilePath(), QSettings::IniFormat);
         QCOMPARE(clean.status(), QSettings::NoError);
@@ -381,10 +381,10 @@ private slots:
         TempSettings temp;
         GameRecords records;
         records.options.EraseMode = 7;
-        records.highScores[0][0].Name = " a, b = \"c\" ;#[x]";
-        records.highScores[0][1].Name = "";
-        records.highScores[0][2].Name = "@ペンギン\\";
-        records.highScores[1][0].Name = std::string("\x01\t1\n", 4);
+        records.match.highScores[0][0].Name = " a, b = \"c\" ;#[x]";
+        records.match.highScores[0][1].Name = "";
+        records.match.highScores[0][2].Name = "@ペンギン\\";
+        records.match.highScores[1][0].Name = std::string("\x01\t1\n", 4);
         QVERIFY(SaveToUserSettings(records));
 
         MemoryIniFile values;
@@ -396,8 +396,8 @@ private slots:
                 older.setValue(QString::fromStdString(key).replace('\\', '/'), QString::fromStdString(text));
         }
         QCOMPARE(temp.Bytes(), ReadBytes(before));
-        QCOMPARE(temp.Values().value("Vozerore2/HighScore1/Name1"), QString::fromStdString(records.highScores[0][0].Name));
-        QCOMPARE(temp.Values().value("Vozerore2/HighScore2/Name1"), QString::fromStdString(records.highScores[1][0].Name));
+        QCOMPARE(temp.Values().value("Vozerore2/HighScore1/Name1"), QString::fromStdString(records.match.highScores[0][0].Name));
+        QCOMPARE(temp.Values().value("Vozerore2/HighScore2/Name1"), QString::fromStdString(records.match.highScores[1][0].Name));
     }
 
     // Values the game does not know are written back as they were.
@@ -470,7 +470,7 @@ private slots:
             QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
 
         GameRecords records;
-        records.highScores[0][0].Name = std::string(2000, 'x');
+        records.match.highScores[0][0].Name = std::string(2000, 'x');
         std::optional<SaveFailure> failure;
         {
             const FileSizeLimit limit(obstacle == "write cut short" ? 100 : RLIM_INFINITY);
@@ -501,7 +501,7 @@ private slots:
             QtSettingsFile settings;
             LoadSettings(settings, records);
             records.options.Players = 2;
-            records.highScores[0][0].Score = 99999;
+            records.match.highScores[0][0].Score = 99999;
         }
         QCOMPARE(temp.Bytes(), before);
     }
@@ -513,7 +513,7 @@ private slots:
         TempSettings temp;
         GameRecords records;
         QVERIFY(SaveToUserSettings(records));
-        records.highScores[1][0].Name = std::string(5000, 'x');
+        records.match.highScores[1][0].Name = std::string(5000, 'x');
         QVERIFY(SaveToUserSettings(records));
         QStringList left = QDir(temp.Folder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
         left.removeAll("VU Vevovaru.conf.lock");

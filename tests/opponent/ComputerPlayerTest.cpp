@@ -49,9 +49,9 @@ TEST(FairView, WhatAPersonCannotSeeChangesNothing)
 
         // The shared generator (and with it every piece still to come) and the
         // opponent's preview.
-        changed.Form().Records().random.state ^= 0x5EEDF00Du;
-        game.character2P.nextKind1 = game.character2P.nextKind1 % 4 + 1;
-        game.character2P.nextKind2 = game.character2P.nextKind2 % 4 + 1;
+        changed.Form().Records().match.random.state ^= 0x5EEDF00Du;
+        game.board2P.pair.nextKind1 = game.board2P.pair.nextKind1 % 4 + 1;
+        game.board2P.pair.nextKind2 = game.board2P.pair.nextKind2 % 4 + 1;
         const opponent::Sight after = opponent::Look(game, options, 0);
         EXPECT_TRUE(after == before);
 
@@ -64,7 +64,7 @@ TEST(FairView, WhatAPersonCannotSeeChangesNothing)
         EXPECT_EQ(first.KeysFor(plain.Form().Game(), plain.Form().Records().options), second.KeysFor(game, options));
 
         // What a person does see is seen: the own preview.
-        game.character1P.nextKind1 = game.character1P.nextKind1 % 4 + 1;
+        game.board1P.pair.nextKind1 = game.board1P.pair.nextKind1 % 4 + 1;
         EXPECT_FALSE(opponent::Look(game, options, 0) == before);
     }
 }

@@ -37,7 +37,7 @@ void Prepare(Rig& rig, const Start& start)
 {
     StartPlay(rig, start.players, 1);
     GameField& field = rig.game.board1P;
-    MovingCharacter& pair = rig.game.character1P;
+    MovingCharacter& pair = rig.game.board1P.pair;
     PutBoard(field, BoardFrom(start.board));
     if (start.players == 1) {
         // The level that goes with the speed, so that every tick keeps it.

@@ -29,7 +29,7 @@ Outcome Real(const Board& start, const Landing& landing, int eraseMode)
     Rig rig;
     StartPlay(rig, 1, eraseMode);
     GameField& field = rig.game.board1P;
-    MovingCharacter& pair = rig.game.character1P;
+    MovingCharacter& pair = rig.game.board1P.pair;
     field.attack = kAttack;
     PutBoard(field, start);
     pair.kind1 = landing.kind1;

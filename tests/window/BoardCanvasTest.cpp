@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QTest>
 
-#include "core/GameContext.h"
+#include "core/GameRecords.h"
 #include "core/GameField.h"
 #include "core/GameManager.h"
 #include "core/GameShell.h"
@@ -280,7 +280,7 @@ private slots:
     void previewShowsNextPair()
     {
         DrawnBoard drawn;
-        MovingCharacter& pair = drawn.game.character1P;
+        MovingCharacter& pair = drawn.game.board1P.pair;
         pair.nextKind1 = 1;
         pair.nextKind2 = 6;
         drawn.canvas.DrawCellOnNext(0, 3, 0, 0);  // left over from before

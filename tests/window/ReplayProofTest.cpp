@@ -445,7 +445,7 @@ private slots:
                     dialog->btnOK->click();
                 });
                 window.Commands().mnuHandicapClick();
-                QCOMPARE(window.Form().Game().character2P.speed2P, 30);
+                QCOMPARE(window.Form().Game().board2P.pair.speed2P, 30);
                 QVERIFY(ActivateAgain(window));
                 PressF9(window);
                 QVERIFY(!Paused(window));
@@ -488,7 +488,7 @@ private slots:
         window.mnuStartClick();
         const int onePlayerTicks = PlayToTheEnd(window, hands);
         QCOMPARE(finished.replays.size(), std::size_t(2));
-        const shighScore& entered = window.Records().highScores[1][0];
+        const shighScore& entered = window.Records().match.highScores[1][0];
         QCOMPARE(entered.Name, std::string("Ada"));
 
         // Each file is in the folder, says what its match was, and replays to the

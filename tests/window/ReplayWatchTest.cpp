@@ -452,7 +452,7 @@ private slots:
         // The player has moved the window away from the middle of the screen.
         window.move(window.pos() + QPoint(-40, 25));
         const LiveLook before = LookOf(window, store);
-        const HighScoreTables highScores = window.Records().highScores;
+        const HighScoreTables highScores = window.Records().match.highScores;
 
         const MatchRecorder::Replay replay = OnePlayerGameOver();
         QVERIFY(window.WatchReplayFile(WriteReplay(home, replay)));
@@ -475,7 +475,7 @@ private slots:
         const LiveLook after = LookOf(window, store);
         QString difference;
         QVERIFY2(SameLook(before, after, difference), qPrintable(difference));
-        QVERIFY(window.Records().highScores == highScores);
+        QVERIFY(window.Records().match.highScores == highScores);
 
         const std::string paused = DumpState(window.Form(), 0, {});
         QTest::keyClick(&window, Qt::Key_F9);

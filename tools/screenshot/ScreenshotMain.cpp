@@ -75,7 +75,7 @@ bool WorthShowing(const GameManager& game)
         if (FilledCells(*board) < 16 || HighestStack(*board) > 7)
             return false;
     return game.board1P.removed + game.board2P.removed > 0 && !game.isStarting && !game.isGameOver &&
-           InView(game.character1P) && InView(game.character2P);
+           InView(game.board1P.pair) && InView(game.board2P.pair);
 }
 
 // One player's hand: a target column for each new pair, now and then a turn, one step
@@ -139,8 +139,8 @@ int main(int argc, char* argv[])
     GameManager& game = window.Form().Game();
     Steering steering[] = {Steering(2), Steering(52)};
     for (int tick = 0; tick < kMostTicks; ++tick) {
-        steering[0].Step(window, game.character1P, kPlayerKeys[0]);
-        steering[1].Step(window, game.character2P, kPlayerKeys[1]);
+        steering[0].Step(window, game.board1P.pair, kPlayerKeys[0]);
+        steering[1].Step(window, game.board2P.pair, kPlayerKeys[1]);
         window.Form().MainTimer();
         QApplication::processEvents();
         if (WorthShowing(game)) {

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "core/GameManager.h"
+#include "core/GameOptions.h"
+#include "core/KeyBindings.h"
+
+// The records that live for the whole run: the options and key bindings the player
+// chose, and the match (with the high-score tables and the shared generator).
+struct GameRecords {
+    GameOptions options;
+    KeyBindings keys;
+    GameManager match;
+};

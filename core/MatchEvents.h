@@ -1,0 +1,115 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <variant>
+#include <vector>
+
+#include "core/BoardCanvas.h"
+#include "core/GameShell.h"
+#include "core/Labels.h"
+
+// What the rules report of a tick (or of a start), in the order it happened, for the
+// presenter to show and sound: the window draws it, the runner logs its sounds, a
+// replay watcher shows it, a tick simulated again is simply not presented. Nothing in
+// here refers to the state it came from.
+
+// The game's five sound effects.
+enum class SoundEffect { Drop, Erase, Pause, FlyUp, Break };
+
+// How a new effect meets one still playing: it cuts that one off, or it is dropped.
+enum class SoundMode { CutOff, OnlyIfSilent };
+
+// The visible part of a board as it is to be drawn: columns 1 … 7, rows 1 … 10 (index
+// [column - 1][row - 1]), the kind of each cell, 0 where nothing is drawn.
+using VisibleCells = std::array<std::array<std::int32_t, 10>, 7>;
+
+namespace event {
+
+// The board picture is rebuilt from the cells (cells marked for erasing are left out
+// in the dark phase of their blinking), then shown.
+struct BoardDrawn {
+    int player;
+    VisibleCells cells;
+};
+// The board picture (as last built) is shown again, over whatever was drawn on top.
+struct BoardShown {
+    int player;
+};
+// Cells drawn on top of the shown board (the landing, the game-over frames).
+struct CellsOverlaid {
+    int player;
+    VisibleCells cells;
+};
+// The falling piece drawn on top of the shown board.
+struct PieceDrawn {
+    int player;
+    int kind1, x1, y1, kind2, x2, y2;
+};
+// The next-piece preview.
+struct NextDrawn {
+    int player;
+    int kind1, kind2;
+};
+// The shown board emptied to its background.
+struct BoardCleared {
+    int player;
+};
+// An animation picture on the shown board.
+struct PictureDrawn {
+    int player;
+    Picture picture;
+    int x, y;
+};
+// The loser's board darkened.
+struct BoardDarkened {
+    int player;
+};
+// The shown board goes to the screen.
+struct BoardRepainted {
+    int player;
+};
+struct SoundPlayed {
+    SoundEffect effect;
+    SoundMode mode;
+};
+// A label's text changed (the state holds the new text).
+struct LabelChanged {
+    Label label;
+};
+// The match is decided: the joystick timer stops while the result is shown.
+struct ResultShowing {};
+// The match is over (after its last frame): the outcome, and for a one-player score
+// that entered a high-score table, its rank (the entry waits for its name).
+struct MatchOver {
+    MatchOutcome outcome;
+    int table = 0;
+};
+
+}  // namespace event
+
+using MatchEvent = std::variant<event::BoardDrawn, event::BoardShown, event::CellsOverlaid, event::PieceDrawn,
+                                event::NextDrawn, event::BoardCleared, event::PictureDrawn, event::BoardDarkened,
+                                event::BoardRepainted, event::SoundPlayed, event::LabelChanged, event::ResultShowing,
+                                event::MatchOver>;
+
+// The events of one step of the rules. A muted list (ticks simulated again) keeps
+// nothing.
+class MatchEvents {
+public:
+    MatchEvents() = default;
+    explicit MatchEvents(bool kept) : kept_(kept) {}
+
+    bool Kept() const { return kept_; }
+    void Add(const MatchEvent& happened)
+    {
+        if (kept_)
+            list_.push_back(happened);
+    }
+    void Clear() { list_.clear(); }
+    const std::vector<MatchEvent>& List() const { return list_; }
+
+private:
+    bool kept_ = true;
+    std::vector<MatchEvent> list_;
+};

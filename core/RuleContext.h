@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "core/GameOptions.h"
+#include "core/Labels.h"
+#include "core/MatchEvents.h"
+#include "core/SharedRandom.h"
+
+// The weight's landing sequence: one step (0, 1, 2) and one "break sound played"
+// flag, shared by both boards.
+struct WeightSequence {
+    int step = 0;
+    bool breakSoundPlayed = false;
+
+    friend bool operator==(const WeightSequence&, const WeightSequence&) = default;
+};
+
+// What a board and its pair reach beyond themselves during one step of the rules: the
+// options of the match, the parts of the match both boards share, and the list that
+// the step's events go to. Made for one step and dropped after it.
+struct RuleContext {
+    const GameOptions& options;
+    SharedRandom& random;
+    WeightSequence& weights;
+    LabelTexts& labels;
+    MatchEvents& events;
+
+    void SetLabel(Label label, std::string text)
+    {
+        labels[static_cast<std::size_t>(label)] = std::move(text);
+        events.Add(event::LabelChanged{label});
+    }
+    void Play(SoundEffect effect, SoundMode mode = SoundMode::CutOff) { events.Add(event::SoundPlayed{effect, mode}); }
+};
