@@ -110,7 +110,7 @@ TEST_F(FieldFixture, NuisanceNextToAnErasedCharacterIsErasedButDoesNotPassTheMar
         o......
         o......
         111o...)");
-    ASSERT_TRUE(board.DetectErase());
+    ASSERT_TRUE(board.DetectErase(rig.records.options));
     EXPECT_EQ(MarkPicture(board, 3), Pic(R"(
         .......
         *......
@@ -166,7 +166,7 @@ TEST_F(FieldFixture, ResetStartsTheOnePlayerLevelFromTheStartingLevel)
         board.level = 7;
         board.removed = 55;
         board.weightInterval = 50;
-        board.Reset();
+        board.Reset(rig.Rules());
         EXPECT_EQ(board.removed, c.removed) << "players " << c.players << " Diff1P " << c.diff;
         EXPECT_EQ(board.level, c.level) << "players " << c.players << " Diff1P " << c.diff;
         EXPECT_EQ(board.nextWeightAt, c.removed + 50);
@@ -176,11 +176,11 @@ TEST_F(FieldFixture, ResetStartsTheOnePlayerLevelFromTheStartingLevel)
 TEST_F(FieldFixture, ResetEmptiesTheBoardAndItsMarks)
 {
     SetBoard(board, "1112...");
-    board.DetectErase();
+    board.DetectErase(rig.records.options);
     board.score = 99;
     board.pending = 4;
     board.gameOver = true;
-    board.Reset();
+    board.Reset(rig.Rules());
     EXPECT_EQ(BoardPicture(board, 1), Pic("......."));
     EXPECT_EQ(MarkPicture(board, 1), Pic(".......")) << "a reset in the middle of an erase keeps no marks";
     EXPECT_EQ(board.eraseTimer, 0);
@@ -194,23 +194,23 @@ TEST_F(FieldFixture, ResetEmptiesTheBoardAndItsMarks)
 // ---- Landing and the end of a turn ----------------------------------------------
 
 // Lands the pair with cell 1 at (column, row) and cell 2 on top of it.
-void LandStacked(GameField& board, MovingCharacter& pair, int column, int row, int kind1, int kind2)
+void LandStacked(Rig& rig, GameField& board, MovingCharacter& pair, int column, int row, int kind1, int kind2)
 {
     pair.kind1 = kind1;
     pair.kind2 = kind2;
     pair.x1 = pair.x2 = (column - 1) * 32;
     pair.y1 = (10 - row) * 32;
     pair.y2 = pair.y1 - 32;
-    board.Land();
+    board.Land(rig.Rules());
 }
 
 TEST_F(FieldFixture, ALandingWithNothingToEraseEndsTheTurnAtOnce)
 {
-    board.Reset();
+    board.Reset(rig.Rules());
     board.bonusText = "old";
     board.lastGain = 12;
     const int nextKind1 = pair.nextKind1, nextKind2 = pair.nextKind2;
-    LandStacked(board, pair, 2, 1, 1, 2);
+    LandStacked(rig, board, pair, 2, 1, 1, 2);
     EXPECT_EQ(BoardPicture(board, 2), Pic(".2.....\n.1....."));
     EXPECT_FALSE(board.busy);
     EXPECT_EQ(board.score, 0);
@@ -225,9 +225,9 @@ TEST_F(FieldFixture, ALandingWithNothingToEraseEndsTheTurnAtOnce)
 
 TEST_F(FieldFixture, APairInsideTheStackIsMovedUpOntoIt)
 {
-    board.Reset();
+    board.Reset(rig.Rules());
     SetBoard(board, ".1.....\n.2.....");
-    LandStacked(board, pair, 2, 2, 3, 4);  // cell 1 overlaps the stack
+    LandStacked(rig, board, pair, 2, 2, 3, 4);  // cell 1 overlaps the stack
     EXPECT_EQ(BoardPicture(board, 4), Pic(".4.....\n.3.....\n.1.....\n.2....."));
 
     SetBoard(board, "1......\n1.2....\n2.1....");
@@ -236,13 +236,13 @@ TEST_F(FieldFixture, APairInsideTheStackIsMovedUpOntoIt)
     pair.x1 = 0;
     pair.x2 = 32;
     pair.y1 = pair.y2 = (10 - 2) * 32;  // side by side, row 2: cell 1 inside column 1's stack
-    board.Land();
+    board.Land(rig.Rules());
     EXPECT_EQ(BoardPicture(board, 4), Pic("34.....\n1......\n1.2....\n2.1....")) << "both go above the taller stack";
 }
 
 TEST_F(FieldFixture, GameOverOnlyWhenTheEntryColumnFills)
 {
-    board.Reset();
+    board.Reset(rig.Rules());
     SetBoard(board, R"(
         ..1....
         ..2....
@@ -256,9 +256,9 @@ TEST_F(FieldFixture, GameOverOnlyWhenTheEntryColumnFills)
         ..21...
         ..12...
         ..21...)");
-    LandStacked(board, pair, 5, 1, 3, 4);
+    LandStacked(rig, board, pair, 5, 1, 3, 4);
     EXPECT_FALSE(board.gameOver) << "column 3 is taller, but only column 4 counts";
-    LandStacked(board, pair, 4, 10, 3, 4);
+    LandStacked(rig, board, pair, 4, 10, 3, 4);
     EXPECT_TRUE(board.gameOver);
 }
 
@@ -282,12 +282,12 @@ TEST_F(FieldFixture, PendingNuisanceDropsIntoTheHiddenRows)
     } cases[] = {{3, 0, {3, 0, 0}, 0}, {7, 0, {7, 0, 0}, 0}, {30, 0, {7, 7, 7}, 9}, {9, 2, {5, 4, 0}, 0},
                  {0, 0, {0, 0, 0}, 0}};
     for (const Case& c : cases) {
-        board.Reset();
+        board.Reset(rig.Rules());
         for (int column = 1; column <= c.blockedInRow11; ++column)
             for (int row = 1; row <= 11; ++row)
                 board.SetCell(column, row, row % 2 + 1 + (column % 2) * 2);
         board.pending = c.pending;
-        board.DropNuisance();
+        board.DropNuisance(rig.Rules());
         for (int row = 11; row <= 13; ++row)
             EXPECT_EQ(CountInRow(board, row, cell::Nuisance), c.dropped[static_cast<std::size_t>(row - 11)])
                 << "pending " << c.pending << ", row " << row;
@@ -299,10 +299,10 @@ TEST_F(FieldFixture, PendingNuisanceDropsIntoTheHiddenRows)
 
 TEST_F(FieldFixture, DroppedNuisanceColumnsComeFromTheSharedGenerator)
 {
-    board.Reset();
+    board.Reset(rig.Rules());
     SharedRandom expected = rig.records.match.random;
     board.pending = 2;
-    board.DropNuisance();
+    board.DropNuisance(rig.Rules());
     const int first = expected.Next() % 7 + 1;
     int second = expected.Next() % 7 + 1;
     while (second == first)
@@ -315,11 +315,11 @@ TEST_F(FieldFixture, DroppedNuisanceColumnsComeFromTheSharedGenerator)
 TEST_F(FieldFixture, OffsettingCancelsWaitingNuisanceAndTheQueueStillAdvancesTwice)
 {
     rig.records.options.isSousai = true;
-    board.Reset();
+    board.Reset(rig.Rules());
     board.outgoing = 5;  // produced in this turn
     board.pending = 3;
     SharedRandom expected = rig.records.match.random;
-    LandStacked(board, pair, 1, 1, 1, 2);
+    LandStacked(rig, board, pair, 1, 1, 1, 2);
     EXPECT_EQ(board.pending, 0);
     EXPECT_EQ(board.outgoing, 2);
     for (int row = 11; row <= 13; ++row)
@@ -337,10 +337,10 @@ TEST_F(FieldFixture, OffsettingCancelsWaitingNuisanceAndTheQueueStillAdvancesTwi
 
 TEST_F(FieldFixture, WithoutOffsettingPendingNuisanceDropsAfterTheTurn)
 {
-    board.Reset();
+    board.Reset(rig.Rules());
     board.outgoing = 5;
     board.pending = 3;
-    LandStacked(board, pair, 1, 1, 1, 2);
+    LandStacked(rig, board, pair, 1, 1, 1, 2);
     EXPECT_EQ(board.pending, 0);
     EXPECT_EQ(board.outgoing, 5);
     EXPECT_EQ(CountInRow(board, 11, cell::Nuisance), 3);
@@ -352,7 +352,7 @@ TEST_F(FieldFixture, ReceivingTakesTheOthersOutgoingNuisance)
     GameField& other = rig.game.board2P;
     board.pending = 2;
     other.outgoing = 5;
-    board.ReceiveNuisance(other);
+    board.ReceiveNuisance(rig.Rules(), other);
     EXPECT_EQ(board.pending, 7);
     EXPECT_EQ(other.outgoing, 0);
     EXPECT_EQ(rig.labels.Text(Label::lblojama1), "7");
@@ -362,7 +362,7 @@ TEST_F(FieldFixture, ReceivingTakesTheOthersOutgoingNuisance)
 
 TEST_F(FieldFixture, AWeightCrushesItsColumnUncountedThenBreaksAndVanishes)
 {
-    board.Reset();
+    board.Reset(rig.Rules());
     SetBoard(board, R"(
         ...2...
         ...1...
@@ -375,7 +375,7 @@ TEST_F(FieldFixture, AWeightCrushesItsColumnUncountedThenBreaksAndVanishes)
     pair.x1 = pair.x2 = 96;
     pair.y1 = (10 - 7) * 32;
     pair.y2 = pair.y1 - 32;
-    board.Land();
+    board.Land(rig.Rules());
 
     auto column = [&] {
         std::string text;
@@ -387,7 +387,7 @@ TEST_F(FieldFixture, AWeightCrushesItsColumnUncountedThenBreaksAndVanishes)
     EXPECT_EQ(column(), ".W12121") << "landing takes the first step at once";
     std::vector<std::string> seen;
     while (board.busy) {
-        board.GravityStep();
+        board.GravityStep(rig.Rules());
         seen.push_back(column());
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"..W2121", "...W121", "....W21", ".....W1", "......W", "......W",
@@ -404,10 +404,10 @@ TEST_F(FieldFixture, AWeightCrushesItsColumnUncountedThenBreaksAndVanishes)
 TEST_F(FieldFixture, AWeightIsDealtOnceTheRemovedCountReachesTheNextMark)
 {
     board.weightInterval = 25;
-    board.Reset();
+    board.Reset(rig.Rules());
     board.removed = 30;  // past nextWeightAt (25)
     const int k1 = pair.nextKind1, k2 = pair.nextKind2;
-    LandStacked(board, pair, 1, 1, 1, 2);
+    LandStacked(rig, board, pair, 1, 1, 1, 2);
     EXPECT_EQ(pair.kind1, k1) << "the piece shown as next falls now";
     EXPECT_EQ(pair.kind2, k2);
     EXPECT_EQ(pair.nextKind1, 10);

@@ -15,8 +15,8 @@ struct MatchFixture : ::testing::Test {
     void Play(int players)
     {
         options.Players = static_cast<std::int16_t>(players);
-        game.board1P.Reset();
-        game.board2P.Reset();
+        game.board1P.Reset(rig.Rules());
+        game.board2P.Reset(rig.Rules());
         game.isStarting = false;
     }
 
@@ -29,7 +29,7 @@ struct MatchFixture : ::testing::Test {
 
 TEST_F(MatchFixture, OpeningRisesSlowsAndDropsBackForTenTicks)
 {
-    game.StartGame();
+    rig.StartGame();
     EXPECT_EQ(rig.shell.layouts, 1);
     EXPECT_TRUE(rig.shell.timers[0]);
     EXPECT_TRUE(rig.shell.timers[1]);
@@ -310,7 +310,7 @@ TEST_F(MatchFixture, AStartDuringTheGameOverAnimationDiscardsTheOldEnd)
     rig.Tick();
     rig.Tick();
     ASSERT_TRUE(game.isGameOver);
-    game.StartGame();
+    rig.StartGame();
     for (int tick = 0; tick < 12; ++tick)
         rig.Tick();
     EXPECT_FALSE(game.isGameOver);

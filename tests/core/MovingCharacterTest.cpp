@@ -55,15 +55,15 @@ TEST_F(PairFixture, CellRowsCountTheBandHoldingTheTopEdge)
 TEST_F(PairFixture, WallsRefuseSidewaysMoves)
 {
     Place(X(1), Y(8), X(1), Y(9));
-    pair.Move(MoveLeft);
+    pair.Move(rig.Rules(), MoveLeft);
     EXPECT_EQ(pair.x1, X(1));
     EXPECT_EQ(pair.x2, X(1));
 
     Place(X(6), Y(8), X(7), Y(8));
-    pair.Move(MoveRight);
+    pair.Move(rig.Rules(), MoveRight);
     EXPECT_EQ(pair.x1, X(6));
     EXPECT_EQ(pair.x2, X(7));
-    pair.Move(MoveLeft);
+    pair.Move(rig.Rules(), MoveLeft);
     EXPECT_EQ(pair.x1, X(5));
     EXPECT_EQ(pair.x2, X(6));
 }
@@ -74,12 +74,12 @@ TEST_F(PairFixture, RestingPairSlidesOntoAnEqualColumnButAFallingOneNeedsAFreeBa
     pair.heights[4] = 2;
     // Falling, its lower cell in row 3 just above the stacks: column 3 is refused.
     Place(X(4), Y(3), X(4), Y(4));
-    pair.Move(MoveLeft);
+    pair.Move(rig.Rules(), MoveLeft);
     EXPECT_EQ(pair.x1, X(4));
 
     // Resting (countdown running) at the same place: the rows count one higher.
     pair.grace = 3;
-    pair.Move(MoveLeft);
+    pair.Move(rig.Rules(), MoveLeft);
     EXPECT_EQ(pair.x1, X(3));
     EXPECT_EQ(pair.x2, X(3));
     EXPECT_EQ(pair.grace, 0) << "a successful move restarts the fall";
@@ -89,7 +89,7 @@ TEST_F(PairFixture, DownDuringTheCountdownFixesAtTheNextCount)
 {
     Place(X(4), Y(1), X(4), Y(2));
     pair.grace = 3;
-    pair.Move(Drop);
+    pair.Move(rig.Rules(), Drop);
     EXPECT_EQ(pair.grace, 1);
 }
 
@@ -98,18 +98,18 @@ TEST_F(PairFixture, DownAddsUpToFortyPixelsPerTick)
     Place(X(4), -32, X(4), -64);
     pair.speed2P = 10;
     pair.Fall(0, true);
-    pair.Move(Drop);
+    pair.Move(rig.Rules(), Drop);
     EXPECT_EQ(pair.y1, -32 + 40);
 
     pair.speed2P = 40;
     Place(X(4), -32, X(4), -64);
-    pair.Move(Drop);
+    pair.Move(rig.Rules(), Drop);
     EXPECT_EQ(pair.y1, -32) << "at a speed of 40 down adds nothing";
 
     rig.records.options.Players = 1;
     pair.speed1P = 10;
     Place(X(4), -32, X(4), -64);
-    pair.Move(Drop);
+    pair.Move(rig.Rules(), Drop);
     EXPECT_EQ(pair.y1, -32 + 30);
 }
 
@@ -121,7 +121,7 @@ TEST_F(PairFixture, WeightFallsTwoPixelsWhateverTheSpeedAndNeverTurns)
     Place(X(4), -32, X(4), -64);
     pair.Fall(0, true);
     EXPECT_EQ(pair.y1, -30);
-    pair.Move(Drop);
+    pair.Move(rig.Rules(), Drop);
     EXPECT_EQ(pair.y1, -30 + 38);
 
     const int x1 = pair.x1, y1 = pair.y1, x2 = pair.x2, y2 = pair.y2;
@@ -137,7 +137,7 @@ TEST_F(PairFixture, LargeStepsStopOneCellIntoTheStack)
     Place(X(4), 182, X(4), 150);
     pair.Fall(50, true);
     EXPECT_EQ(pair.y1, (10 - 3) * 32);
-    EXPECT_TRUE(pair.IsLanded());
+    EXPECT_TRUE(pair.IsLanded(rig.Rules()));
     EXPECT_EQ(pair.y1, Y(4)) << "touching down snaps the pair onto the stack";
     EXPECT_EQ(pair.y2, Y(5));
 }
@@ -145,22 +145,22 @@ TEST_F(PairFixture, LargeStepsStopOneCellIntoTheStack)
 TEST_F(PairFixture, TouchDownStartsTheCountdownWithASoundUntilTheEighth)
 {
     Place(X(4), Y(1), X(4), Y(2));
-    EXPECT_TRUE(pair.IsLanded());
+    EXPECT_TRUE(pair.IsLanded(rig.Rules()));
     EXPECT_EQ(pair.grace, 3);
     EXPECT_EQ(pair.landings, 1);
     EXPECT_EQ(rig.Sounds(), std::vector<std::string>{"ID_WAVEDROP"});
-    EXPECT_TRUE(pair.IsLanded()) << "the countdown is already running";
+    EXPECT_TRUE(pair.IsLanded(rig.Rules())) << "the countdown is already running";
     EXPECT_EQ(pair.grace, 3);
 
     pair.grace = 0;
     pair.landings = 7;
-    EXPECT_TRUE(pair.IsLanded());
+    EXPECT_TRUE(pair.IsLanded(rig.Rules()));
     EXPECT_EQ(pair.grace, 1) << "from the eighth touch-down on the pair is fixed at once";
     EXPECT_EQ(rig.Sounds().size(), 1u);
 
     Place(X(4), Y(3), X(4), Y(4));
     pair.grace = 0;
-    EXPECT_FALSE(pair.IsLanded());
+    EXPECT_FALSE(pair.IsLanded(rig.Rules()));
 }
 
 struct RotateCase {
@@ -255,19 +255,19 @@ TEST_F(PairFixture, FlipExchangesTheCellsWithoutTouchingTheCountdown)
 TEST_F(PairFixture, NewPairsAreCharactersAndAWeightComesOnePieceLater)
 {
     for (int i = 0; i < 200; ++i) {
-        pair.NextPair();
+        pair.NextPair(rig.Rules());
         ASSERT_GE(pair.nextKind1, 1);
         ASSERT_LE(pair.nextKind1, 4);
         ASSERT_GE(pair.nextKind2, 1);
         ASSERT_LE(pair.nextKind2, 4);
     }
     const int k1 = pair.nextKind1, k2 = pair.nextKind2;
-    pair.NextWeight();
+    pair.NextWeight(rig.Rules());
     EXPECT_EQ(pair.kind1, k1);
     EXPECT_EQ(pair.kind2, k2);
     EXPECT_EQ(pair.nextKind1, 10);
     EXPECT_EQ(pair.nextKind2, 0);
-    pair.NextPair();
+    pair.NextPair(rig.Rules());
     EXPECT_EQ(pair.kind1, 10);
     EXPECT_EQ(pair.kind2, 0);
     EXPECT_LE(pair.nextKind1, 4);

@@ -16,6 +16,8 @@
 #include "core/KeyboardState.h"
 #include "core/Sound.h"
 #include "core/SystemAdapter.h"
+#include "core/RuleContext.h"
+#include "core/MatchEvents.h"
 #include "core/TickInput.h"
 
 // Records what is drawn where, as text lines.
@@ -86,10 +88,10 @@ struct Rig {
     NoJoysticks joysticks;
     RecordedWaves waves;
     FakeShell shell;
-    FormSystemAdapter adapter{labels, canvas};
+    SystemAdapter adapter{labels, canvas};
     SoundEffects sound{waves};
-    GameContext context{records, adapter, sound, shell};
-    GameManager game{context};
+    GameManager& game = records.match;
+    MatchEvents events;
 
     Rig()
     {
@@ -99,8 +101,67 @@ struct Rig {
         game.board2P.pendingLabel = Label::lblojama2;
     }
 
+    // One step of the rules outside a tick: `board.Land(rig.Rules())`. What the step
+    // reports is shown, sounded and told to the shell at the end of the statement.
+    struct RulesStep {
+        Rig& rig;
+        RuleContext context;
+        ~RulesStep() { rig.Present(); }
+        operator RuleContext&() { return context; }
+    };
+    RulesStep Rules() { return {*this, game.Context(records.options, events)}; }
+
+    // Shows what the rules reported, as the main window does.
+    void Present()
+    {
+        for (const MatchEvent& happened : events.List()) {
+            if (const auto* played = std::get_if<event::SoundPlayed>(&happened)) {
+                static constexpr std::string_view names[] = {wave::Drop, wave::Del, wave::Pause, wave::FlyUp,
+                                                             wave::Break};
+                sound.PlayWave(names[static_cast<int>(played->effect)],
+                               played->mode == SoundMode::OnlyIfSilent ? SND_NOSTOP : 0u);
+            } else if (std::holds_alternative<event::ResultShowing>(happened)) {
+                shell.SetTimerEnabled(Timer::Joystick, false);
+            } else if (const auto* over = std::get_if<event::MatchOver>(&happened)) {
+                shell.SetTimerEnabled(Timer::Main, false);
+                shell.SetTimerEnabled(Timer::Joystick, false);
+                if (over->outcome.rank > 0)
+                    game.highScores[static_cast<std::size_t>(over->table)]
+                                   [static_cast<std::size_t>(over->outcome.rank - 1)]
+                                       .Name = shell.AskHighScoreName(over->table, over->outcome.rank);
+                shell.MatchEnded(over->outcome);
+                shell.SetMenuEnabled(MenuItem::Pause, false);
+                shell.SetMenuEnabled(MenuItem::Option, true);
+                shell.SetMenuEnabled(MenuItem::Help, true);
+            } else {
+                adapter.Present(happened, game.labels);
+            }
+        }
+        events.Clear();
+    }
+
+    // A new match, as the start command begins one.
+    void StartGame()
+    {
+        game.StartGame(records.options, events);
+        Present();
+        for (JoystickBinding& joystick : records.keys.joystick)
+            ClearJoystickHits(joystick);
+        shell.SetMenuEnabled(MenuItem::Pause, true);
+        shell.SetMenuChecked(MenuItem::Pause, false);
+        shell.SetTimerEnabled(Timer::Main, true);
+        shell.SetTimerEnabled(Timer::Joystick, true);
+        shell.ShowTitleCaption();
+        shell.LayoutWindow();
+    }
+
     // One tick with the keys held now.
-    void Tick() { game.Tick(ReadDevices(game.NextTickReads(), keys, joysticks, records.keys)); }
+    void Tick()
+    {
+        game.Tick(records.options, ReadDevices(game.NextTickReads(records.options), keys, joysticks, records.keys),
+                  events);
+        Present();
+    }
 
     std::vector<std::string> Sounds() const
     {

@@ -213,9 +213,9 @@ private slots:
         records.match.highScores[1][2].Name = "<b>ペン</b>";
         QVERIFY(SaveToUserSettings(records));
         const GameRecords loaded = LoadFromUserSettings();
-        QCOMPARE(loaded.highScores[0][0].Name, records.match.highScores[0][0].Name);
-        QCOMPARE(loaded.highScores[0][1].Name, std::string());
-        QCOMPARE(loaded.highScores[1][2].Name, records.match.highScores[1][2].Name);
+        QCOMPARE(loaded.match.highScores[0][0].Name, records.match.highScores[0][0].Name);
+        QCOMPARE(loaded.match.highScores[0][1].Name, std::string());
+        QCOMPARE(loaded.match.highScores[1][2].Name, records.match.highScores[1][2].Name);
     }
 
     void valuesOfAnotherTypeCountAsMissing_data()
@@ -518,7 +518,7 @@ private slots:
         QStringList left = QDir(temp.Folder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
         left.removeAll("VU Vevovaru.conf.lock");
         QCOMPARE(left, QStringList{"VU Vevovaru.conf"});
-        QCOMPARE(LoadFromUserSettings().highScores[1][0].Name.size(), std::size_t{5000});
+        QCOMPARE(LoadFromUserSettings().match.highScores[1][0].Name.size(), std::size_t{5000});
     }
 
     void sectionsMapToGroups()

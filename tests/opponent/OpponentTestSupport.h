@@ -69,8 +69,8 @@ inline void StartPlay(Rig& rig, int players, int eraseMode)
 {
     rig.records.options.Players = static_cast<std::int16_t>(players);
     rig.records.options.EraseMode = static_cast<std::int16_t>(eraseMode);
-    rig.game.board1P.Reset();
-    rig.game.board2P.Reset();
+    rig.game.board1P.Reset(rig.Rules());
+    rig.game.board2P.Reset(rig.Rules());
     rig.game.isStarting = false;
 }
 

@@ -68,12 +68,20 @@ struct DrawnBoard {
     GameRecords records;
     QtBoardCanvas canvas;
     QtLabels labels;
-    FormSystemAdapter adapter{labels, canvas};
-    SilentWaveOutput waves;
-    SoundEffects sound{waves};
-    NoShell shell;
-    GameContext context{records, adapter, sound, shell};
-    GameManager game{context};
+    SystemAdapter adapter{labels, canvas};
+    GameManager& game = records.match;
+
+    // A board shown as a tick shows it (on a copy: the rules' own step may end an erase
+    // countdown), and what that reports drawn through the canvas.
+    void Show(const GameField& board, bool force)
+    {
+        GameField shown = board;
+        MatchEvents events;
+        RuleContext context = game.Context(records.options, events);
+        shown.Show(context, force);
+        for (const MatchEvent& happened : events.List())
+            adapter.Present(happened, game.labels);
+    }
 };
 
 // The 32 × 32 cell at (x, y) of an image.
@@ -246,8 +254,7 @@ private slots:
         board.SetCell(2, 1, 3);  // a star beside it, not marked
         board.eraseTimer = eraseTimer;
         board.redraw = true;
-        const int removedBefore = board.removed;
-        drawn.adapter.DrawField(board, false);
+        drawn.Show(board, false);
 
         const QImage& shown = drawn.canvas.Shown(0);
         const QImage& back = drawn.canvas.Back();
@@ -256,10 +263,6 @@ private slots:
         QCOMPARE(markedCell, markedShown ? SpriteOver(markedBack, drawn.canvas.CellImage(2)) : markedBack);
         QCOMPARE(CellOf(shown, CellX(2), CellY(1)),
                  SpriteOver(CellOf(back, CellX(2), CellY(1)), drawn.canvas.CellImage(3)));
-        QCOMPARE(board.Cell(1, 1), 2);
-        QCOMPARE(board.Mark(1, 1), 1);
-        QCOMPARE(board.removed, removedBefore);
-        QVERIFY(!board.redraw);
     }
 
     // Without a rebuild the board is only copied: the off-screen image is left alone.
@@ -271,7 +274,7 @@ private slots:
         board.SetCell(4, 2, 1);  // not drawn until a rebuild is asked for
         board.redraw = false;
         drawn.canvas.DrawCellOnShown(1, 6, 0, 0);
-        drawn.adapter.DrawField(board, false);
+        drawn.Show(board, false);
         QVERIFY(drawn.canvas.Shown(1) == drawn.canvas.Back());
         QVERIFY(drawn.canvas.Work(1) == drawn.canvas.Back());
     }
