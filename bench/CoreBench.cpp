@@ -10,6 +10,8 @@
 #include "core/MatchRecorder.h"
 #include "core/SimRunner.h"
 #include "core/GameField.h"
+#include "core/GameManager.h"
+#include "core/MatchEvents.h"
 
 namespace {
 
@@ -96,6 +98,70 @@ void BM_CheckReplay(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(text.size());
 }
 BENCHMARK(BM_CheckReplay);
+
+// A match in the middle of play: two random players 300 ticks after the start, with
+// cells on both boards, texts on the labels and a high-score table.
+GameManager MatchInPlay(const GameOptions& options)
+{
+    GameManager game;
+    MatchEvents events(false);
+    game.StartGame(options, events);
+    const auto input = RandomInput(300);
+    for (const auto& slots : input) {
+        TickInput tick;
+        for (int slot : slots)
+            tick.Request(slot);
+        game.Tick(options, tick, events);
+    }
+    return game;
+}
+
+// A snapshot: the whole match copied.
+void BM_MatchSnapshot(benchmark::State& state)
+{
+    const GameOptions options;
+    const GameManager game = MatchInPlay(options);
+    for (auto _ : state) {
+        GameManager snapshot = game;
+        benchmark::DoNotOptimize(snapshot);
+    }
+}
+BENCHMARK(BM_MatchSnapshot);
+
+// Going back to a snapshot: the match assigned from it.
+void BM_MatchRestore(benchmark::State& state)
+{
+    const GameOptions options;
+    const GameManager snapshot = MatchInPlay(options);
+    GameManager game = snapshot;
+    for (auto _ : state) {
+        game = snapshot;
+        benchmark::DoNotOptimize(game);
+    }
+}
+BENCHMARK(BM_MatchRestore);
+
+// What a rollback costs: back to a snapshot, then ten ticks simulated again with their
+// events dropped.
+void BM_TenTicksAgain(benchmark::State& state)
+{
+    const GameOptions options;
+    const GameManager snapshot = MatchInPlay(options);
+    const auto input = RandomInput(10);
+    std::vector<TickInput> ticks(input.size());
+    for (std::size_t i = 0; i < input.size(); ++i)
+        for (int slot : input[i])
+            ticks[i].Request(slot);
+    GameManager game = snapshot;
+    MatchEvents dropped(false);
+    for (auto _ : state) {
+        game = snapshot;
+        for (const TickInput& tick : ticks)
+            game.Tick(options, tick, dropped);
+        benchmark::DoNotOptimize(game);
+    }
+}
+BENCHMARK(BM_TenTicksAgain);
 
 // A full board without anything to erase under either rule, so the search runs
 // through every start cell.

@@ -13,6 +13,8 @@ struct MatchOutcome {
     std::int32_t score = 0;     // one player: the score and level reached
     std::int32_t level = 0;
     int rank = 0;               // one player: the high-score rank reached, 1 … 5, or 0
+
+    friend bool operator==(const MatchOutcome&, const MatchOutcome&) = default;
 };
 
 // What the match controller asks of the main window.

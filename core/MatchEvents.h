@@ -31,59 +31,73 @@ namespace event {
 struct BoardDrawn {
     int player;
     VisibleCells cells;
+    friend bool operator==(const BoardDrawn&, const BoardDrawn&) = default;
 };
 // The board picture (as last built) is shown again, over whatever was drawn on top.
 struct BoardShown {
     int player;
+    friend bool operator==(const BoardShown&, const BoardShown&) = default;
 };
 // Cells drawn on top of the shown board (the landing, the game-over frames).
 struct CellsOverlaid {
     int player;
     VisibleCells cells;
+    friend bool operator==(const CellsOverlaid&, const CellsOverlaid&) = default;
 };
 // The falling piece drawn on top of the shown board.
 struct PieceDrawn {
     int player;
     int kind1, x1, y1, kind2, x2, y2;
+    friend bool operator==(const PieceDrawn&, const PieceDrawn&) = default;
 };
 // The next-piece preview.
 struct NextDrawn {
     int player;
     int kind1, kind2;
+    friend bool operator==(const NextDrawn&, const NextDrawn&) = default;
 };
 // The shown board emptied to its background.
 struct BoardCleared {
     int player;
+    friend bool operator==(const BoardCleared&, const BoardCleared&) = default;
 };
 // An animation picture on the shown board.
 struct PictureDrawn {
     int player;
     Picture picture;
     int x, y;
+    friend bool operator==(const PictureDrawn&, const PictureDrawn&) = default;
 };
 // The loser's board darkened.
 struct BoardDarkened {
     int player;
+    friend bool operator==(const BoardDarkened&, const BoardDarkened&) = default;
 };
 // The shown board goes to the screen.
 struct BoardRepainted {
     int player;
+    friend bool operator==(const BoardRepainted&, const BoardRepainted&) = default;
 };
 struct SoundPlayed {
     SoundEffect effect;
     SoundMode mode;
+    friend bool operator==(const SoundPlayed&, const SoundPlayed&) = default;
 };
 // A label's text changed (the state holds the new text).
 struct LabelChanged {
     Label label;
+    friend bool operator==(const LabelChanged&, const LabelChanged&) = default;
 };
 // The match is decided: the joystick timer stops while the result is shown.
-struct ResultShowing {};
+struct ResultShowing {
+    friend bool operator==(const ResultShowing&, const ResultShowing&) = default;
+};
 // The match is over (after its last frame): the outcome, and for a one-player score
 // that entered a high-score table, its rank (the entry waits for its name).
 struct MatchOver {
     MatchOutcome outcome;
     int table = 0;
+    friend bool operator==(const MatchOver&, const MatchOver&) = default;
 };
 
 }  // namespace event

@@ -14,5 +14,7 @@ public:
         return static_cast<int>((state >> 16) & 0x7FFFu);
     }
 
+    friend bool operator==(const SharedRandom&, const SharedRandom&) = default;
+
     std::uint32_t state = 1;
 };
