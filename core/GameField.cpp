@@ -8,7 +8,6 @@
 namespace {
 
 bool InStorage(int column, int row) { return column >= 0 && column <= kColumns && row >= 0 && row <= kRows; }
-bool OnBoard(int column, int row) { return column >= 1 && column <= kColumns && row >= 1 && row <= kRows; }
 
 // Counters are 32-bit and wrap like the machine's registers instead of overflowing.
 std::int32_t Wrap(std::int64_t value) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(value)); }
@@ -21,33 +20,33 @@ std::int32_t Times(std::int32_t a, std::int32_t b)
 
 GameField::GameField(int player_, SharedRandom& random) : player(player_), pair(player_, random)
 {
-    gapRow.fill(kNoGap);
+    gapRow.fill(board_rules::kNoGap);
 }
 
 int GameField::Cell(int column, int row) const
 {
     if (!InStorage(column, row))
         return cell::Empty;
-    return cells[static_cast<std::size_t>(column)][static_cast<std::size_t>(row)];
+    return cells.At(column, row);
 }
 
 void GameField::SetCell(int column, int row, int kind)
 {
     if (InStorage(column, row))
-        cells[static_cast<std::size_t>(column)][static_cast<std::size_t>(row)] = kind;
+        cells.Set(column, row, kind);
 }
 
 int GameField::Mark(int column, int row) const
 {
     if (!InStorage(column, row))
         return 0;
-    return marks[static_cast<std::size_t>(column)][static_cast<std::size_t>(row)];
+    return marks[CellGrid::Index(column, row)];
 }
 
 void GameField::SetMark(int column, int row, int mark)
 {
     if (InStorage(column, row))
-        marks[static_cast<std::size_t>(column)][static_cast<std::size_t>(row)] = mark;
+        marks[CellGrid::Index(column, row)] = static_cast<std::uint8_t>(mark);
 }
 
 namespace {
@@ -125,31 +124,16 @@ void GameField::Land(RuleContext& context)
 
 void GameField::Settle(RuleContext& context)
 {
-    busy = false;
-    for (int column = 1; column <= kColumns; ++column) {
-        int& gap = gapRow[static_cast<std::size_t>(column)];
-        gap = kNoGap;
-        int firstEmpty = 0;
-        for (int row = 1; row <= kTopScannedRow; ++row) {
-            if (Cell(column, row) == cell::Empty) {
-                if (firstEmpty == 0)
-                    firstEmpty = row;
-            } else if (firstEmpty != 0) {
-                gap = firstEmpty;
-                busy = true;
-                somethingFell = true;
-                break;
-            }
-        }
-    }
+    busy = board_rules::FindGaps(cells, gapRow);
+    if (busy)
+        somethingFell = true;
     for (int column = 1; column <= kColumns; ++column)
-        for (int row = 1; row <= kFirstHiddenRow; ++row) {
-            const int kind = Cell(column, row);
-            if (kind >= 10 && kind <= 15) {
-                WeightStep(context, column, row);
+        for (int row = 1; row <= kFirstHiddenRow; ++row)
+            if (cell::IsMovingWeight(Cell(column, row))) {
+                if (board_rules::WeightStep(cells, column, row, context.weights))
+                    context.Play(SoundEffect::Break);
                 busy = true;
             }
-        }
     if (busy)
         return;
 
@@ -208,49 +192,14 @@ void GameField::EndTurn(RuleContext& context)
 
 void GameField::GravityStep(RuleContext& context)
 {
-    for (int column = 1; column <= kColumns; ++column) {
-        const int gap = gapRow[static_cast<std::size_t>(column)];
-        if (gap == kNoGap)
-            continue;
-        for (int row = gap; row < kRows; ++row)
-            SetCell(column, row, Cell(column, row + 1));
-    }
-    for (int column = 1; column <= kColumns; ++column)
-        SetCell(column, kRows, cell::Empty);
+    board_rules::FallOneRow(cells, gapRow);
     Settle(context);
 }
 
 void GameField::WeightStep(RuleContext& context, int column, int row)
 {
-    WeightSequence& sequence = context.weights;
-    if (!sequence.breakSoundPlayed) {
+    if (board_rules::WeightStep(cells, column, row, context.weights))
         context.Play(SoundEffect::Break);
-        sequence.breakSoundPlayed = true;
-    }
-    if (row >= 2) {
-        // The cell below is crushed; it does not count as removed.
-        SetCell(column, row - 1, cell::Weight);
-        SetCell(column, row, cell::Empty);
-        return;
-    }
-    switch (sequence.step) {
-    case 0:
-        SetCell(column, 2, cell::Empty);
-        SetCell(column, 1, cell::Weight);
-        sequence.step = 1;
-        break;
-    case 1:
-        SetCell(column, 2, cell::Empty);
-        SetCell(column, 1, cell::BrokenWeight);
-        sequence.step = 2;
-        break;
-    default:
-        SetCell(column, 2, cell::Empty);
-        SetCell(column, 1, cell::Empty);
-        sequence.step = 0;
-        sequence.breakSoundPlayed = false;
-        break;
-    }
 }
 
 bool GameField::DetectErase(const GameOptions& options)
@@ -266,129 +215,22 @@ bool GameField::DetectErase(const GameOptions& options)
     return busy;
 }
 
-bool GameField::TakesPart(int column, int row) const
-{
-    const int kind = Cell(column, row);
-    return kind != cell::Empty && kind != cell::Nuisance;
-}
+bool GameField::FindLines() { return board_rules::FindLines(cells, marks); }
 
-bool GameField::FindLines()
-{
-    struct Scan {
-        int firstColumn, lastColumn, firstRow, lastRow, dc, dr;
-    };
-    static constexpr Scan scans[] = {
-        {1, 5, 1, kTopScannedRow, 1, 0},      // horizontal
-        {1, 7, 1, kVisibleRows, 0, 1},       // vertical
-        {1, 5, 3, kVisibleRows, 1, -1},      // diagonal falling to the right
-        {1, 5, 1, kVisibleRows, 1, 1},       // diagonal rising to the right
-    };
-    bool found = false;
-    for (const Scan& scan : scans)
-        for (int column = scan.firstColumn; column <= scan.lastColumn; ++column)
-            for (int row = scan.firstRow; row <= scan.lastRow; ++row) {
-                const int kind = Cell(column, row);
-                if (!TakesPart(column, row) || Cell(column + scan.dc, row + scan.dr) != kind ||
-                    Cell(column + 2 * scan.dc, row + 2 * scan.dr) != kind)
-                    continue;
-                int c = column, r = row;
-                for (int i = 0; i < 3; ++i, c += scan.dc, r += scan.dr)
-                    SetMark(c, r, 1);
-                for (; OnBoard(c, r) && Cell(c, r) == kind; c += scan.dc, r += scan.dr)
-                    SetMark(c, r, 1);
-                found = true;
-            }
-    return found;
-}
+bool GameField::FindGroups() { return board_rules::FindGroups(cells, marks); }
 
-void GameField::FloodFill(int column, int row, int kind)
-{
-    if (!OnBoard(column, row) || Cell(column, row) != kind ||
-        visited[static_cast<std::size_t>(column)][static_cast<std::size_t>(row)] != 0)
-        return;
-    ++groupSize;
-    visited[static_cast<std::size_t>(column)][static_cast<std::size_t>(row)] = 1;
-    FloodFill(column + 1, row, kind);
-    if (row < kTopNuisanceRow)
-        FloodFill(column, row + 1, kind);
-    if (column > 1)
-        FloodFill(column - 1, row, kind);
-    if (row > 1)
-        FloodFill(column, row - 1, kind);
-}
-
-bool GameField::FindGroups()
-{
-    bool found = false;
-    for (int column = 1; column <= kColumns; ++column)
-        for (int row = 1; row <= kRows; ++row) {
-            for (auto& line : visited)
-                line.fill(0);
-            visited[static_cast<std::size_t>(column)][static_cast<std::size_t>(row)] = 1;
-            groupSize = 1;
-            if (TakesPart(column, row)) {
-                const int kind = Cell(column, row);
-                FloodFill(column + 1, row, kind);
-                FloodFill(column, row + 1, kind);
-                FloodFill(column - 1, row, kind);
-                FloodFill(column, row - 1, kind);
-            }
-            if (groupSize >= 4) {
-                for (int c = 0; c <= kColumns; ++c)
-                    for (int r = 0; r <= kTopNuisanceRow; ++r)
-                        if (visited[static_cast<std::size_t>(c)][static_cast<std::size_t>(r)] != 0)
-                            SetMark(c, r, 1);
-                found = true;
-            }
-        }
-    return found;
-}
-
-void GameField::MarkNuisance()
-{
-    static constexpr int neighbours[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
-    for (int column = 1; column <= kColumns; ++column)
-        for (int row = 1; row <= kRows; ++row) {
-            if (Mark(column, row) != 1 || Cell(column, row) == cell::Nuisance)
-                continue;
-            for (const auto& step : neighbours) {
-                const int c = column + step[0], r = row + step[1];
-                if (OnBoard(c, r) && Cell(c, r) == cell::Nuisance)
-                    SetMark(c, r, 1);
-            }
-        }
-}
+void GameField::MarkNuisance() { board_rules::MarkNuisance(cells, marks); }
 
 void GameField::RemoveMarkedCells()
 {
-    for (int column = 1; column <= kColumns; ++column)
-        for (int row = 1; row <= kRows; ++row)
-            if (Mark(column, row) == 1) {
-                SetCell(column, row, cell::Empty);
-                removed = Wrap(std::int64_t{removed} + 1);
-            }
-    for (int column = 1; column <= kColumns; ++column)
-        for (int row = 1; row <= kRows; ++row)
-            SetMark(column, row, 0);
+    const int count = board_rules::RemoveMarked(cells, marks);
+    removed = Wrap(std::int64_t{removed} + count);
 }
 
 void GameField::RemoveErasedCellsIfDue()
 {
     if (eraseTimer == 1)
         RemoveMarkedCells();
-}
-
-int GameField::NuisanceFor(int attack, int removedCells, int chain)
-{
-    const std::int64_t n = std::int64_t{removedCells} * chain;
-    switch (attack) {
-    case 1: return Wrap(n / 4);
-    case 2: return Wrap(n / 3);
-    case 3: return Wrap(n / 2);
-    case 4: return Wrap(n);
-    case 5: return Wrap((3 * n) / 2);
-    default: return 0;
-    }
 }
 
 void GameField::ReceiveNuisance(RuleContext& context, GameField& other)

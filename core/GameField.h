@@ -5,33 +5,14 @@
 #include <optional>
 #include <string>
 
+#include "core/BoardRules.h"
+#include "core/CellGrid.h"
 #include "core/Labels.h"
 #include "core/MatchEvents.h"
 #include "core/MovingCharacter.h"
 
 struct RuleContext;
 struct GameOptions;
-
-// Board geometry: 7 columns (1 … 7 from the left), rows 1 … 14 from the bottom, of
-// which 1 … 10 are visible. Storage keeps an empty border column 0 and row 0.
-constexpr int kColumns = 7;
-constexpr int kVisibleRows = 10;
-constexpr int kRows = 14;
-constexpr int kNoGap = 99;
-// Rows above the board: a new pair appears in rows 11 and 12, and incoming nuisance is
-// put into rows 11 … 13; row 14 stays empty (each gravity step clears it).
-constexpr int kFirstHiddenRow = kVisibleRows + 1;  // 11
-constexpr int kTopNuisanceRow = 13;
-// The gap search and the horizontal line search look at rows 1 … 12 only.
-constexpr int kTopScannedRow = 12;
-
-// Cell kinds.
-namespace cell {
-constexpr int Empty = 0;
-constexpr int Nuisance = 6;
-constexpr int Weight = 10;
-constexpr int BrokenWeight = 11;
-}  // namespace cell
 
 // One player's board with its falling pair: the cells at rest, gravity and the weight,
 // erasing under the chosen rule set, chains, score, nuisance and game over. Plain data:
@@ -67,7 +48,7 @@ public:
     VisibleCells PictureCells() const;
     VisibleCells VisibleCellKinds() const;
 
-    static int NuisanceFor(int attack, int removed, int chain);
+    static int NuisanceFor(int attack, int removed, int chain) { return board_rules::NuisanceFor(attack, removed, chain); }
 
     // The steps of a turn, run by Land and GravityStep.
     void Settle(RuleContext& context);
@@ -84,11 +65,9 @@ public:
 
     int player;
     MovingCharacter pair;
-    std::array<std::array<std::int32_t, kRows + 1>, kColumns + 1> cells{};
-    std::array<std::array<std::int32_t, kRows + 1>, kColumns + 1> marks{};
-    std::array<std::array<std::uint8_t, kRows + 1>, kColumns + 1> visited{};
-    std::int32_t groupSize = 0;
-    std::array<std::int32_t, kColumns + 1> gapRow{};
+    CellGrid cells;
+    CellMarks marks{};
+    board_rules::Gaps gapRow{};
     bool busy = false;
     bool somethingFell = false;
     bool erasedThisTurn = false;
@@ -114,7 +93,5 @@ public:
 
 private:
     void EndTurn(RuleContext& context);
-    void FloodFill(int column, int row, int kind);
     void ShowPending(RuleContext& context);
-    bool TakesPart(int column, int row) const;
 };

@@ -3,19 +3,11 @@
 #include <string>
 #include <utility>
 
+#include "core/BoardRules.h"
 #include "core/GameOptions.h"
 #include "core/Labels.h"
 #include "core/MatchEvents.h"
 #include "core/SharedRandom.h"
-
-// The weight's landing sequence: one step (0, 1, 2) and one "break sound played"
-// flag, shared by both boards.
-struct WeightSequence {
-    int step = 0;
-    bool breakSoundPlayed = false;
-
-    friend bool operator==(const WeightSequence&, const WeightSequence&) = default;
-};
 
 // What a board and its pair reach beyond themselves during one step of the rules: the
 // options of the match, the parts of the match both boards share, and the list that

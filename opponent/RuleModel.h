@@ -3,12 +3,12 @@
 #include <array>
 #include <cstdint>
 
-#include "core/GameField.h"
+#include "core/BoardRules.h"
+#include "core/CellGrid.h"
 
-// A compact copy of one board's rules for the computer player's search: the same
-// gravity, weights, erasing and chains as GameField, on a byte grid, without sound,
-// drawing or timing. A turn is played out at once, from the landing of a piece to the
-// board at rest.
+// One board's turn played out at once for the computer player's search, from the
+// landing of a piece to the board at rest: the game's own board rules (gravity,
+// weights, erasing, chains) on the game's cell grid, without sound, drawing or timing.
 namespace opponent {
 
 enum class RuleSet { Lines, Groups };  // "オリジナル" (lines of three) and "ぽよぽよ" (groups of four)
@@ -18,38 +18,8 @@ constexpr RuleSet RuleSetFor(std::int16_t eraseMode) { return eraseMode == 0 ? R
 
 constexpr int kEntryColumn = 4;  // the piece comes in here; the game is lost when it is full
 
-// Cells of columns 1 … 7 and rows 1 … 14, with an empty border around them so that a
-// step past any edge reads an empty cell.
-class Board {
-public:
-    // Outside the border a read gives an empty cell and a write is ignored.
-    int At(int column, int row) const { return Inside(column, row) ? cells_[Index(column, row)] : 0; }
-    void Set(int column, int row, int kind)
-    {
-        if (Inside(column, row))
-            cells_[Index(column, row)] = static_cast<std::uint8_t>(kind);
-    }
-    // Consecutive non-empty cells from row 1 up; 15 for a full column (as the pair sees it).
-    int Height(int column) const;
-    // Non-empty cells in rows 1 … 14.
-    int Filled() const;
-    int Count(int kind) const;
-    bool operator==(const Board& other) const = default;
-
-    static constexpr int kStride = 16;  // rows 0 … 15 of a column
-    static constexpr std::size_t Index(int column, int row)
-    {
-        return static_cast<std::size_t>(column * kStride + row);
-    }
-
-private:
-    static constexpr bool Inside(int column, int row)
-    {
-        return column >= 0 && column <= kColumns + 1 && row >= 0 && row < kStride;
-    }
-
-    std::array<std::uint8_t, (kColumns + 2) * kStride> cells_{};
-};
+// The board as the search sees it: the game's own cell grid.
+using Board = CellGrid;
 
 // Where the two cells of a piece come to rest, as the board fixes them: cell 1 (the
 // pivot, or the weight) and cell 2 (kind 0 for a lone weight).

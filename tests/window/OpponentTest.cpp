@@ -51,7 +51,7 @@ void HoldPlayer2Keys(TfrmMain& window)
 
 // What a board shows at rest, with its score and the cells it removed.
 struct BoardState {
-    std::array<std::array<std::int32_t, kRows + 1>, kColumns + 1> cells{};
+    CellGrid cells;
     std::int32_t score = 0;
     std::int32_t removed = 0;
     bool operator==(const BoardState&) const = default;
