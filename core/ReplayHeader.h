@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <streambuf>
 #include <string>
 #include <string_view>
 
@@ -33,15 +35,86 @@ struct ReplayHeader {
     friend bool operator==(const ReplayHeader&, const ReplayHeader&) = default;
 };
 
+// Why a script or a replay was refused, as far as callers tell the cases apart; the
+// message says the details.
+enum class ScriptProblem {
+    None,
+    NotAReplay,   // a replay was asked for: the text does not start with a format line (or is empty)
+    NewerFormat,  // a replay of a format newer than kReplayFormat
+    CutShort,     // a replay that ends before its closing dump
+    Unreadable,   // the input could not be read
+    Damaged,      // anything else: a line that cannot be run
+};
+
 // The header as comment lines, each ending with a line break; the format line first.
 std::string WriteReplayHeader(const ReplayHeader& header);
 
 // Reads the header at the start of a replay's text (its comment lines up to the first
-// command). Nothing when the text does not start with a format line, names a format
-// newer than kReplayFormat, or a known entry holds a value out of range; `error` then
-// says why (English, one line). Unknown entries are skipped.
+// line that is not a comment). Nothing when the text does not start with a format
+// line, names a format newer than kReplayFormat, or a known entry holds a value out of
+// range or a control character; `problem` and `error` then say why (English, one
+// line). Unknown entries are skipped.
+std::optional<ReplayHeader> ReadReplayHeader(std::string_view text, ScriptProblem& problem, std::string& error);
 std::optional<ReplayHeader> ReadReplayHeader(std::string_view text, std::string& error);
 
 // The replay format named by a line, when the line is a format line ("# vozerore2
 // replay format N"); -1 when it names no number.
 std::optional<int> ReplayFormatOf(std::string_view line);
+
+// Reads a replay's header entries one line at a time, after its format line: the
+// runner and the header reader both go through it, so they agree on every file.
+class ReplayHeaderEntries {
+public:
+    enum class Step { Entry, End, Refused };
+    // Takes the next line: an entry (or a comment that names none) of the header, the
+    // first line after it, or an entry with a bad value (`error` says which).
+    Step Take(std::string_view line, std::string& error);
+    const ReplayHeader& Header() const { return header_; }
+    ReplayHeader& Header() { return header_; }
+
+private:
+    ReplayHeader header_;
+};
+
+// The longest line a script (or replay) may have, line end excluded.
+constexpr std::size_t kMaxScriptLineLength = 4096;
+
+// The lines of a script or replay: each ends with LF, CR LF or CR, and a UTF-8
+// byte-order mark before the first is skipped. The one splitter for the runner and
+// the replay header.
+class ScriptLines {
+public:
+    explicit ScriptLines(std::streambuf& in) : in_(in) {}
+
+    // A line; the end of the text; a line longer than kMaxScriptLineLength (the rest of
+    // the text is not read); a read error (`ReadError()` holds the system's error number).
+    enum class Read { Line, End, TooLong, Failed };
+    Read Next(std::string& line);
+    int ReadError() const { return readError_; }
+
+private:
+    using Traits = std::char_traits<char>;
+    // The next byte, or eof (also on a read error, which is noted).
+    Traits::int_type Take();
+    Traits::int_type Peek();
+    void SkipByteOrderMark(std::string& line);
+
+    std::streambuf& in_;
+    bool first_ = true;
+    int readError_ = 0;
+};
+
+// A text in memory read as a stream, without a copy (for ScriptLines).
+class TextBuffer final : public std::streambuf {
+public:
+    explicit TextBuffer(std::string_view text)
+    {
+        char* start = const_cast<char*>(text.data());
+        setg(start, start, start + text.size());
+    }
+};
+
+// A word of a script or a header as a message shows it: its first 32 characters only,
+// with control characters, backslashes and bytes that are not UTF-8 written as escapes,
+// so that nothing in a file can steer a terminal or a message box.
+std::string Excerpt(std::string_view word);

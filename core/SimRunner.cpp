@@ -1,17 +1,16 @@
 #include "core/SimRunner.h"
 
+#include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <istream>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
-#include <streambuf>
 #include <string_view>
 
 #include "core/Settings.h"
-#include "core/Utf8.h"
 #include "core/Json.h"
-#include "core/ReplayHeader.h"
 #include "core/ScriptFields.h"
 
 namespace {
@@ -41,105 +40,17 @@ const ScriptOption* FindOption(const std::string& name)
     return nullptr;
 }
 
+// A line the runner refuses, and what kind of refusal it is.
 class ScriptError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
-};
-
-// The longest line a script may have, line end excluded.
-constexpr std::size_t kMaxLineLength = 4096;
-// The most characters of a script's word that a message repeats.
-constexpr std::size_t kExcerptCharacters = 32;
-
-// A word of the script as a message shows it: its first characters only, with
-// control characters, backslashes and bytes that are not UTF-8 written as escapes,
-// so that nothing in a script can steer the terminal.
-std::string Excerpt(std::string_view word)
-{
-    std::string shown;
-    const auto escapeBytes = [&shown](std::string_view bytes) {
-        for (const char c : bytes) {
-            static constexpr char kHex[] = "0123456789abcdef";
-            const auto byte = static_cast<unsigned char>(c);
-            shown += "\\x";
-            shown += kHex[byte >> 4];
-            shown += kHex[byte & 0xF];
-        }
-    };
-    for (std::size_t characters = 0; !word.empty(); ++characters) {
-        if (characters == kExcerptCharacters) {
-            shown += "…";
-            break;
-        }
-        char32_t code = 0;
-        const std::size_t length = Utf8SequenceLength(word, &code);
-        if (length == 0) {
-            escapeBytes(word.substr(0, 1));
-            word.remove_prefix(1);
-            continue;
-        }
-        if (code < 0x20 || (code >= 0x7F && code <= 0x9F))
-            escapeBytes(word.substr(0, length));
-        else if (code == '\\')
-            shown += "\\\\";
-        else
-            shown.append(word.substr(0, length));
-        word.remove_prefix(length);
-    }
-    return shown;
-}
-
-// The lines of a script: each ends with LF, CR LF or CR; a UTF-8 byte-order mark
-// before the first is skipped.
-class ScriptLines {
-public:
-    explicit ScriptLines(std::istream& in) : in_(*in.rdbuf()) {}
-
-    enum class Read { Line, End, TooLong };
-
-    Read Next(std::string& line)
+    explicit ScriptError(const std::string& message, ScriptProblem problem = ScriptProblem::Damaged)
+        : std::runtime_error(message), problem_(problem)
     {
-        line.clear();
-        if (first_) {
-            first_ = false;
-            line = ByteOrderMarkOrStart();
-        }
-        for (;;) {
-            const Traits::int_type c = in_.sbumpc();
-            if (Traits::eq_int_type(c, Traits::eof()))
-                return line.empty() ? Read::End : Read::Line;
-            const char character = Traits::to_char_type(c);
-            if (character == '\n')
-                return Read::Line;
-            if (character == '\r') {
-                if (Traits::eq_int_type(in_.sgetc(), Traits::to_int_type('\n')))
-                    in_.sbumpc();
-                return Read::Line;
-            }
-            if (line.size() == kMaxLineLength)
-                return Read::TooLong;
-            line += character;
-        }
     }
+    ScriptProblem Problem() const { return problem_; }
 
 private:
-    using Traits = std::char_traits<char>;
-
-    // Reads the byte-order mark when the script starts with one; otherwise the bytes
-    // read while looking for it, which begin the first line.
-    std::string ByteOrderMarkOrStart()
-    {
-        std::string read;
-        for (const char expected : std::string_view("\xEF\xBB\xBF")) {
-            if (!Traits::eq_int_type(in_.sgetc(), Traits::to_int_type(expected)))
-                return read;
-            read += Traits::to_char_type(in_.sbumpc());
-        }
-        return {};
-    }
-
-    std::streambuf& in_;
-    bool first_ = true;
+    ScriptProblem problem_;
 };
 
 std::int64_t ParseNumber(const std::string& word)
@@ -176,8 +87,6 @@ std::int64_t ParseCount(const std::string& word)
     return value;
 }
 
-std::vector<std::string> Words(const std::string& line);
-
 // The count and key slots of a `tick` line's words.
 SimRunner::TickLine ParseTick(const std::vector<std::string>& words)
 {
@@ -206,6 +115,19 @@ void Expect(const std::vector<std::string>& words, std::size_t count, const char
 {
     if (words.size() != count)
         throw ScriptError(std::string("usage: ") + usage);
+}
+
+// The raw text after a command word that takes the rest of its line as it stands
+// (`name`, where '#' is no comment): nothing when the line is not that command.
+std::optional<std::string> RawRestOf(const std::string& line, std::string_view command)
+{
+    const std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line.compare(start, command.size(), command) != 0)
+        return std::nullopt;
+    const std::size_t end = start + command.size();
+    if (line.size() != end && line[end] != ' ' && line[end] != '\t')
+        return std::nullopt;
+    return line.size() > end + 1 ? line.substr(end + 1) : std::string();
 }
 
 // A text of a `restore` line: `\\` stands for a backslash, `\n` for a line break.
@@ -257,6 +179,20 @@ std::string RestAfterWords(const std::string& line, int count)
     }
     return at + 1 <= line.size() ? line.substr(at + 1) : std::string();
 }
+
+// A piece of the program-wide state that a `restore NAME VALUE` line sets, by its key
+// in the dump.
+struct StateField {
+    const char* name;
+    std::int64_t lowest, highest;
+    void (*assign)(GameManager& game, std::int64_t value);
+};
+constexpr StateField kStateFields[] = {
+    {"rng", 0, UINT32_MAX, [](GameManager& g, std::int64_t v) { g.random.state = static_cast<std::uint32_t>(v); }},
+    {"weightStep", 0, 2, [](GameManager& g, std::int64_t v) { g.weights.step = static_cast<int>(v); }},
+    {"breakSoundPlayed", 0, 1, [](GameManager& g, std::int64_t v) { g.weights.breakSoundPlayed = v != 0; }},
+    {"openingCounter", 0, 9, [](GameManager& g, std::int64_t v) { g.openingCounter = static_cast<int>(v); }},
+};
 
 void DumpBoard(JsonWriter& json, const GameField& board, const MovingCharacter& pair)
 {
@@ -326,7 +262,6 @@ void DumpBoard(JsonWriter& json, const GameField& board, const MovingCharacter& 
 }
 
 }  // namespace
-
 std::optional<SimRunner::TickLine> SimRunner::TickLineOf(const std::string& line)
 {
     const std::vector<std::string> words = Words(line);
@@ -337,16 +272,6 @@ std::optional<SimRunner::TickLine> SimRunner::TickLineOf(const std::string& line
     } catch (const ScriptError&) {
         return std::nullopt;
     }
-}
-
-std::vector<std::string> ScriptLinesOf(const std::string& script)
-{
-    std::istringstream in(script);
-    ScriptLines lines(in);
-    std::vector<std::string> all;
-    for (std::string line; lines.Next(line) != ScriptLines::Read::End;)
-        all.push_back(line);
-    return all;
 }
 
 void HeadlessView::SetMenuChecked(MenuItem item, bool checked)
@@ -500,7 +425,18 @@ std::string DumpState(MainForm& form, std::int64_t ticks, const std::vector<std:
     return json.Text();
 }
 
+
 int SimRunner::Run(std::istream& script, std::ostream& out, std::ostream& errors)
+{
+    const Outcome outcome = RunScript(*script.rdbuf(), &out);
+    if (outcome.problem == ScriptProblem::None)
+        return 0;
+    out.flush();
+    errors << "line " << outcome.line << ": " << outcome.message << '\n';
+    return 2;
+}
+
+SimRunner::Outcome SimRunner::RunScript(std::streambuf& script, std::ostream* out)
 {
     ScriptLines lines(script);
     std::string line;
@@ -509,26 +445,39 @@ int SimRunner::Run(std::istream& script, std::ostream& out, std::ostream& errors
         const ScriptLines::Read read = lines.Next(line);
         if (read == ScriptLines::Read::End)
             break;
-        std::optional<std::string> error;
+        if (read == ScriptLines::Read::Failed)
+            return {ScriptProblem::Unreadable, number,
+                    std::string("the script cannot be read (") + std::strerror(lines.ReadError()) + ")"};
         if (read == ScriptLines::Read::TooLong)
-            error = "line too long (more than " + std::to_string(kMaxLineLength) + " bytes)";
-        else
-            error = RunLine(line, number, out);
-        if (error) {
-            out.flush();
-            errors << "line " << number << ": " << *error << '\n';
-            return 2;
+            return {ScriptProblem::Damaged, number,
+                    "line too long (more than " + std::to_string(kMaxScriptLineLength) + " bytes)"};
+        try {
+            Execute(line, number, out);
+        } catch (const ScriptError& error) {
+            return {error.Problem(), number, error.what()};
         }
     }
-    if (isReplay_ && !endsWithDump_) {
-        out.flush();
-        errors << "line " << number << ": the replay ends before its closing dump (the file is cut short)\n";
-        return 2;
-    }
-    return 0;
+    if (requireReplay_ && !isReplay_)
+        return {ScriptProblem::NotAReplay, number, "not a replay: the file is empty"};
+    if (isReplay_ && !endsWithDump_)
+        return {ScriptProblem::CutShort, number, "the replay ends before its closing dump (the file is cut short)"};
+    return {};
+}
+
+SimRunner::Outcome SimRunner::CheckReplay(std::string_view text)
+{
+    SimRunner runner;
+    runner.requireReplay_ = true;
+    TextBuffer buffer(text);
+    return runner.RunScript(buffer, nullptr);
 }
 
 std::optional<std::string> SimRunner::RunLine(const std::string& line, long number, std::ostream& out)
+{
+    return RunLine(line, number, &out);
+}
+
+std::optional<std::string> SimRunner::RunLine(const std::string& line, long number, std::ostream* out)
 {
     try {
         Execute(line, number, out);
@@ -538,158 +487,254 @@ std::optional<std::string> SimRunner::RunLine(const std::string& line, long numb
     return std::nullopt;
 }
 
-void SimRunner::Execute(const std::string& line, long number, std::ostream& out)
+// A line of a script as the commands take it.
+struct SimRunner::ScriptLine {
+    const std::string& text;
+    const std::vector<std::string>& words;
+    std::ostream* out;
+};
+
+// A command of the script: its word, whether it needs the program started, and what
+// it does.
+struct SimRunner::Command {
+    std::string_view name;
+    bool afterBoot;
+    void (SimRunner::*run)(const ScriptLine& line);
+};
+
+const SimRunner::Command* SimRunner::FindCommand(std::string_view name)
+{
+    static constexpr Command kCommands[] = {
+        {"set", false, &SimRunner::RunSet},         {"boot", false, &SimRunner::RunBoot},
+        {"speed", true, &SimRunner::RunSpeed},      {"start", true, &SimRunner::RunStart},
+        {"players", true, &SimRunner::RunPlayers},  {"pause", true, &SimRunner::RunPause},
+        {"tick", true, &SimRunner::RunTick},        {"dump", true, &SimRunner::RunDump},
+        {"cpu", true, &SimRunner::RunCpu},          {"restore", true, &SimRunner::RunRestore},
+    };
+    for (const Command& command : kCommands)
+        if (command.name == name)
+            return &command;
+    return nullptr;
+}
+
+void SimRunner::ReadFormatLine(const std::string& line)
+{
+    const std::optional<int> format = ReplayFormatOf(line);
+    if (!format) {
+        if (requireReplay_)
+            throw ScriptError("not a replay: the first line is not \"" + std::string(kReplayFormatPrefix) + "N\"",
+                              ScriptProblem::NotAReplay);
+        return;
+    }
+    if (*format < 1)
+        throw ScriptError("the replay format is not a number: \"" + Excerpt(line) + "\"");
+    if (*format > kReplayFormat)
+        throw ScriptError("replay format " + std::to_string(*format) + " is newer than this program reads (" +
+                              std::to_string(kReplayFormat) + ")",
+                          ScriptProblem::NewerFormat);
+    isReplay_ = true;
+    inHeader_ = true;
+}
+
+void SimRunner::Execute(const std::string& line, long number, std::ostream* out)
 {
     if (number == 1) {
-        if (const std::optional<int> format = ReplayFormatOf(line)) {
-            if (*format < 1)
-                throw ScriptError("the replay format is not a number: \"" + Excerpt(line) + "\"");
-            if (*format > kReplayFormat)
-                throw ScriptError("replay format " + std::to_string(*format) + " is newer than this program reads (" +
-                                  std::to_string(kReplayFormat) + ")");
-            isReplay_ = true;
-        }
+        ReadFormatLine(line);
+        if (isReplay_)
+            return;
     }
-    // A name line keeps its raw text, '#' included.
-    const std::size_t start = line.find_first_not_of(" \t");
-    if (start != std::string::npos && line.compare(start, 4, "name") == 0 &&
-        (line.size() == start + 4 || line[start + 4] == ' ' || line[start + 4] == '\t')) {
+    // A replay's header is read as the header reader reads it.
+    if (inHeader_) {
+        std::string error;
+        const ReplayHeaderEntries::Step step = header_.Take(line, error);
+        if (step == ReplayHeaderEntries::Step::Refused)
+            throw ScriptError(error);
+        if (step == ReplayHeaderEntries::Step::Entry)
+            return;
+        inHeader_ = false;
+    }
+    if (const std::optional<std::string> text = RawRestOf(line, "name")) {
         if (!form_)
             throw ScriptError("name before boot");
-        const std::string text = line.size() > start + 5 ? line.substr(start + 5) : std::string();
-        view_.nextName = FirstCharacters(text, kNameLength);
+        view_.nextName = FirstCharacters(*text, kNameLength);
         return;
     }
     const std::vector<std::string> words = Words(line);
     if (words.empty())
         return;
-    const std::string& command = words[0];
-    endsWithDump_ = command == "dump";
-    if (command == "set") {
-        Expect(words, 3, "set NAME VALUE");
-        const ScriptOption* option = FindOption(words[1]);
-        if (!option)
-            throw ScriptError("unknown option: " + Excerpt(words[1]));
-        const std::int64_t value = ParseNumber(words[2]);
-        // Before start-up any value a settings file can hold; afterwards only
-        // what the dialogs and menus produce.
-        if (form_ && (value < option->lowest || value > option->highest))
-            throw ScriptError("value out of range for " + words[1] + ": " + Excerpt(words[2]));
-        SetOption(words[1], static_cast<std::int32_t>(value));
-        return;
-    }
-    if (command == "boot") {
-        Expect(words, 1, "boot");
-        if (form_)
-            throw ScriptError("boot comes only once");
-        Boot();
-        return;
-    }
-    if (command != "speed" && command != "start" && command != "players" && command != "pause" &&
-        command != "tick" && command != "dump" && command != "cpu" && command != "restore")
-        throw ScriptError("unknown command: " + Excerpt(command));
-    if (!form_)
-        throw ScriptError(command + " before boot");
-    if (command == "restore") {
-        Restore(line, words);
-    } else if (command == "speed") {
-        Expect(words, 3, "speed P VALUE");
-        const int player = ParsePlayer(words[1]);
-        const std::int64_t value = ParseNumber(words[2]);
-        if (value < 2 || value > 50)
-            throw ScriptError("speed must be 2 … 50: " + Excerpt(words[2]));
-        MovingCharacter& pair = player == 0 ? form_->Game().board1P.pair : form_->Game().board2P.pair;
-        pair.speed2P = static_cast<std::int32_t>(value);
-    } else if (command == "cpu") {
-        Expect(words, 3, "cpu P LEVEL");
-        const int player = ParsePlayer(words[1]);
-        const std::int64_t level = ParseNumber(words[2]);
-        if (level < 0 || level > 4)
-            throw ScriptError("level must be 0 … 4: " + Excerpt(words[2]));
-        if (!seats_)
-            throw ScriptError("cpu: this program has no computer players");
-        SetComputer(player, static_cast<int>(level));
-    } else if (command == "start") {
-        Expect(words, 1, "start");
-        form_->mnuStartClick();
-    } else if (command == "players") {
-        Expect(words, 2, "players N");
-        const std::int64_t players = ParseNumber(words[1]);
-        if (players != 1 && players != 2)
-            throw ScriptError("players must be 1 or 2: " + Excerpt(words[1]));
-        form_->mnuPlayerClick(static_cast<int>(players));
-    } else if (command == "pause") {
-        Expect(words, 1, "pause");
-        form_->mnuPauseClick();
-    } else if (command == "tick") {
-        const TickLine tick = ParseTick(words);
-        Tick(tick.count, tick.keySlots);
-    } else {
-        Expect(words, 1, "dump");
-        out << Dump() << '\n';
-    }
+    const std::string& name = words[0];
+    endsWithDump_ = name == "dump";
+    const Command* command = FindCommand(name);
+    if (!command)
+        throw ScriptError("unknown command: " + Excerpt(name));
+    if (command->afterBoot && !form_)
+        throw ScriptError(name + " before boot");
+    (this->*command->run)(ScriptLine{line, words, out});
 }
 
-void SimRunner::Restore(const std::string& line, const std::vector<std::string>& words)
+void SimRunner::RunSet(const ScriptLine& line)
 {
+    const std::vector<std::string>& words = line.words;
+    Expect(words, 3, "set NAME VALUE");
+    const ScriptOption* option = FindOption(words[1]);
+    if (!option)
+        throw ScriptError("unknown option: " + Excerpt(words[1]));
+    const std::int64_t value = ParseNumber(words[2]);
+    // Before start-up any value a settings file can hold; afterwards only
+    // what the dialogs and menus produce.
+    if (form_ && (value < option->lowest || value > option->highest))
+        throw ScriptError("value out of range for " + words[1] + ": " + Excerpt(words[2]));
+    SetOption(words[1], static_cast<std::int32_t>(value));
+}
+
+void SimRunner::RunBoot(const ScriptLine& line)
+{
+    Expect(line.words, 1, "boot");
+    if (form_)
+        throw ScriptError("boot comes only once");
+    Boot();
+}
+
+void SimRunner::RunSpeed(const ScriptLine& line)
+{
+    Expect(line.words, 3, "speed P VALUE");
+    const int player = ParsePlayer(line.words[1]);
+    const std::int64_t value = ParseNumber(line.words[2]);
+    if (value < 2 || value > 50)
+        throw ScriptError("speed must be 2 … 50: " + Excerpt(line.words[2]));
+    MovingCharacter& pair = player == 0 ? form_->Game().board1P.pair : form_->Game().board2P.pair;
+    pair.speed2P = static_cast<std::int32_t>(value);
+}
+
+void SimRunner::RunCpu(const ScriptLine& line)
+{
+    // A replay stores the computer's presses as key slots: it never needs a computer
+    // player, and one that names it is not a replay this program wrote.
+    if (isReplay_)
+        throw ScriptError("a replay has no cpu lines (the computer's keys are stored as key slots)");
+    Expect(line.words, 3, "cpu P LEVEL");
+    const int player = ParsePlayer(line.words[1]);
+    const std::int64_t level = ParseNumber(line.words[2]);
+    if (level < 0 || level > 4)
+        throw ScriptError("level must be 0 … 4: " + Excerpt(line.words[2]));
+    if (!seats_)
+        throw ScriptError("cpu: this program has no computer players");
+    SetComputer(player, static_cast<int>(level));
+}
+
+void SimRunner::RunStart(const ScriptLine& line)
+{
+    Expect(line.words, 1, "start");
+    form_->mnuStartClick();
+}
+
+void SimRunner::RunPlayers(const ScriptLine& line)
+{
+    Expect(line.words, 2, "players N");
+    const std::int64_t players = ParseNumber(line.words[1]);
+    if (players != 1 && players != 2)
+        throw ScriptError("players must be 1 or 2: " + Excerpt(line.words[1]));
+    form_->mnuPlayerClick(static_cast<int>(players));
+}
+
+void SimRunner::RunPause(const ScriptLine& line)
+{
+    Expect(line.words, 1, "pause");
+    form_->mnuPauseClick();
+}
+
+void SimRunner::RunTick(const ScriptLine& line)
+{
+    const TickLine tick = ParseTick(line.words);
+    Tick(tick.count, tick.keySlots);
+}
+
+void SimRunner::RunDump(const ScriptLine& line)
+{
+    Expect(line.words, 1, "dump");
+    // Without an output nothing is made: only the sounds start afresh, as after a dump.
+    if (line.out != nullptr)
+        *line.out << Dump() << '\n';
+    else
+        waves_.played.clear();
+}
+
+void SimRunner::RunRestore(const ScriptLine& line)
+{
+    struct Part {
+        std::string_view name;
+        void (SimRunner::*restore)(const ScriptLine& line);
+    };
+    static constexpr Part kParts[] = {
+        {"board", &SimRunner::RestoreBoard},
+        {"highScore", &SimRunner::RestoreHighScore},
+        {"label", &SimRunner::RestoreLabel},
+    };
+    const std::vector<std::string>& words = line.words;
     if (words.size() < 3)
         throw ScriptError("usage: restore NAME VALUE | restore board P NAME VALUE ... | restore highScore T R SCORE "
                           "LEVEL NAME | restore label NAME TEXT");
-    const std::string& what = words[1];
-    GameManager& game = form_->Game();
-    if (what == "board") {
-        if (words.size() < 5 || words.size() % 2 == 0)
-            throw ScriptError("usage: restore board P NAME VALUE [NAME VALUE ...]");
-        const auto player = ParseInRange(words[2], 0, 1, "player");
-        GameField& board = player == 0 ? game.board1P : game.board2P;
-        MovingCharacter& pair = player == 0 ? game.board1P.pair : game.board2P.pair;
-        for (std::size_t i = 3; i < words.size(); i += 2) {
-            const BoardMember* member = nullptr;
-            for (const BoardMember& candidate : kBoardMembers)
-                if (words[i] == candidate.name)
-                    member = &candidate;
-            if (!member)
-                throw ScriptError("unknown board member: " + Excerpt(words[i]));
-            member->assign(board, pair, ParseInRange(words[i + 1], member->lowest, member->highest, words[i]));
+    for (const Part& part : kParts)
+        if (words[1] == part.name) {
+            (this->*part.restore)(line);
+            return;
         }
-        // The next piece is a pair of characters 1 … 4, or a lone weight.
-        for (const MovingCharacter* next : {&game.board1P.pair, &game.board2P.pair}) {
-            const bool weight = next->nextKind1 == cell::Weight && next->nextKind2 == cell::Empty;
-            const bool characters = next->nextKind1 >= 1 && next->nextKind1 <= 4 && next->nextKind2 >= 1 &&
-                                    next->nextKind2 <= 4;
-            if (!weight && !characters)
-                throw ScriptError("the next piece must be two characters 1 … 4, or 10 and 0 (a weight)");
-        }
-        return;
-    }
-    if (what == "highScore") {
-        if (words.size() < 6)
-            throw ScriptError("usage: restore highScore T R SCORE LEVEL NAME");
-        const auto table = ParseInRange(words[2], 0, 1, "table");
-        const auto rank = ParseInRange(words[3], 1, kHighScoreRanks, "rank");
-        shighScore& entry = records_.match.highScores[static_cast<std::size_t>(table)][static_cast<std::size_t>(rank - 1)];
-        entry.Score = static_cast<std::int32_t>(ParseInRange(words[4], kInt32Min, kInt32Max, "score"));
-        entry.Level = static_cast<std::int32_t>(ParseInRange(words[5], kInt32Min, kInt32Max, "level"));
-        entry.Name = UnescapeText(RestAfterWords(line, 6));
-        return;
-    }
-    if (what == "label") {
-        for (const auto& [name, label] : kLabelNames)
-            if (words[2] == name) {
-                form_->SetLabel(label, UnescapeText(RestAfterWords(line, 3)));
-                return;
-            }
-        throw ScriptError("unknown label: " + Excerpt(words[2]));
-    }
     Expect(words, 3, "restore NAME VALUE");
-    if (what == "rng")
-        records_.match.random.state = static_cast<std::uint32_t>(ParseInRange(words[2], 0, UINT32_MAX, what));
-    else if (what == "weightStep")
-        records_.match.weights.step = static_cast<int>(ParseInRange(words[2], 0, 2, what));
-    else if (what == "breakSoundPlayed")
-        records_.match.weights.breakSoundPlayed = ParseInRange(words[2], 0, 1, what) != 0;
-    else if (what == "openingCounter")
-        game.openingCounter = static_cast<int>(ParseInRange(words[2], 0, 9, what));
-    else
-        throw ScriptError("unknown state: " + Excerpt(what));
+    for (const StateField& field : kStateFields)
+        if (words[1] == field.name) {
+            field.assign(form_->Game(), ParseInRange(words[2], field.lowest, field.highest, words[1]));
+            return;
+        }
+    throw ScriptError("unknown state: " + Excerpt(words[1]));
+}
+
+void SimRunner::RestoreBoard(const ScriptLine& line)
+{
+    const std::vector<std::string>& words = line.words;
+    if (words.size() < 5 || words.size() % 2 == 0)
+        throw ScriptError("usage: restore board P NAME VALUE [NAME VALUE ...]");
+    GameManager& game = form_->Game();
+    const auto player = ParseInRange(words[2], 0, 1, "player");
+    GameField& board = player == 0 ? game.board1P : game.board2P;
+    MovingCharacter& pair = player == 0 ? game.board1P.pair : game.board2P.pair;
+    for (std::size_t i = 3; i < words.size(); i += 2) {
+        const BoardMember* member = nullptr;
+        for (const BoardMember& candidate : kBoardMembers)
+            if (words[i] == candidate.name)
+                member = &candidate;
+        if (!member)
+            throw ScriptError("unknown board member: " + Excerpt(words[i]));
+        member->assign(board, pair, ParseInRange(words[i + 1], member->lowest, member->highest, words[i]));
+    }
+    // The next piece is a pair of characters 1 … 4, or a lone weight.
+    for (const MovingCharacter* next : {&game.board1P.pair, &game.board2P.pair}) {
+        const bool weight = next->nextKind1 == cell::Weight && next->nextKind2 == cell::Empty;
+        const bool characters =
+            next->nextKind1 >= 1 && next->nextKind1 <= 4 && next->nextKind2 >= 1 && next->nextKind2 <= 4;
+        if (!weight && !characters)
+            throw ScriptError("the next piece must be two characters 1 … 4, or 10 and 0 (a weight)");
+    }
+}
+
+void SimRunner::RestoreHighScore(const ScriptLine& line)
+{
+    const std::vector<std::string>& words = line.words;
+    if (words.size() < 6)
+        throw ScriptError("usage: restore highScore T R SCORE LEVEL NAME");
+    const auto table = ParseInRange(words[2], 0, 1, "table");
+    const auto rank = ParseInRange(words[3], 1, kHighScoreRanks, "rank");
+    shighScore& entry = records_.match.highScores[static_cast<std::size_t>(table)][static_cast<std::size_t>(rank - 1)];
+    entry.Score = static_cast<std::int32_t>(ParseInRange(words[4], kInt32Min, kInt32Max, "score"));
+    entry.Level = static_cast<std::int32_t>(ParseInRange(words[5], kInt32Min, kInt32Max, "level"));
+    entry.Name = UnescapeText(RestAfterWords(line.text, 6));
+}
+
+void SimRunner::RestoreLabel(const ScriptLine& line)
+{
+    for (const auto& [name, label] : kLabelNames)
+        if (line.words[2] == name) {
+            form_->SetLabel(label, UnescapeText(RestAfterWords(line.text, 3)));
+            return;
+        }
+    throw ScriptError("unknown label: " + Excerpt(line.words[2]));
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "core/MainForm.h"
 #include "core/Joystick.h"
 #include "core/KeyboardState.h"
+#include "core/ReplayHeader.h"
 
 // The main window without widgets: plain state that the runner reads back.
 class HeadlessView final : public MainWindowView {
@@ -101,11 +103,6 @@ public:
     std::vector<std::pair<std::string, unsigned>> played;
 };
 
-// The lines of a script as the runner reads them: each ends with LF, CR LF or CR, and a
-// UTF-8 byte-order mark before the first is skipped. A line longer than the runner
-// takes is cut off there (the runner refuses such a script).
-std::vector<std::string> ScriptLinesOf(const std::string& script);
-
 // The state of a game as the runner's `dump` prints it: one JSON object on one line,
 // with the sounds given (those played since the previous dump).
 std::string DumpState(MainForm& form, std::int64_t ticks, const std::vector<std::pair<std::string, unsigned>>& sounds);
@@ -132,9 +129,25 @@ public:
     explicit SimRunner(const ShownOn& shown);
     ~SimRunner();
 
-    // Runs a whole script; returns the exit status (0, or 2 on a script error, with
-    // the message on `errors`).
+    // Runs a whole script; returns the exit status (0, or 2 on a script error or a
+    // read error, with the message on `errors`).
     int Run(std::istream& script, std::ostream& out, std::ostream& errors);
+
+    // How a whole run ended: nothing wrong, or the line where it stopped, why, and the
+    // message (without the line number).
+    struct Outcome {
+        ScriptProblem problem = ScriptProblem::None;
+        long line = 0;
+        std::string message;
+    };
+    // Runs a whole script with its dumps printed on `out`; without `out` no dump is even
+    // made, so that nothing of the script's output is kept.
+    Outcome RunScript(std::streambuf& script, std::ostream* out);
+
+    // Checks a replay as the runner would run it, keeping nothing of its output: its
+    // memory is bounded by the match, not by the file. A text that is not a replay (no
+    // format line) is refused as one. Any thread.
+    static Outcome CheckReplay(std::string_view text);
 
     // A `tick` line read: N periods with these key slots held.
     struct TickLine {
@@ -147,6 +160,8 @@ public:
     // Runs one line of a script (`number` counts from 1); the error, when the line is
     // refused.
     std::optional<std::string> RunLine(const std::string& line, long number, std::ostream& out);
+    // The same, with the dumps not made at all when `out` is null.
+    std::optional<std::string> RunLine(const std::string& line, long number, std::ostream* out);
 
     // The commands, for callers that drive the runner directly.
     void SetOption(const std::string& name, std::int32_t value);
@@ -162,8 +177,25 @@ public:
     std::int64_t Ticks() const { return ticks_; }
 
 private:
-    void Execute(const std::string& line, long number, std::ostream& out);
-    void Restore(const std::string& line, const std::vector<std::string>& words);
+    struct ScriptLine;
+    struct Command;
+    static const Command* FindCommand(std::string_view name);
+
+    void Execute(const std::string& line, long number, std::ostream* out);
+    void ReadFormatLine(const std::string& line);
+    void RunSet(const ScriptLine& line);
+    void RunBoot(const ScriptLine& line);
+    void RunSpeed(const ScriptLine& line);
+    void RunCpu(const ScriptLine& line);
+    void RunStart(const ScriptLine& line);
+    void RunPlayers(const ScriptLine& line);
+    void RunPause(const ScriptLine& line);
+    void RunTick(const ScriptLine& line);
+    void RunDump(const ScriptLine& line);
+    void RunRestore(const ScriptLine& line);
+    void RestoreBoard(const ScriptLine& line);
+    void RestoreHighScore(const ScriptLine& line);
+    void RestoreLabel(const ScriptLine& line);
 
     GameRecords records_;
     HeadlessView view_;
@@ -180,4 +212,9 @@ private:
     // The script is a replay (its first line names the format): it must end with a dump.
     bool isReplay_ = false;
     bool endsWithDump_ = false;
+    // Only a replay is run (a check before watching).
+    bool requireReplay_ = false;
+    // The replay's header is being read, by the same reader the list uses.
+    bool inHeader_ = false;
+    ReplayHeaderEntries header_;
 };

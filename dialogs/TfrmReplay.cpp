@@ -17,6 +17,7 @@ namespace {
 constexpr int kClientWidth = 560;
 constexpr int kClientHeight = 330;
 constexpr int kPathRole = Qt::UserRole;
+constexpr int kKeptRole = Qt::UserRole + 1;
 // A tick of play lasts 150 ms.
 constexpr std::int64_t kTickMilliseconds = 150;
 
@@ -111,15 +112,19 @@ TfrmReplay::TfrmReplay(const ReplayLibrary& library, QWidget* parent) : GameDial
     btnWatch->setDefault(true);
     btnDelete = new QPushButton(QStringLiteral("削除(&D)"), this);
     btnDelete->setGeometry(104, 296, 90, 25);
+    btnKeep = new QPushButton(QStringLiteral("残す(&K)"), this);
+    btnKeep->setGeometry(200, 296, 90, 25);
+    btnKeep->setToolTip(QStringLiteral("残すリプレイは、古くなってもゲームが削除しません。"));
     btnOpen = new QPushButton(QStringLiteral("ファイルを開く(&O)..."), this);
-    btnOpen->setGeometry(200, 296, 140, 25);
+    btnOpen->setGeometry(296, 296, 140, 25);
     btnClose = new QPushButton(QStringLiteral("閉じる"), this);
     btnClose->setGeometry(kClientWidth - 98, 296, 90, 25);
-    for (QPushButton* button : {btnDelete, btnOpen, btnClose})
+    for (QPushButton* button : {btnDelete, btnKeep, btnOpen, btnClose})
         button->setAutoDefault(false);
 
     connect(btnWatch, &QPushButton::clicked, this, &TfrmReplay::btnWatchClick);
     connect(btnDelete, &QPushButton::clicked, this, &TfrmReplay::btnDeleteClick);
+    connect(btnKeep, &QPushButton::clicked, this, &TfrmReplay::btnKeepClick);
     connect(btnOpen, &QPushButton::clicked, this, &TfrmReplay::btnOpenClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(lvReplays, &QTreeWidget::itemDoubleClicked, this, &TfrmReplay::btnWatchClick);
@@ -136,11 +141,12 @@ std::optional<QString> TfrmReplay::Choose(QWidget* parent, const ReplayLibrary& 
     return dialog.Chosen();
 }
 
-QStringList TfrmReplay::RowTexts(const ReplayHeader& header)
+QStringList TfrmReplay::RowTexts(const ReplayHeader& header, bool kept)
 {
+    const QString result = ResultText(header);
     return {DateText(header.date), PlayersText(header),
-            header.rules == 1 ? QStringLiteral("ぽよぽよ") : QStringLiteral("オリジナル"), ResultText(header),
-            LengthText(header.ticks)};
+            header.rules == 1 ? QStringLiteral("ぽよぽよ") : QStringLiteral("オリジナル"),
+            kept ? QString::fromUtf8(kKeptMark) + result : result, LengthText(header.ticks)};
 }
 
 void TfrmReplay::FillList(int row)
@@ -148,8 +154,11 @@ void TfrmReplay::FillList(int row)
     chosen_.reset();
     lvReplays->clear();
     for (const ReplayLibrary::Entry& entry : library_.List()) {
-        auto* item = new QTreeWidgetItem(lvReplays, RowTexts(entry.header));
+        auto* item = new QTreeWidgetItem(lvReplays, RowTexts(entry.header, entry.kept));
         item->setData(0, kPathRole, entry.path);
+        item->setData(0, kKeptRole, entry.kept);
+        if (entry.kept)
+            item->setToolTip(3, QStringLiteral("残すリプレイ"));
         item->setToolTip(0, QFileInfo(entry.path).fileName());
         for (int i = 0; i < static_cast<int>(kColumns.size()); ++i)
             item->setTextAlignment(i, kColumns[static_cast<std::size_t>(i)].alignment | Qt::AlignVCenter);
@@ -168,6 +177,29 @@ void TfrmReplay::UpdateButtons()
     const bool selected = !SelectedPath().isEmpty();
     btnWatch->setEnabled(selected);
     btnDelete->setEnabled(selected);
+    btnKeep->setEnabled(selected);
+    btnKeep->setText(SelectedIsKept() ? QStringLiteral("残さない(&K)") : QStringLiteral("残す(&K)"));
+}
+
+bool TfrmReplay::SelectedIsKept() const
+{
+    const QList<QTreeWidgetItem*> selected = lvReplays->selectedItems();
+    return !selected.isEmpty() && selected.first()->data(0, kKeptRole).toBool();
+}
+
+void TfrmReplay::btnKeepClick()
+{
+    const QString path = SelectedPath();
+    if (path.isEmpty())
+        return;
+    const int row = lvReplays->indexOfTopLevelItem(lvReplays->selectedItems().first());
+    QString renamed, error;
+    if (!library_.SetKept(path, !SelectedIsKept(), renamed, error)) {
+        QMessageBox failure(QMessageBox::Warning, QStringLiteral("Vozerore! 2"), error, QMessageBox::Ok, this);
+        failure.setTextFormat(Qt::PlainText);
+        failure.exec();
+    }
+    FillList(row);
 }
 
 QString TfrmReplay::SelectedPath() const

@@ -16,8 +16,9 @@ class QTreeWidget;
 // "リプレイ": the saved matches, newest first, with when they were played, who played,
 // the rule set, how they ended and how long they lasted. 見る (or a double click, or
 // Enter) chooses the selected match to watch, 削除 removes its file after asking,
-// ファイルを開く chooses a replay file from anywhere. Every showing reads the folder
-// afresh.
+// 残す marks it to keep (never removed by the game; shown with ◆ before its result) and
+// 残さない takes the mark away, ファイルを開く chooses a replay file from anywhere.
+// Every showing reads the folder afresh.
 class TfrmReplay final : public GameDialog {
     Q_OBJECT
 
@@ -30,8 +31,10 @@ public:
     // After the dialog closed: the replay chosen to watch, if one was.
     const std::optional<QString>& Chosen() const { return chosen_; }
 
-    // The texts of a match's row: 日時, 人数, ルール, 結果, 長さ.
-    static QStringList RowTexts(const ReplayHeader& header);
+    // The texts of a match's row: 日時, 人数, ルール, 結果, 長さ; a replay marked to
+    // keep shows kKeptMark before its result.
+    static QStringList RowTexts(const ReplayHeader& header, bool kept = false);
+    static constexpr const char* kKeptMark = "◆";
 
     // Reads the folder into the list and selects the row at `row` (the last one when
     // fewer remain).
@@ -41,6 +44,7 @@ public:
     QLabel* lblEmpty;
     QPushButton* btnWatch;
     QPushButton* btnDelete;
+    QPushButton* btnKeep;
     QPushButton* btnOpen;
     QPushButton* btnClose;
 
@@ -54,6 +58,8 @@ protected:
 private:
     void btnWatchClick();
     void btnDeleteClick();
+    void btnKeepClick();
+    bool SelectedIsKept() const;
     void btnOpenClick();
     void UpdateButtons();
     QString SelectedPath() const;

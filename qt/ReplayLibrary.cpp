@@ -112,9 +112,13 @@ struct NameOrder {
     }
 };
 
+QString KeptSuffix() { return QString::fromLatin1(ReplayLibrary::kKeptSuffix); }
+
+bool IsKeptName(const QString& fileName) { return fileName.endsWith(KeptSuffix()); }
+
 NameOrder OrderOf(const QString& fileName)
 {
-    NameOrder order{fileName.chopped(Extension().size()), 1, fileName};
+    NameOrder order{fileName.chopped(IsKeptName(fileName) ? KeptSuffix().size() : Extension().size()), 1, fileName};
     const qsizetype underscore = order.stem.lastIndexOf(QLatin1Char('_'));
     const QString number = underscore < 0 ? QString() : order.stem.mid(underscore + 1);
     const bool digits =
@@ -156,6 +160,24 @@ QString WhyNotWritable(const QString& folder, std::size_t bytes, const QString& 
 
 QString SaveError(const QString& what) { return QStringLiteral("リプレイを保存できません。") + what; }
 
+// What stands at a path where a folder should be, in words.
+QString WhatStandsAt(const QString& path)
+{
+    struct stat info {};
+    const QByteArray name = QFile::encodeName(path);
+    if (::lstat(name.constData(), &info) != 0)
+        return QStringLiteral("「%1」を調べられません（%2）。").arg(path, SystemText(errno));
+    if (S_ISLNK(info.st_mode)) {
+        const QString target = QFileInfo(path).symLinkTarget();
+        if (::stat(name.constData(), &info) != 0)
+            return QStringLiteral("「%1」は行き先のないシンボリックリンクです（リンク先「%2」がありません）。").arg(path, target);
+        return QStringLiteral("「%1」はフォルダーでないもの（「%2」）へのシンボリックリンクです。").arg(path, target);
+    }
+    if (S_ISREG(info.st_mode))
+        return QStringLiteral("「%1」はファイルです。").arg(path);
+    return QStringLiteral("「%1」はフォルダーでも普通のファイルでもありません。").arg(path);
+}
+
 // Makes the folder and the missing folders above it, each for its owner only.
 bool MakeFolder(const QString& folder, QString& error)
 {
@@ -169,7 +191,7 @@ bool MakeFolder(const QString& folder, QString& error)
         path = parent;
     }
     if (!QFileInfo(path).isDir()) {
-        error = SaveError(QStringLiteral("フォルダー「%1」の場所にファイルがあります。").arg(folder));
+        error = SaveError(QStringLiteral("フォルダー「%1」を作れません。%2").arg(folder, WhatStandsAt(path)));
         return false;
     }
     for (const QString& step : missing) {
@@ -258,7 +280,7 @@ std::vector<ReplayLibrary::Entry> ReplayLibrary::List() const
     for (const QString& name : names) {
         const QString path = folder.filePath(name);
         if (std::optional<ReplayHeader> header = HeaderOf(path))
-            found.push_back({OrderOf(name), Entry{path, std::move(*header)}});
+            found.push_back({OrderOf(name), Entry{path, std::move(*header), IsKeptName(name)}});
     }
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return b.first < a.first; });
     std::vector<Entry> entries;
@@ -287,22 +309,85 @@ bool ReplayLibrary::Save(const std::string& text, const ReplayHeader& header, QS
     return true;
 }
 
-// Removes the replays beyond the newest kKept that did not enter a high-score table;
-// never the one just saved, even when its date is older than the others'.
+bool ReplayLibrary::SavedByTheGame(const Entry& entry)
+{
+    if (entry.kept)
+        return false;
+    const QDateTime when = QDateTime::fromString(QString::fromStdString(entry.header.date), Qt::ISODate);
+    if (!when.isValid())
+        return false;
+    const QString name = QFileInfo(entry.path).fileName();
+    const QString base = BaseNameFor(entry.header);
+    if (!name.startsWith(base) || !name.endsWith(Extension()))
+        return false;
+    // Nothing between them, or a copy number "_2", "_3", …
+    const QString between = name.mid(base.size(), name.size() - base.size() - Extension().size());
+    if (between.isEmpty())
+        return true;
+    return between.size() >= 2 && between[0] == u'_' && between[1] != u'0' &&
+           std::all_of(between.begin() + 1, between.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// Of the files the game saved itself, removes those beyond the newest kKept that did not
+// enter a high-score table; never the one just saved, even when its date is older than
+// the others'. The player's own files and the replays marked to keep are not counted
+// and never removed.
 void ReplayLibrary::Prune(const QString& keep) const
 {
-    const std::vector<Entry> entries = List();
-    for (std::size_t i = kKept; i < entries.size(); ++i)
-        if (!entries[i].header.highScore && entries[i].path != keep)
-            QFile::remove(entries[i].path);
+    std::size_t own = 0;
+    for (const Entry& entry : List()) {
+        if (!SavedByTheGame(entry))
+            continue;
+        if (++own > static_cast<std::size_t>(kKept) && !entry.header.highScore && entry.path != keep)
+            QFile::remove(entry.path);
+    }
+}
+
+namespace {
+
+// A path is a replay of the folder: a "*.vzreplay" name right in it.
+bool IsReplayOf(const QString& folder, const QString& path)
+{
+    const QFileInfo file(path);
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    const QString parent = QFileInfo(file.absolutePath()).canonicalFilePath();
+    return !canonical.isEmpty() && parent == canonical && file.fileName().endsWith(Extension());
+}
+
+}  // namespace
+
+bool ReplayLibrary::SetKept(const QString& path, bool kept, QString& newPath, QString& error) const
+{
+    const QFileInfo file(path);
+    if (!IsReplayOf(folder_, path)) {
+        error = QStringLiteral("「%1」はリプレイのフォルダー「%2」のリプレイではありません。").arg(path, folder_);
+        return false;
+    }
+    const QString name = file.fileName();
+    if (IsKeptName(name) == kept) {
+        newPath = path;
+        return true;
+    }
+    const QString renamed = kept ? name.chopped(Extension().size()) + KeptSuffix()
+                                 : name.chopped(KeptSuffix().size()) + Extension();
+    const QString target = QDir(file.absolutePath()).filePath(renamed);
+    // Qt's rename never replaces a file that exists.
+    QFile replay(path);
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink() || !replay.rename(target)) {
+        error = QFileInfo::exists(target) || QFileInfo(target).isSymLink()
+                    ? QStringLiteral("「%1」という名前のファイルがもうあるので、リプレイ「%2」の印を変えられません。")
+                          .arg(renamed, name)
+                    : QStringLiteral("リプレイ「%1」の印を変えられません（%2）。").arg(name, replay.errorString());
+        return false;
+    }
+    newPath = target;
+    return true;
 }
 
 bool ReplayLibrary::Remove(const QString& path, QString& error) const
 {
     const QFileInfo file(path);
-    const QString folder = QFileInfo(folder_).canonicalFilePath();
-    const QString parent = QFileInfo(file.absolutePath()).canonicalFilePath();
-    if (folder.isEmpty() || parent != folder || !file.fileName().endsWith(Extension())) {
+    if (!IsReplayOf(folder_, path)) {
         error = QStringLiteral("「%1」はリプレイのフォルダー「%2」のリプレイではないので、削除しません。").arg(path, folder_);
         return false;
     }

@@ -9,8 +9,11 @@
 #include "core/ReplayHeader.h"
 
 // The folder of saved matches. Every match played in the window is saved here when it
-// ends; the newest kKept are kept, and every one that entered a high-score table. No
-// widgets: the game saves from a worker thread, so that a slow disk never holds up play.
+// ends; of the files the game saved itself, the newest kKept are kept, and every one
+// that entered a high-score table. A replay the player marks to keep is renamed
+// "….kept.vzreplay" and is never removed by the game; nor is any file the game did not
+// save itself (another name, or a header whose date is not the name's). No widgets: the
+// game saves from a worker thread, so that a slow disk never holds up play.
 class ReplayLibrary {
 public:
     static constexpr int kKept = 200;
@@ -29,7 +32,10 @@ public:
     struct Entry {
         QString path;
         ReplayHeader header;
+        bool kept = false;  // marked by the player to keep (its name ends in kKeptSuffix)
     };
+    // The end of a kept replay's name.
+    static constexpr const char* kKeptSuffix = ".kept.vzreplay";
 
     // The replays in the folder, newest first (by file name, which starts with the
     // local date and time the match began). Only "*.vzreplay" regular files of at most
@@ -48,6 +54,14 @@ public:
 
     // Removes one replay of the folder; a path elsewhere is refused.
     bool Remove(const QString& path, QString& error) const;
+
+    // Marks a replay of the folder to keep (or no longer) by renaming it; never takes the
+    // place of another file. True with its new path; false with the reason in Japanese.
+    bool SetKept(const QString& path, bool kept, QString& newPath, QString& error) const;
+
+    // The game saved this file itself: its name is the one its header's date gives (with
+    // a copy number or not), not marked to keep. Only such files are pruned.
+    static bool SavedByTheGame(const Entry& entry);
 
     // A whole replay file for watching: a regular file of at most kMaxFileSize bytes.
     // False with the reason in Japanese otherwise (missing, a folder, too large,

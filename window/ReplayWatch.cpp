@@ -1,8 +1,10 @@
 #include "window/ReplayWatch.h"
 
-#include <sstream>
+#include <chrono>
+#include <future>
 #include <utility>
 
+#include <QEventLoop>
 #include <QTimer>
 
 #include "core/MainForm.h"
@@ -34,32 +36,25 @@ bool ReplayWatch::Start(const std::string& text, const QString& name, QString& e
                     .arg(name, QString::fromUtf8(meaning), QString::fromStdString(detail));
         return false;
     };
-    std::string reason;
-    if (!ReadReplayHeader(text, reason)) {
-        if (reason.find("newer") != std::string::npos)
-            return refuse("新しい版のゲームで作られたリプレイです。", reason);
-        if (reason.rfind("not a replay", 0) == 0 || reason.find("empty") != std::string::npos)
-            return refuse("リプレイのファイルではありません。", reason);
-        return refuse("リプレイのファイルが壊れています。", reason);
-    }
-    // The whole file is run once without a window first: a file that the runner
-    // refuses anywhere is not watched at all.
-    {
-        SimRunner check;
-        std::istringstream in(text);
-        std::ostringstream out, errors;
-        if (check.Run(in, out, errors) != 0) {
-            std::string message = errors.str();
-            while (!message.empty() && message.back() == '\n')
-                message.pop_back();
-            if (message.find("cut short") != std::string::npos)
-                return refuse("リプレイのファイルが途中で切れています。", message);
-            return refuse("リプレイのファイルが壊れています。", message);
+    if (checking_)
+        return refuse("別のリプレイを確かめているところです。", "another replay is being checked");
+    // The whole file is run once without a window first, by the runner's own reader: a
+    // file that the runner refuses anywhere is not watched at all.
+    const SimRunner::Outcome outcome = Check(text);
+    if (outcome.problem != ScriptProblem::None) {
+        const std::string detail = "line " + std::to_string(outcome.line) + ": " + outcome.message;
+        switch (outcome.problem) {
+        case ScriptProblem::NotAReplay: return refuse("リプレイのファイルではありません。", detail);
+        case ScriptProblem::NewerFormat: return refuse("新しい版のゲームで作られたリプレイです。", detail);
+        case ScriptProblem::CutShort: return refuse("リプレイのファイルが途中で切れています。", detail);
+        default: return refuse("リプレイのファイルが壊れています。", detail);
         }
     }
     Stop();
-    lines_ = ScriptLinesOf(text);
-    nextLine_ = 0;
+    text_ = text;
+    buffer_ = std::make_unique<TextBuffer>(text_);
+    lines_ = std::make_unique<ScriptLines>(*buffer_);
+    lineNumber_ = 0;
     ticksLeft_ = 0;
     ticksShown_ = 0;
     speed_ = 1;
@@ -75,17 +70,41 @@ bool ReplayWatch::Start(const std::string& text, const QString& name, QString& e
     return true;
 }
 
+SimRunner::Outcome ReplayWatch::Check(const std::string& text)
+{
+    checking_ = true;
+    std::future<SimRunner::Outcome> checked =
+        std::async(std::launch::async, [&text] { return SimRunner::CheckReplay(text); });
+    // A replay of a few hundred ticks takes about a millisecond; a longer check lets
+    // the window draw meanwhile.
+    constexpr auto kQuickCheck = std::chrono::milliseconds(50);
+    if (checked.wait_for(kQuickCheck) != std::future_status::ready) {
+        QEventLoop waiting;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, &waiting, [&checked, &waiting] {
+            if (checked.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+                waiting.quit();
+        });
+        poll.start();
+        waiting.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    checking_ = false;
+    return checked.get();
+}
+
 void ReplayWatch::RunUpToATick()
 {
-    std::ostringstream ignored;
-    while (ticksLeft_ == 0 && nextLine_ < lines_.size()) {
-        const std::string& line = lines_[nextLine_++];
+    std::string line;
+    while (ticksLeft_ == 0 && lines_ && lines_->Next(line) == ScriptLines::Read::Line) {
+        ++lineNumber_;
         if (const std::optional<SimRunner::TickLine> tick = SimRunner::TickLineOf(line)) {
             ticksLeft_ = tick->count;
             slots_ = tick->keySlots;
             continue;
         }
-        runner_->RunLine(line, static_cast<long>(nextLine_), ignored);
+        // The check ran every line already; dumps are not made.
+        runner_->RunLine(line, lineNumber_, nullptr);
     }
 }
 
@@ -94,6 +113,12 @@ void ReplayWatch::Step()
     if (!runner_)
         return;
     RunUpToATick();
+    // Ticks while the game's timer is off (the match is over) change nothing: they are
+    // passed over, so that a tick line that outlasts the match ends the watching.
+    while (ticksLeft_ > 0 && !runner_->View().TimerEnabled(Timer::Main)) {
+        ticksLeft_ = 0;
+        RunUpToATick();
+    }
     if (ticksLeft_ == 0) {
         // The end: the last picture stays a moment.
         timer_->stop();
@@ -149,7 +174,9 @@ void ReplayWatch::Stop()
     timer_->stop();
     linger_->stop();
     runner_.reset();
-    lines_.clear();
+    lines_.reset();
+    buffer_.reset();
+    text_.clear();
     stage_.takeBack();
 }
 

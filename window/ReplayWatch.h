@@ -35,8 +35,12 @@ public:
     ReplayWatch& operator=(const ReplayWatch&) = delete;
 
     // Checks a replay and starts watching it. False, with the reason (Japanese, naming
-    // `name`), when it cannot be watched; nothing has changed then.
+    // `name`), when it cannot be watched; nothing has changed then. The check runs on a
+    // worker thread and keeps nothing of the replay's output; while a long one runs, the
+    // window goes on drawing and answering the desktop (the player's input waits).
     bool Start(const std::string& text, const QString& name, QString& error);
+    // True while a replay is being checked (a second Start is refused meanwhile).
+    bool Checking() const { return checking_; }
 
     bool Watching() const { return runner_ != nullptr; }
     // A key pressed while watching; true when it was one of the watching keys.
@@ -58,6 +62,8 @@ private:
     // Runs the replay's lines up to its next tick line, when no tick is left of the
     // current one.
     void RunUpToATick();
+    // Runs the check of a replay on a worker thread and waits for it.
+    SimRunner::Outcome Check(const std::string& text);
     // Runs the replay up to and including its next tick of play.
     void Step();
     void ShowCaption();
@@ -65,8 +71,12 @@ private:
 
     Stage stage_;
     std::unique_ptr<SimRunner> runner_;
-    std::vector<std::string> lines_;
-    std::size_t nextLine_ = 0;
+    // The replay being watched, read a line at a time.
+    std::string text_;
+    std::unique_ptr<TextBuffer> buffer_;
+    std::unique_ptr<ScriptLines> lines_;
+    long lineNumber_ = 0;
+    bool checking_ = false;
     std::int64_t ticksLeft_ = 0;  // of the current tick line
     std::vector<int> slots_;
     std::int64_t ticksShown_ = 0;

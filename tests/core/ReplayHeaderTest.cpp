@@ -120,11 +120,40 @@ TEST(ReplayHeader, RefusesWhatIsNotAReplayOrOutOfRange)
         {"# vozerore2 replay format 1\n# level 7x\n", "bad header entry: # level 7x"},
         {"# vozerore2 replay format 1\n# highscore yes\n", "bad header entry: # highscore yes"},
         {"# vozerore2 replay format 1\n# ticks -1\n", "bad header entry: # ticks -1"},
+        // A text value shows in the list and in messages: no control characters, UTF-8 only,
+        // and the message shows them escaped.
+        {std::string("# vozerore2 replay format 1\n# program 2.52\0evil\n", 48), "bad header entry: # program 2.52\\x00evil"},
+        {"# vozerore2 replay format 1\n# date 2026\x1b]0;x\x07\n", "bad header entry: # date 2026\\x1b]0;x\\x07"},
+        {"# vozerore2 replay format 1\n# program \xc3\n", "bad header entry: # program \\xc3"},
+        {"# vozerore2 replay format 1\n# program " + std::string(5000, 'v') + "\n",
+         "line too long (more than 4096 bytes)"},
     };
     for (const Case& c : cases) {
         std::string error;
         EXPECT_FALSE(ReadReplayHeader(c.text, error).has_value()) << c.text;
         EXPECT_EQ(error, c.error) << c.text;
+    }
+}
+
+// Callers tell the refusals apart by their kind, not by their words.
+TEST(ReplayHeader, RefusalsSayTheirKind)
+{
+    struct Case {
+        std::string text;
+        ScriptProblem problem;
+    } cases[] = {
+        {"", ScriptProblem::NotAReplay},
+        {"boot\n", ScriptProblem::NotAReplay},
+        {"# vozerore2 replay format 3\n", ScriptProblem::NewerFormat},
+        {"# vozerore2 replay format x\n", ScriptProblem::Damaged},
+        {"# vozerore2 replay format 1\n# rules 9\n", ScriptProblem::Damaged},
+        {"# vozerore2 replay format 1\n# rules 1\n", ScriptProblem::None},
+    };
+    for (const Case& c : cases) {
+        ScriptProblem problem = ScriptProblem::Damaged;
+        std::string error;
+        EXPECT_EQ(ReadReplayHeader(c.text, problem, error).has_value(), c.problem == ScriptProblem::None) << c.text;
+        EXPECT_EQ(problem, c.problem) << c.text;
     }
 }
 

@@ -15,6 +15,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 std::string ReadFile(const fs::path& path)
 {
@@ -242,6 +243,97 @@ TEST(SimScripts, MessagesShowShortSafeExcerptsAndOverlongLinesStop)
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.err, c.message);
     }
+}
+
+// Input that cannot be read at all (a folder) is a message and status 2, as any bad
+// script is, not an abort.
+TEST(SimScripts, AnUnreadableInputIsAMessageAndStatusTwo)
+{
+    const fs::path folder = fs::temp_directory_path() / ("vozerore-sim-folder-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const fs::path err = folder / "err";
+    const std::string command =
+        std::string("'") + VOZERORE_SIM_BINARY + "' < '" + folder.string() + "' > /dev/null 2> '" + err.string() + "'";
+    const int status = std::system(command.c_str());
+    const std::string message = ReadFile(err);
+    fs::remove_all(folder);
+    ASSERT_TRUE(WIFEXITED(status)) << "the runner was killed by a signal";
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(message, "line 1: the script cannot be read (Is a directory)\n");
+}
+
+constexpr const char* kReplayStart = "# vozerore2 replay format 1\n# program 2.52\n# players 2\n";
+
+// What the runner refuses in a replay, the window's check refuses alike and for the same
+// reason: a replay is one thing for both.
+TEST(SimScripts, TheRunnerAndTheCheckAgreeOnWhatAReplayIs)
+{
+    struct Case {
+        std::string text;
+        ScriptProblem problem;
+        std::string message;  // of the runner, which the check repeats without its line number
+    } cases[] = {
+        {std::string(kReplayStart) + "boot\nstart\ntick 3\ndump\n", ScriptProblem::None, ""},
+        {std::string(kReplayStart) + "boot\nstart\ntick 3\n", ScriptProblem::CutShort,
+         "line 7: the replay ends before its closing dump (the file is cut short)\n"},
+        {"# vozerore2 replay format 7\nboot\ndump\n", ScriptProblem::NewerFormat,
+         "line 1: replay format 7 is newer than this program reads (1)\n"},
+        {std::string(kReplayStart) + "boot\ncpu 1 4\nstart\ntick 3\ndump\n", ScriptProblem::Damaged,
+         "line 5: a replay has no cpu lines (the computer's keys are stored as key slots)\n"},
+        {"# vozerore2 replay format 1\n# program 2.52\0\x1b[2J\nboot\ndump\n"s, ScriptProblem::Damaged,
+         "line 2: bad header entry: # program 2.52\\x00\\x1b[2J\n"},
+        {"# vozerore2 replay format 1\n# date \xff\nboot\ndump\n", ScriptProblem::Damaged,
+         "line 2: bad header entry: # date \\xff\n"},
+        {"# vozerore2 replay format 1\n# players 3\nboot\ndump\n", ScriptProblem::Damaged,
+         "line 2: bad header entry: # players 3\n"},
+        // The header ends at the first line that is not a comment; later comments are comments.
+        {"# vozerore2 replay format 1\n\n# players 3\nboot\ndump\n", ScriptProblem::None, ""},
+    };
+    for (const Case& c : cases) {
+        const Output result = RunSimulator(c.text);
+        EXPECT_EQ(result.status, c.problem == ScriptProblem::None ? 0 : 2) << c.text;
+        EXPECT_EQ(result.err, c.message) << c.text;
+        const SimRunner::Outcome check = SimRunner::CheckReplay(c.text);
+        EXPECT_EQ(check.problem, c.problem) << c.text;
+        if (c.problem != ScriptProblem::None) {
+            EXPECT_EQ("line " + std::to_string(check.line) + ": " + check.message + "\n", c.message);
+        }
+    }
+}
+
+// The runner takes a plain script; the check before watching takes only a replay.
+TEST(SimScripts, TheCheckRefusesWhatIsNotAReplay)
+{
+    struct Case {
+        std::string text, message;
+    } cases[] = {
+        {"", "not a replay: the file is empty"},
+        {"boot\ndump\n", "not a replay: the first line is not \"# vozerore2 replay format N\""},
+        {"\n# vozerore2 replay format 1\nboot\ndump\n", "not a replay: the first line is not \"# vozerore2 replay format N\""},
+    };
+    for (const Case& c : cases) {
+        const SimRunner::Outcome check = SimRunner::CheckReplay(c.text);
+        EXPECT_EQ(check.problem, ScriptProblem::NotAReplay) << c.text;
+        EXPECT_EQ(check.message, c.message) << c.text;
+    }
+    EXPECT_EQ(RunSimulator("boot\ndump\n").status, 0);
+}
+
+// Without an output the dumps are not made at all, but the sounds still start afresh
+// at each, as they do after a printed dump.
+TEST(SimScripts, ARunWithoutOutputMakesNoDumpsAndEndsAlike)
+{
+    const std::string script = std::string(kReplayStart) + "set Players 1\nboot\nstart\ntick 40 0 3\ndump\ntick 25\n";
+    SimRunner printed, silent;
+    std::ostringstream out;
+    const std::string whole = script + "dump\n";
+    TextBuffer first(whole), second(whole);
+    EXPECT_EQ(printed.RunScript(first, &out).problem, ScriptProblem::None);
+    EXPECT_EQ(silent.RunScript(second, nullptr).problem, ScriptProblem::None);
+    const std::string dumps = out.str();
+    EXPECT_EQ(std::count(dumps.begin(), dumps.end(), '\n'), 2);
+    EXPECT_GT(silent.Ticks(), 40);
+    EXPECT_EQ(silent.Dump(), printed.Dump());
 }
 
 TEST(SimScripts, NameLinesKeepTheirRawTextUpToSixteenCharacters)

@@ -187,21 +187,37 @@ private slots:
         QVERIFY(ReplayLibrary(home.filePath("none")).List().empty());
     }
 
-    // 205 replays, two of the oldest with high scores; a new save keeps the newest 200
-    // and those two. A save whose date is older than all is kept too, being the one
-    // just made. Other files in the folder are never touched.
+    // 205 replays the game saved, two of the oldest with high scores; a new save keeps
+    // the newest 200 and those two. A save whose date is older than all is kept too,
+    // being the one just made. Files the game did not save itself (another name, a
+    // header whose date is not the name's, a replay marked to keep) are neither counted
+    // nor ever touched.
     void savingPrunesToTheNewestAndTheHighScores()
     {
         QTemporaryDir folder;
         const ReplayLibrary library(folder.path());
-        const auto nameOf = [&folder](int minute) {
-            return folder.filePath(QStringLiteral("2026-01-01_%1-%2-00.vzreplay")
-                                       .arg(minute / 60, 2, 10, QLatin1Char('0'))
-                                       .arg(minute % 60, 2, 10, QLatin1Char('0')));
+        const auto stampOf = [](int minute) {
+            return QStringLiteral("%1-%2-00").arg(minute / 60, 2, 10, QLatin1Char('0')).arg(minute % 60, 2, 10, QLatin1Char('0'));
+        };
+        const auto nameOf = [&folder, &stampOf](int minute) {
+            return folder.filePath(QStringLiteral("2026-01-01_%1.vzreplay").arg(stampOf(minute)));
+        };
+        const auto dateOf = [&stampOf](int minute) {
+            return "2026-01-01T" + stampOf(minute).replace(u'-', u':').toStdString() + "+09:00";
         };
         for (int minute = 0; minute < 205; ++minute)
             WriteFile(nameOf(minute),
-                      QByteArray::fromStdString(ReplayText(HeaderAt("old", minute == 0 || minute == 3))));
+                      QByteArray::fromStdString(ReplayText(HeaderAt(dateOf(minute), minute == 0 || minute == 3))));
+        // The player's own: copies under names of their own, a header whose date is not
+        // the name's, a copy number the game never writes, one marked to keep.
+        const QStringList players = {"my best.vzreplay", "2025-06-01_10-00-00 (copy).vzreplay",
+                                     "2025-06-01_10-00-01.vzreplay", "2025-06-01_10-00-02_01.vzreplay",
+                                     "2025-06-01_10-00-03.kept.vzreplay"};
+        for (const QString& name : players)
+            WriteFile(folder.filePath(name), QByteArray::fromStdString(ReplayText(HeaderAt(
+                                                 name.contains("10-00-03") ? "2025-06-01T10:00:03+09:00"
+                                                 : name.contains("10-00-02") ? "2025-06-01T10:00:02+09:00"
+                                                                             : "2025-06-01T09:00:00+09:00"))));
         WriteFile(folder.filePath("2000-01-01_00-00-00.vzreplay"), "not a replay");
         WriteFile(folder.filePath("notes.txt"), "mine");
 
@@ -213,32 +229,79 @@ private slots:
         for (int minute : {0, 3, 6, 204})
             QVERIFY2(QFile::exists(nameOf(minute)), qPrintable(nameOf(minute)));
         QVERIFY(QFile::exists(path));
+        for (const QString& name : players)
+            QVERIFY2(QFile::exists(folder.filePath(name)), qPrintable(name));
         QVERIFY(QFile::exists(folder.filePath("2000-01-01_00-00-00.vzreplay")));
         QVERIFY(QFile::exists(folder.filePath("notes.txt")));
         std::vector<ReplayLibrary::Entry> entries = library.List();
-        QCOMPARE(entries.size(), std::size_t(202));
-        QCOMPARE(entries.front().path, path);
+        QCOMPARE(entries.size(), std::size_t(202 + players.size()));
+        // By name: "my best" comes before every dated name.
+        QCOMPARE(entries[1].path, path);
 
         const ReplayHeader oldest = HeaderAt("2020-01-01T00:00:00+09:00");
         QVERIFY2(library.Save(ReplayText(oldest), oldest, path, error), qPrintable(error));
         QVERIFY(QFile::exists(path));
         entries = library.List();
-        QCOMPARE(entries.size(), std::size_t(203));
+        QCOMPARE(entries.size(), std::size_t(203 + players.size()));
         QCOMPARE(entries.back().path, path);
+    }
+
+    // The mark to keep is the file's name: it survives the program, a copy and a move,
+    // the list shows it, and taking it away gives the file back to pruning.
+    void aReplayMarkedToKeepIsRenamedAndListedAsKept()
+    {
+        QTemporaryDir folder;
+        const ReplayLibrary library(folder.path());
+        const ReplayHeader header = HeaderAt("2026-12-13T04:12:05+09:00");
+        QString path, error;
+        QVERIFY2(library.Save(ReplayText(header), header, path, error), qPrintable(error));
+        QVERIFY(ReplayLibrary::SavedByTheGame(library.List().front()));
+
+        QString kept;
+        QVERIFY2(library.SetKept(path, true, kept, error), qPrintable(error));
+        QCOMPARE(QFileInfo(kept).fileName(), QStringLiteral("2026-12-13_04-12-05.kept.vzreplay"));
+        QVERIFY(!QFile::exists(path));
+        std::vector<ReplayLibrary::Entry> entries = library.List();
+        QCOMPARE(entries.size(), std::size_t(1));
+        QVERIFY(entries.front().kept);
+        QCOMPARE(entries.front().header, header);
+        QVERIFY(!ReplayLibrary::SavedByTheGame(entries.front()));
+
+        // A file of the plain name that appeared meanwhile is never replaced.
+        WriteFile(path, "someone else's");
+        QString back = "untouched";
+        QVERIFY(!library.SetKept(kept, false, back, error));
+        QVERIFY2(error.contains(QStringLiteral("2026-12-13_04-12-05.vzreplay")), qPrintable(error));
+        QCOMPARE(ReadBytes(path), QByteArray("someone else's"));
+        QVERIFY(QFile::remove(path));
+        QVERIFY2(library.SetKept(kept, false, back, error), qPrintable(error));
+        QCOMPARE(back, path);
+        QVERIFY(!library.List().front().kept);
+
+        // Only replays of the folder are renamed.
+        QTemporaryDir elsewhere;
+        const QString outside = elsewhere.filePath("2026-12-13_04-12-05.vzreplay");
+        WriteFile(outside, QByteArray::fromStdString(ReplayText(header)));
+        QVERIFY(!library.SetKept(outside, true, back, error));
+        QVERIFY(QFile::exists(outside));
     }
 
     void aSaveThatCannotBeMadeSaysWhyAndWritesNothing_data()
     {
         QTest::addColumn<QString>("obstacle");
-        QTest::newRow("a file where the folder should be") << "file";
-        QTest::newRow("a file where a folder above should be") << "file above";
-        QTest::newRow("a folder that cannot be made") << "proc";
-        QTest::newRow("a read-only folder") << "read-only";
+        QTest::addColumn<QString>("says");  // what the message tells of the obstacle
+        QTest::newRow("a file where the folder should be") << "file" << "はファイルです。";
+        QTest::newRow("a file where a folder above should be") << "file above" << "data」はファイルです。";
+        QTest::newRow("a broken link where the folder should be") << "broken link" << "行き先のないシンボリックリンク";
+        QTest::newRow("a link to a file where the folder should be") << "link to a file" << "フォルダーでないもの";
+        QTest::newRow("a folder that cannot be made") << "proc" << "";
+        QTest::newRow("a read-only folder") << "read-only" << "";
     }
 
     void aSaveThatCannotBeMadeSaysWhyAndWritesNothing()
     {
         QFETCH(QString, obstacle);
+        QFETCH(QString, says);
         if (obstacle == "read-only" && ::geteuid() == 0)
             QSKIP("file permissions do not bind the superuser");
         QTemporaryDir home;
@@ -248,6 +311,11 @@ private slots:
         else if (obstacle == "file above") {
             WriteFile(home.filePath("data"), "in the way");
             folder = home.filePath("data/vozerore2/replays");
+        } else if (obstacle == "broken link")
+            QCOMPARE(::symlink("nowhere", QFile::encodeName(folder).constData()), 0);
+        else if (obstacle == "link to a file") {
+            WriteFile(home.filePath("in-the-way"), "in the way");
+            QCOMPARE(::symlink("in-the-way", QFile::encodeName(folder).constData()), 0);
         } else if (obstacle == "proc")
             folder = QStringLiteral("/proc/self/vozerore2/replays");
         else {
@@ -261,6 +329,8 @@ private slots:
         QCOMPARE(path, QStringLiteral("untouched"));
         QVERIFY2(error.startsWith(QStringLiteral("リプレイを保存できません。")), qPrintable(error));
         QVERIFY2(error.contains(folder), qPrintable(error));
+        QVERIFY2(error.contains(says), qPrintable(error));
+        QVERIFY2(!error.contains(QStringLiteral("の場所にファイルがあります")) || obstacle.startsWith("file"), qPrintable(error));
         QCOMPARE(Everything(home.path()), before);
         if (obstacle.startsWith("file"))
             QCOMPARE(ReadBytes(obstacle == "file" ? folder : home.filePath("data")), QByteArray("in the way"));

@@ -99,12 +99,18 @@ private slots:
         QCOMPARE(headings, QStringList({"日時", "人数", "ルール", "結果", "長さ"}));
         QCOMPARE(dialog.btnWatch->text(), QStringLiteral("見る(&W)"));
         QCOMPARE(dialog.btnDelete->text(), QStringLiteral("削除(&D)"));
+        QCOMPARE(dialog.btnKeep->text(), QStringLiteral("残す(&K)"));
         QCOMPARE(dialog.btnOpen->text(), QStringLiteral("ファイルを開く(&O)..."));
         QCOMPARE(dialog.btnClose->text(), QStringLiteral("閉じる"));
         QVERIFY(dialog.btnWatch->isDefault());
         for (QWidget* widget : std::initializer_list<QWidget*>{dialog.lvReplays, dialog.btnWatch, dialog.btnDelete,
-                                                                 dialog.btnOpen, dialog.btnClose})
+                                                                 dialog.btnKeep, dialog.btnOpen, dialog.btnClose})
             QVERIFY(dialog.rect().contains(widget->geometry()));
+        const std::initializer_list<QWidget*> buttons{dialog.btnWatch, dialog.btnDelete, dialog.btnKeep, dialog.btnOpen,
+                                                      dialog.btnClose};
+        for (auto first = buttons.begin(); first != buttons.end(); ++first)
+            for (auto second = first + 1; second != buttons.end(); ++second)
+                QVERIFY(!(*first)->geometry().intersects((*second)->geometry()));
     }
 
     void eachMatchShowsItsColumns_data()
@@ -268,6 +274,31 @@ private slots:
         QVERIFY(QFile::exists(newest));
     }
 
+    // 残す marks the selected replay (◆ before its result), 残さない takes the mark away;
+    // the selection stays on it, and the mark is the file's name.
+    void keepingMarksTheReplay()
+    {
+        TempReplays replays;
+        replays.Add("2026-12-12_10-00-00", Match(1, kOver, 0, 100, 1));
+        const QString marked = replays.Add("2026-12-13_10-00-00", Match(2, kOver, 1));
+        TfrmReplay dialog(replays.library);
+        dialog.show();
+        dialog.lvReplays->setCurrentItem(dialog.lvReplays->topLevelItem(0));
+        QTest::mouseClick(dialog.btnKeep, Qt::LeftButton);
+        QVERIFY(!QFile::exists(marked));
+        QVERIFY(QFile::exists(replays.library.Folder() + "/2026-12-13_10-00-00.kept.vzreplay"));
+        QCOMPARE(Row(dialog, 0).at(3), QStringLiteral("◆1Pの勝ち"));
+        QCOMPARE(Row(dialog, 1).at(3), QStringLiteral("100点 Lv1"));
+        QVERIFY(dialog.lvReplays->topLevelItem(0)->isSelected());
+        QCOMPARE(dialog.btnKeep->text(), QStringLiteral("残さない(&K)"));
+        dialog.lvReplays->setCurrentItem(dialog.lvReplays->topLevelItem(1));
+        QCOMPARE(dialog.btnKeep->text(), QStringLiteral("残す(&K)"));
+        dialog.lvReplays->setCurrentItem(dialog.lvReplays->topLevelItem(0));
+        QTest::mouseClick(dialog.btnKeep, Qt::LeftButton);
+        QVERIFY(QFile::exists(marked));
+        QCOMPARE(Row(dialog, 0).at(3), QStringLiteral("1Pの勝ち"));
+    }
+
     // ファイルを開く chooses any file; giving up on the file dialog keeps the list open.
     void openingAFileChoosesIt()
     {
@@ -320,6 +351,7 @@ private slots:
             QCOMPARE(dialog.lblEmpty->text(), QStringLiteral("保存されたリプレイはありません。"));
             QVERIFY(!dialog.btnWatch->isEnabled());
             QVERIFY(!dialog.btnDelete->isEnabled());
+            QVERIFY(!dialog.btnKeep->isEnabled());
             QVERIFY(dialog.btnOpen->isEnabled() && dialog.btnClose->isEnabled());
             QTest::keyClick(dialog.lvReplays, Qt::Key_Return);
             QTest::mouseClick(dialog.btnWatch, Qt::LeftButton);

@@ -438,6 +438,25 @@ private slots:
         QVERIFY(window.Menu().mnuReplay->isEnabled());
     }
 
+    // A tick line that lasts far beyond its match (a hand-made file) shows the match to
+    // its end, and then watching ends as it does after any replay.
+    void aTickLineThatOutlastsTheMatchEndsWithIt()
+    {
+        const DataHome home;
+        TfrmMain window(SettingsFor(2));
+        QVERIFY(Activate(window));
+        std::string text = OnePlayerGameOver().text;
+        const std::size_t last = text.rfind("tick ");
+        text.replace(last, text.find('\n', last) - last, "tick 2147483648 2");
+        const QString path = WriteFile(home.Path(QStringLiteral("long.vzreplay")), QByteArray::fromStdString(text));
+        QVERIFY(window.WatchReplayFile(path));
+        QTest::keyClick(&window, Qt::Key_4);
+        QTRY_VERIFY_WITH_TIMEOUT(!ReplayTimer(window)->isActive(), 20000);
+        QVERIFY(window.Watch().TicksShown() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.Watch().Watching(), 3 * ReplayWatch::kLingerMilliseconds);
+        QVERIFY(window.Menu().mnuReplay->isEnabled());
+    }
+
     // A one-player replay watched to its end (a high score entered, the layout of one
     // player) while a two-player match is paused: the boards, labels, picture, caption,
     // settings, high scores and wins are as before, and the match resumes with F9.
@@ -626,6 +645,15 @@ private slots:
         QTest::newRow("out of range") << "file" << QByteArray::fromStdString(outOfRange)
                                       << "rng must be 0 … 4294967295: 99999999999"
                                       << "リプレイのファイルが壊れています。";
+        std::string computer = whole;
+        computer.insert(computer.find("\nstart\n") + 1, "cpu 0 2\n");
+        QTest::newRow("computer player") << "file" << QByteArray::fromStdString(computer)
+                                         << "a replay has no cpu lines" << "リプレイのファイルが壊れています。";
+        std::string control = whole;
+        control.insert(control.find("# program ") + 10, std::string("\0\x1b[2J", 5));
+        QTest::newRow("control character in the header")
+            << "file" << QByteArray::fromStdString(control) << "bad header entry: # program \\x00\\x1b[2J"
+            << "リプレイのファイルが壊れています。";
         QTest::newRow("folder") << "folder" << QByteArray() << "フォルダーです。" << "フォルダーです。";
         QTest::newRow("missing") << "missing" << QByteArray() << "ファイルがありません。" << "ファイルがありません。";
     }
@@ -665,6 +693,7 @@ private slots:
         QVERIFY2(box.text.contains(path), qPrintable(box.text));
         QVERIFY2(box.text.contains(reason), qPrintable(box.text));
         QVERIFY2(box.text.contains(meaning), qPrintable(box.text));
+        QVERIFY2(!box.text.contains(QChar(0)) && !box.text.contains(QChar(0x1b)), qPrintable(box.text));
         QVERIFY(!window.Watch().Watching());
         QString difference;
         QVERIFY2(SameLook(before, LookOf(window, store), difference), qPrintable(difference));
