@@ -15,6 +15,10 @@ constexpr int kTopNuisanceRow = 13;
 // The gap search and the horizontal line search look at rows 1 … 12 only.
 constexpr int kTopScannedRow = 12;
 
+// A cell's side in pixels: the falling pair's positions are pixels of the board
+// picture (224 × 320).
+constexpr int kCellSize = 32;
+
 // Cell kinds: empty, the characters 1 … 4, nuisance, and the weight falling (10 … 15),
 // at rest or broken at the bottom.
 namespace cell {

@@ -2,18 +2,18 @@
 
 #include <cstdint>
 
-// The asynchronous key state by Windows virtual-key code: true when the key is down
-// now or was pressed since the previous query of that key.
+// The keyboard as a tick reads it, by key code (the codes of the key table): a key is
+// hit when it is down now or was pressed since it was last asked about.
 class KeyboardState {
 public:
     virtual ~KeyboardState() = default;
-    virtual bool AsyncKeyState(std::int32_t virtualKey) = 0;
+    virtual bool KeyHit(std::int32_t virtualKey) = 0;
 };
 
 // A keyboard on which no key is ever down.
 class NoKeys final : public KeyboardState {
 public:
-    bool AsyncKeyState(std::int32_t) override { return false; }
+    bool KeyHit(std::int32_t) override { return false; }
 };
 
 class GameManager;

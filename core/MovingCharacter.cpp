@@ -9,14 +9,14 @@
 namespace {
 
 constexpr int kWall = 99;
-constexpr int kSpawnX = 96;   // column 4
-constexpr int kSpawnY1 = -32; // row 11
-constexpr int kSpawnY2 = -64; // row 12
+constexpr int kSpawnX = 3 * kCellSize;  // column 4
+constexpr int kSpawnY1 = -kCellSize; // row 11
+constexpr int kSpawnY2 = -2 * kCellSize; // row 12
 constexpr int kFastFall = 40; // pixels per tick with the drop key held
-constexpr int kBottomCellY = 32 * (kVisibleRows - 1);  // 288: top edge of a cell in row 1
+constexpr int kBottomCellY = kCellSize * (kVisibleRows - 1);  // 288: top edge of a cell in row 1
 
-int ColumnOf(int x) { return x / 32 + 1; }
-int RowOf(int y) { return 13 - (y + 96) / 32; }
+int ColumnOf(int x) { return x / kCellSize + 1; }
+int RowOf(int y) { return 13 - (y + 3 * kCellSize) / kCellSize; }
 
 }  // namespace
 
@@ -97,8 +97,8 @@ void MovingCharacter::Fall(int step, bool timerStep)
     UpdateCells();
     // At most one cell below the resting place on the column; a large step may thus
     // overlap the stack by up to one cell, which the landing moves back on top.
-    y1 = std::min(y1, (10 - Height(c1)) * 32);
-    y2 = std::min(y2, (10 - Height(c2)) * 32);
+    y1 = std::min(y1, (kVisibleRows - Height(c1)) * kCellSize);
+    y2 = std::min(y2, (kVisibleRows - Height(c2)) * kCellSize);
 }
 
 void MovingCharacter::Move(const RuleContext& context, KeyAction action)
@@ -123,8 +123,8 @@ void MovingCharacter::Move(const RuleContext& context, KeyAction action)
             canMove = Free(c1 + dx, row1) && Free(c2 + dx, row2);
         }
         if (canMove) {
-            x1 += 32 * dx;
-            x2 += 32 * dx;
+            x1 += kCellSize * dx;
+            x2 += kCellSize * dx;
             grace = 0;
         }
         break;
@@ -190,49 +190,49 @@ void MovingCharacter::Rotate(KeyAction action)
     const bool right = x2 > x1, left = x2 < x1, below = y2 > y1, above = y2 < y1;
     if (action == TurnLeft) {  // counter-clockwise
         if (right) {
-            cellTwoAt(0, -32);
+            cellTwoAt(0, -kCellSize);
         } else if (left) {
             if (Free(c1, r1))
-                cellTwoAt(0, 32);
+                cellTwoAt(0, kCellSize);
             else
-                pivotAt(0, -32);
+                pivotAt(0, -kCellSize);
         } else if (below) {
             if (Free(c1 + 1, r1))
-                cellTwoAt(32, 0);
+                cellTwoAt(kCellSize, 0);
             else if (Free(c2 - 1, r2))
-                pivotAt(-32, 0);
+                pivotAt(-kCellSize, 0);
             else
                 FlipRule();
         } else if (above) {
             if (Free(c1 - 1, r1))
-                cellTwoAt(-32, 0);
+                cellTwoAt(-kCellSize, 0);
             else if (Free(c2 + 1, r2))
-                dropAndStepAside(32);
+                dropAndStepAside(kCellSize);
             else
                 FlipRule();
         }
     } else if (action == TurnRight) {  // clockwise
         if (right) {
             if (Free(c1, r1))
-                cellTwoAt(0, 32);
+                cellTwoAt(0, kCellSize);
             else
-                pivotAt(0, -32);
+                pivotAt(0, -kCellSize);
         } else if (left) {
-            cellTwoAt(0, -32);
+            cellTwoAt(0, -kCellSize);
         } else if (below) {
             if (Free(c1 - 1, r1)) {
-                cellTwoAt(-32, 0);
+                cellTwoAt(-kCellSize, 0);
             } else if (Free(c1 + 1, r2)) {
-                pivotAt(32, 0);
+                pivotAt(kCellSize, 0);
             } else {
                 FlipRule();
                 grace = 0;  // this blocked turn alone restarts the fall
             }
         } else if (above) {
             if (Free(c1 + 1, r1))
-                cellTwoAt(32, 0);
+                cellTwoAt(kCellSize, 0);
             else if (Free(c2 - 1, r2))
-                dropAndStepAside(-32);
+                dropAndStepAside(-kCellSize);
             else
                 FlipRule();
         }
@@ -268,13 +268,13 @@ bool MovingCharacter::IsLanded(RuleContext& context)
 void MovingCharacter::SnapToStack()
 {
     if (SideBySide()) {
-        y1 = y2 = kBottomCellY - 32 * std::max(Height(c1), Height(c2));
+        y1 = y2 = kBottomCellY - kCellSize * std::max(Height(c1), Height(c2));
     } else if (y1 > y2) {
-        y1 = kBottomCellY - 32 * Height(c1);
-        y2 = y1 - 32;
+        y1 = kBottomCellY - kCellSize * Height(c1);
+        y2 = y1 - kCellSize;
     } else {
-        y2 = kBottomCellY - 32 * Height(c2);
-        y1 = y2 - 32;
+        y2 = kBottomCellY - kCellSize * Height(c2);
+        y1 = y2 - kCellSize;
     }
     UpdateCells();
 }

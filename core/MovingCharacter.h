@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/CellGrid.h"
 #include "core/KeyBindings.h"
 #include "core/SharedRandom.h"
 
@@ -27,7 +28,7 @@ public:
     void UpdateCells();
     void SnapToStack();
     bool IsLanded(RuleContext& context);
-    static bool IsWeight(int kind) { return kind >= 10 && kind <= 19; }
+    static bool IsWeight(int kind) { return cell::IsWeight(kind); }
 
     // Column height as the collision tests see it; a column outside 0 … 8 is a wall.
     int Height(int column) const;

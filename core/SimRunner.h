@@ -77,7 +77,7 @@ private:
 // Keys held for the current tick, by virtual-key code.
 class ScriptedKeyboard final : public KeyboardState {
 public:
-    bool AsyncKeyState(std::int32_t virtualKey) override
+    bool KeyHit(std::int32_t virtualKey) override
     {
         return virtualKey > 0 && virtualKey < 256 && down_[static_cast<std::size_t>(virtualKey)];
     }

@@ -52,7 +52,7 @@ int ComputerSeats::OwnerOf(int slot) const
     return -1;
 }
 
-bool ComputerSeats::AsyncKeyState(std::int32_t virtualKey)
+bool ComputerSeats::KeyHit(std::int32_t virtualKey)
 {
     bool computer = false;
     bool pressed = false;
@@ -68,7 +68,7 @@ bool ComputerSeats::AsyncKeyState(std::int32_t virtualKey)
         if (slot / kActionsPerPlayer == owner)
             pressed = pressed || Pressed(pressed_[static_cast<std::size_t>(owner)], slot % kActionsPerPlayer);
     }
-    return computer ? pressed : person_.AsyncKeyState(virtualKey);
+    return computer ? pressed : person_.KeyHit(virtualKey);
 }
 
 SimRunner::SeatsMaker ComputerSeatsMaker()

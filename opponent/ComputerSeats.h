@@ -29,7 +29,7 @@ public:
     // Before a tick: every computer player chooses its keys from what it sees.
     void ChooseKeys(const GameManager& game, const GameOptions& options) override;
 
-    bool AsyncKeyState(std::int32_t virtualKey) override;
+    bool KeyHit(std::int32_t virtualKey) override;
 
 private:
     // The computer player that owns a key slot, or -1: in a one-player game the

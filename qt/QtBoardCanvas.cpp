@@ -7,7 +7,7 @@
 namespace {
 
 constexpr quint32 kOpaque = 0xff000000u;
-constexpr int kNextWidth = 32;
+constexpr int kNextWidth = kCellSize;
 constexpr int kNextHeight = 64;
 
 // A picture of the program's resources in the drawing format. A picture that cannot

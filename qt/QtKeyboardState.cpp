@@ -80,7 +80,7 @@ QtKeyboardState::~QtKeyboardState()
         application->removeEventFilter(this);
 }
 
-bool QtKeyboardState::AsyncKeyState(std::int32_t virtualKey)
+bool QtKeyboardState::KeyHit(std::int32_t virtualKey)
 {
     if (virtualKey <= 0 || virtualKey >= static_cast<std::int32_t>(kKeys))
         return false;

@@ -29,7 +29,7 @@ public:
     QtKeyboardState(const QtKeyboardState&) = delete;
     QtKeyboardState& operator=(const QtKeyboardState&) = delete;
 
-    bool AsyncKeyState(std::int32_t virtualKey) override;
+    bool KeyHit(std::int32_t virtualKey) override;
 
     // Every key up, "pressed since" latches kept.
     void ReleaseAll();

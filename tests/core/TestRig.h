@@ -53,7 +53,7 @@ private:
 
 class HeldKeys final : public KeyboardState {
 public:
-    bool AsyncKeyState(std::int32_t virtualKey) override { return down.count(virtualKey) != 0; }
+    bool KeyHit(std::int32_t virtualKey) override { return down.count(virtualKey) != 0; }
     std::set<std::int32_t> down;
 };
 

@@ -83,14 +83,14 @@ struct SeatsFixture : ::testing::Test {
         for (std::int32_t code : bindings.keyCode)
             person.down.insert(code);  // the person holds every key
     }
-    bool Slot(int slot) { return seats.AsyncKeyState(bindings.keyCode[static_cast<std::size_t>(slot)]); }
+    bool Slot(int slot) { return seats.KeyHit(bindings.keyCode[static_cast<std::size_t>(slot)]); }
 };
 
 TEST_F(SeatsFixture, WithoutAComputerEveryKeyIsThePersons)
 {
     for (int slot = 0; slot < kKeySlots; ++slot)
         EXPECT_TRUE(Slot(slot)) << slot;
-    EXPECT_FALSE(seats.AsyncKeyState('Q'));
+    EXPECT_FALSE(seats.KeyHit('Q'));
 }
 
 TEST_F(SeatsFixture, TheComputersSlotsIgnoreThePerson)

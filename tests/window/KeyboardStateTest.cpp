@@ -104,27 +104,27 @@ private slots:
     void pressedSinceThePreviousQuery()
     {
         Watched w;
-        QVERIFY(!w.keys.AsyncKeyState(0x53));
+        QVERIFY(!w.keys.KeyHit(0x53));
         Press(w.child, Qt::Key_S);
         Release(w.child, Qt::Key_S);
-        QVERIFY(w.keys.AsyncKeyState(0x53));   // a tap between two queries counts once
-        QVERIFY(!w.keys.AsyncKeyState(0x53));  // and only once
+        QVERIFY(w.keys.KeyHit(0x53));   // a tap between two queries counts once
+        QVERIFY(!w.keys.KeyHit(0x53));  // and only once
 
         Press(w.child, Qt::Key_D);
-        QVERIFY(w.keys.AsyncKeyState(0x44));
-        QVERIFY(w.keys.AsyncKeyState(0x44));  // held
+        QVERIFY(w.keys.KeyHit(0x44));
+        QVERIFY(w.keys.KeyHit(0x44));  // held
         Press(w.child, Qt::Key_S);            // another key meanwhile
-        QVERIFY(w.keys.AsyncKeyState(0x44));
-        QVERIFY(w.keys.AsyncKeyState(0x53));
+        QVERIFY(w.keys.KeyHit(0x44));
+        QVERIFY(w.keys.KeyHit(0x53));
         Release(w.child, Qt::Key_D);
-        QVERIFY(!w.keys.AsyncKeyState(0x44));
-        QVERIFY(w.keys.AsyncKeyState(0x53));  // still held
+        QVERIFY(!w.keys.KeyHit(0x44));
+        QVERIFY(w.keys.KeyHit(0x53));  // still held
 
         // The latch is per key: querying one leaves the others' latches alone.
         Press(w.child, Qt::Key_X);
         Release(w.child, Qt::Key_X);
-        QVERIFY(!w.keys.AsyncKeyState(0x5A));
-        QVERIFY(w.keys.AsyncKeyState(0x58));
+        QVERIFY(!w.keys.KeyHit(0x5A));
+        QVERIFY(w.keys.KeyHit(0x58));
     }
 
     // Auto-repeat sends release and press pairs while a key is held: they neither let
@@ -133,18 +133,18 @@ private slots:
     {
         Watched w;
         Press(w.child, Qt::Key_A);
-        QVERIFY(w.keys.AsyncKeyState(0x41));
+        QVERIFY(w.keys.KeyHit(0x41));
         for (int repeat = 0; repeat < 3; ++repeat) {
             Send(w.child, QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, true);
-            QVERIFY(w.keys.AsyncKeyState(0x41));  // still down
+            QVERIFY(w.keys.KeyHit(0x41));  // still down
             Send(w.child, QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, true);
         }
         Release(w.child, Qt::Key_A);
-        QVERIFY(!w.keys.AsyncKeyState(0x41));
+        QVERIFY(!w.keys.KeyHit(0x41));
 
         // A repeat alone (the first press was missed) is no press either.
         Send(w.child, QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, true);
-        QVERIFY(!w.keys.AsyncKeyState(0x42));
+        QVERIFY(!w.keys.KeyHit(0x42));
     }
 
     // With Num Lock off the keypad's 2 reads as NUM 2, not as the down arrow.
@@ -152,14 +152,14 @@ private slots:
     {
         Watched w;
         QTest::keyPress(w.child, Qt::Key_Down, Qt::KeypadModifier);
-        QVERIFY(w.keys.AsyncKeyState(0x62));
-        QVERIFY(!w.keys.AsyncKeyState(0x28));
+        QVERIFY(w.keys.KeyHit(0x62));
+        QVERIFY(!w.keys.KeyHit(0x28));
         QTest::keyRelease(w.child, Qt::Key_Down, Qt::KeypadModifier);
-        QVERIFY(!w.keys.AsyncKeyState(0x62));
+        QVERIFY(!w.keys.KeyHit(0x62));
 
         QTest::keyPress(w.child, Qt::Key_Down);
-        QVERIFY(w.keys.AsyncKeyState(0x28));
-        QVERIFY(!w.keys.AsyncKeyState(0x62));
+        QVERIFY(w.keys.KeyHit(0x28));
+        QVERIFY(!w.keys.KeyHit(0x62));
     }
 
     // A key goes up as the code it went down with, even when Shift changed what the
@@ -170,23 +170,23 @@ private slots:
         constexpr quint32 kKeyOne = 10;  // the "1" key of the main keyboard
         Press(w.child, Qt::Key_1, Qt::NoModifier, kKeyOne);
         Release(w.child, Qt::Key_Exclam, Qt::ShiftModifier, kKeyOne);
-        QVERIFY(w.keys.AsyncKeyState(0x31));
-        QVERIFY(!w.keys.AsyncKeyState(0x31));
+        QVERIFY(w.keys.KeyHit(0x31));
+        QVERIFY(!w.keys.KeyHit(0x31));
 
         Press(w.child, Qt::Key_Exclam, Qt::ShiftModifier, kKeyOne);
-        QVERIFY(w.keys.AsyncKeyState(0x31));
-        QVERIFY(w.keys.AsyncKeyState(0x31));
+        QVERIFY(w.keys.KeyHit(0x31));
+        QVERIFY(w.keys.KeyHit(0x31));
         Release(w.child, Qt::Key_1, Qt::NoModifier, kKeyOne);
-        QVERIFY(!w.keys.AsyncKeyState(0x31));
+        QVERIFY(!w.keys.KeyHit(0x31));
 
         // Both Shift keys held: letting one go keeps Shift down.
         Press(w.child, Qt::Key_Shift, Qt::ShiftModifier, 50);
         Press(w.child, Qt::Key_Shift, Qt::ShiftModifier, 62);
         Release(w.child, Qt::Key_Shift, Qt::ShiftModifier, 50);
-        QVERIFY(w.keys.AsyncKeyState(0x10));
-        QVERIFY(w.keys.AsyncKeyState(0x10));
+        QVERIFY(w.keys.KeyHit(0x10));
+        QVERIFY(w.keys.KeyHit(0x10));
         Release(w.child, Qt::Key_Shift, Qt::NoModifier, 62);
-        QVERIFY(!w.keys.AsyncKeyState(0x10));
+        QVERIFY(!w.keys.KeyHit(0x10));
     }
 
     // Only this window's keys count; a key let go anywhere is up; when the window
@@ -196,12 +196,12 @@ private slots:
         Watched w;
         QWidget other;
         Press(&other, Qt::Key_Q);
-        QVERIFY(!w.keys.AsyncKeyState(0x51));
+        QVERIFY(!w.keys.KeyHit(0x51));
 
         Press(w.child, Qt::Key_W);
         Release(&other, Qt::Key_W);
-        QVERIFY(w.keys.AsyncKeyState(0x57));  // the press still counts once
-        QVERIFY(!w.keys.AsyncKeyState(0x57));
+        QVERIFY(w.keys.KeyHit(0x57));  // the press still counts once
+        QVERIFY(!w.keys.KeyHit(0x57));
 
         w.window.show();
         w.window.activateWindow();
@@ -210,8 +210,8 @@ private slots:
         other.show();
         other.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&other));
-        QVERIFY(w.keys.AsyncKeyState(0x45));   // pressed since the last query
-        QVERIFY(!w.keys.AsyncKeyState(0x45));  // but no longer down
+        QVERIFY(w.keys.KeyHit(0x45));   // pressed since the last query
+        QVERIFY(!w.keys.KeyHit(0x45));  // but no longer down
     }
 
     void codesOutsideTheTable()
@@ -219,7 +219,7 @@ private slots:
         Watched w;
         Press(w.child, Qt::Key_F5);
         for (int code : {0, -1, 256, 100000, 0x74})
-            QVERIFY(!w.keys.AsyncKeyState(code));
+            QVERIFY(!w.keys.KeyHit(code));
     }
 
     // The game's window collects keys wherever its focus is.
@@ -230,10 +230,10 @@ private slots:
         QWidget* board = window.findChild<QWidget*>(QStringLiteral("imgMain"));
         QTest::keyPress(board, Qt::Key_S);
         QTest::keyPress(window.centralWidget(), Qt::Key_Left);
-        QVERIFY(window.Keyboard().AsyncKeyState(0x53));
-        QVERIFY(window.Keyboard().AsyncKeyState(0x25));
+        QVERIFY(window.Keyboard().KeyHit(0x53));
+        QVERIFY(window.Keyboard().KeyHit(0x25));
         QTest::keyRelease(board, Qt::Key_S);
-        QVERIFY(!window.Keyboard().AsyncKeyState(0x53));
+        QVERIFY(!window.Keyboard().KeyHit(0x53));
     }
 };
 
