@@ -75,7 +75,7 @@ public:
     {
         if (status_ != SessionStatus::Running || PausedHere() || now < nextTickAt_)
             return false;
-        if (currentTick_ - remoteKnown_ >= config_.window) {
+        if (currentTick_ >= remoteKnown_ + config_.window) {
             if (!waiting_)
                 ++counters_.waits;
             waiting_ = true;
@@ -101,12 +101,13 @@ public:
 
         // Keep the pace; a side ahead of the peer stretches its tick a little, and one
         // that fell far behind (a wait, a slow machine) does not rush to make up for it.
-        Milliseconds interval = config_.tickMs;
+        if (now - nextTickAt_ > config_.tickMs)
+            nextTickAt_ = now;
+        nextTickAt_ += config_.tickMs;
         if (FramesAhead() >= 1) {
-            interval += std::max<Milliseconds>(1, config_.tickMs / 16);
+            nextTickAt_ += std::max<Milliseconds>(1, config_.tickMs / 16);
             ++counters_.slowedTicks;
         }
-        nextTickAt_ = std::max(nextTickAt_ + interval, now - config_.tickMs);
 
         AdvanceConfirmed();
         QueueInput(now);
@@ -239,6 +240,8 @@ private:
     // sides' own views (each view is late by the same transit time, which cancels).
     int FramesAhead() const
     {
+        if (!heardInput_)
+            return 0;
         const std::int64_t localAdvantage = static_cast<std::int64_t>(currentTick_) - peerTick_;
         return static_cast<int>((localAdvantage - peerAdvantage_) / 2);
     }
@@ -270,6 +273,7 @@ private:
             if (remote_[tick] != input.slots[tick - input.firstTick])
                 return false;
 
+        heardInput_ = true;
         peerAck_ = std::max(peerAck_, input.ack);
         if (input.senderTick >= peerTick_) {
             peerTick_ = input.senderTick;
@@ -323,7 +327,7 @@ private:
             std::uint64_t hash = game_.Hash(snapshots_[tick - confirmed_]);
             if (corruptHashTick_ == tick)
                 hash ^= 1;
-            outgoing_.push_back(Hash{tick, hash});
+            outgoing_.emplace_back(std::in_place_type<Hash>, Hash{tick, hash});
             ownHashes_.push_back({tick, hash});
             if (ownHashes_.size() > 4)
                 ownHashes_.pop_front();
@@ -405,6 +409,7 @@ private:
     Milliseconds lastHeard_;
     Milliseconds lastSent_;
     bool waiting_ = false;
+    bool heardInput_ = false;
     bool redraw_ = false;
     std::vector<Packet> outgoing_;
 };
