@@ -55,6 +55,14 @@ void ApplyTimeout(ENetPeer* peer, std::uint32_t timeoutMs)
     enet_peer_ping_interval(peer, std::max<std::uint32_t>(timeoutMs / 5, 50));
 }
 
+// Once connected (ENet refuses the command before): ENet would hold back unreliable
+// packets on a jittery line; the input packets are tiny and each repeats the ones
+// before, so they always go.
+void NeverThrottle(ENetPeer* peer)
+{
+    enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
+}
+
 }  // namespace
 
 std::array<std::uint8_t, kCodeProofBytes> CodeProof(const std::string& code)
@@ -176,6 +184,7 @@ std::vector<TransportEvent> Transport::Service()
 void Transport::HandleConnect(ENetPeer* peer, std::vector<TransportEvent>& events)
 {
     ApplyTimeout(peer, options_.timeoutMs);
+    NeverThrottle(peer);
     if (!isHost_) {
         Hello hello;
         hello.protocol = options_.protocol;
@@ -191,7 +200,7 @@ void Transport::HandleConnect(ENetPeer* peer, std::vector<TransportEvent>& event
     }
     // Otherwise the peer has to say hello before anything else it sends counts, and
     // soon: a place held by a stranger that never says it is taken back.
-    peer->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(enet_time_get()) | 1u);
+    peer->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(enet_time_get()) + 1u);  // never null
 }
 
 void Transport::DropSilentStrangers()
@@ -201,8 +210,8 @@ void Transport::DropSilentStrangers()
         ENetPeer* peer = &host_->peers[i];
         if (peer == joined_ || peer->state != ENET_PEER_STATE_CONNECTED || !peer->data)
             continue;
-        const auto since = static_cast<enet_uint32>(reinterpret_cast<std::uintptr_t>(peer->data));
-        if (now - since > options_.timeoutMs) {  // unsigned: wraps correctly
+        const auto since = static_cast<enet_uint32>(reinterpret_cast<std::uintptr_t>(peer->data) - 1u);
+        if (static_cast<std::int32_t>(now - since) > static_cast<std::int32_t>(options_.timeoutMs)) {
             peer->data = nullptr;
             enet_peer_disconnect_now(peer, 0);
         }
@@ -234,6 +243,8 @@ void Transport::HandleReceive(ENetPeer* peer, std::vector<std::uint8_t> bytes, s
         ++badPackets_;
         return;
     }
+    // The host's first input may overtake its welcome (they travel on different
+    // channels); it is repeated later, so it is let go without counting it bad.
     if (const auto* welcome = std::get_if<Welcome>(&*packet)) {
         joined_ = connecting_;
         connecting_ = nullptr;
@@ -242,7 +253,7 @@ void Transport::HandleReceive(ENetPeer* peer, std::vector<std::uint8_t> bytes, s
         events.push_back({TransportEvent::Kind::Refused, Bye{}, refuse->reason, {}});
         enet_peer_disconnect(connecting_, 0);
         connecting_ = nullptr;
-    } else {
+    } else if (!std::holds_alternative<Input>(*packet)) {
         ++badPackets_;
     }
 }
@@ -293,6 +304,15 @@ bool Transport::Send(const Packet& packet)
 }
 
 void Transport::Flush() { enet_host_flush(host_); }
+
+void Transport::SendBytesForTest(const std::vector<std::uint8_t>& bytes, bool reliable)
+{
+    if (!joined_)
+        return;
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), reliable ? static_cast<enet_uint32>(ENET_PACKET_FLAG_RELIABLE) : 0u);
+    if (packet && enet_peer_send(joined_, reliable ? kControlChannel : kInputChannel, packet) != 0)
+        enet_packet_destroy(packet);
+}
 
 void Transport::Disconnect()
 {

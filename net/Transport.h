@@ -71,6 +71,9 @@ public:
     bool Send(const Packet& packet);
     void Flush();
 
+    // For tests: bytes as they are, as a faulty or hostile peer would send them.
+    void SendBytesForTest(const std::vector<std::uint8_t>& bytes, bool reliable);
+
     // Leaving on purpose: the peer is told (after what was sent before).
     void Disconnect();
 
