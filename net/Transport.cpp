@@ -49,9 +49,13 @@ ENetHost* CreateHost(const ENetAddress* address, std::size_t peers)
     return host;
 }
 
+// ENet gives a peer up when a reliable message goes unanswered for the timeout after
+// several tries, or six times the timeout in any case. On a lossy line the tries of one
+// message can take longer than the timeout while the peer keeps talking, so the plain
+// "nothing heard for five seconds" is the session's to judge; this is the backstop.
 void ApplyTimeout(ENetPeer* peer, std::uint32_t timeoutMs)
 {
-    enet_peer_timeout(peer, 0, timeoutMs, timeoutMs);
+    enet_peer_timeout(peer, 0, timeoutMs, 6 * timeoutMs);
     enet_peer_ping_interval(peer, std::max<std::uint32_t>(timeoutMs / 5, 50));
 }
 
@@ -304,6 +308,8 @@ bool Transport::Send(const Packet& packet)
 }
 
 void Transport::Flush() { enet_host_flush(host_); }
+
+void Transport::SetClockForTest(std::uint32_t milliseconds) { enet_time_set(milliseconds); }
 
 void Transport::SendBytesForTest(const std::vector<std::uint8_t>& bytes, bool reliable)
 {

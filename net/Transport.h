@@ -71,6 +71,10 @@ public:
     bool Send(const Packet& packet);
     void Flush();
 
+    // For tests and measurements: ENet's clock (its retries, round trips, pings and
+    // timeouts) follows the caller's, so a simulated network runs on one time.
+    static void SetClockForTest(std::uint32_t milliseconds);
+
     // For tests: bytes as they are, as a faulty or hostile peer would send them.
     void SendBytesForTest(const std::vector<std::uint8_t>& bytes, bool reliable);
 

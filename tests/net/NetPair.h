@@ -12,8 +12,9 @@
 
 // Two machines of a net match in one process, on loopback only: a host and a guest
 // talking through ENet, the guest's traffic passing the relay that plays the network.
-// Time is a millisecond counter the pair drives (the sessions, the relay's delays and
-// the five seconds of silence run on it), so a slow network costs no real waiting.
+// Time is a millisecond counter the pair drives (the sessions, the relay's delays, the
+// five seconds of silence and ENet's own clock run on it), so a slow network costs no
+// real waiting.
 namespace nettest {
 
 using ToyNetSession = net::RollbackSession<ToyGame>;
@@ -50,6 +51,7 @@ public:
         host_.seed = conditions.seed * 2 + 1;
         guest_.side = 1;
         guest_.seed = conditions.seed * 2 + 2;
+        net::Transport::SetClockForTest(static_cast<std::uint32_t>(kEnetEpoch));
         host_.transport = net::Transport::Host("127.0.0.1", 0, hostOptions, error);
         if (!host_.transport)
             return;
@@ -70,6 +72,7 @@ public:
     void Step()
     {
         ++now_;
+        net::Transport::SetClockForTest(static_cast<std::uint32_t>(kEnetEpoch + now_));
         relay_->Pump(now_);
         Serve(host_);
         Serve(guest_);
@@ -168,6 +171,9 @@ private:
             side.transport->Send(packet);
         side.transport->Flush();
     }
+
+    // ENet takes a time of 0 for "never"; its clock starts well past it.
+    static constexpr net::Milliseconds kEnetEpoch = 1'000'000;
 
     std::uint32_t ticks_;
     net::Milliseconds tickMs_;
