@@ -106,8 +106,9 @@ TEST(NetMatch, AVanishedPeerIsLostAfterFiveSilentSeconds)
     EXPECT_EQ(pair.host().session->status(), SessionStatus::Lost);
     EXPECT_EQ(pair.guest().session->status(), SessionStatus::Lost);
     EXPECT_LE(pair.host().session->tick(), reached + 8 + 1);  // the window, then waiting
-    // ENet, on the same clock, has given the peer up too.
-    pair.RunFor(2000);
+    // ENet, on the same clock, gives the peer up too, at the latest after six times
+    // the timeout.
+    pair.RunFor(6 * 5000);
     EXPECT_TRUE(pair.host().disconnected);
     EXPECT_TRUE(pair.guest().disconnected);
     EXPECT_FALSE(pair.host().transport->joined());

@@ -129,7 +129,6 @@ private:
                     side.settings = settings;
                     side.transport->Send(settings);
                     side.transport->Send(net::Start{});
-                    StartSession(side);
                 }
                 break;
             case Kind::Refused: side.refused = event.reason; break;
@@ -152,8 +151,13 @@ private:
                     side.settings = *settings;
                 } else if (std::holds_alternative<net::Start>(event.packet) && side.settings) {
                     StartSession(side);
+                } else if (std::holds_alternative<net::Input>(event.packet) && side.side == 0 && side.settings) {
+                    // The host's clock starts with the guest's first input: the start
+                    // may have needed several tries, and the host must not run ahead.
+                    StartSession(side);
+                    side.session->Receive(event.packet, now_);
                 }
-                // Input before the start is dropped; the next packet repeats it.
+                // The guest drops input before the start; the next packet repeats it.
                 break;
             }
         }
