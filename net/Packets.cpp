@@ -271,6 +271,8 @@ std::optional<Packet> ReadWhole(Reader& in)
 
 }  // namespace
 
+GameVersion ThisGameVersion() { return {VOZERORE_VERSION_MAJOR, VOZERORE_VERSION_MINOR}; }
+
 PacketKind KindOf(const Packet& packet)
 {
     return static_cast<PacketKind>(packet.index() + 1);

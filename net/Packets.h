@@ -52,6 +52,9 @@ struct GameVersion {
     friend bool operator==(const GameVersion&, const GameVersion&) = default;
 };
 
+// This program's version (the project's, e.g. 2.52), which a peer must share.
+GameVersion ThisGameVersion();
+
 // The guest's first message. Its layout never changes, so a host of any protocol
 // version can read it and refuse a different one politely.
 struct Hello {

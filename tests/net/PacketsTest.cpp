@@ -184,3 +184,9 @@ TEST(Packets, WrongPacketsAreRefused)
         EXPECT_FALSE(Decode(bytes).has_value());
     }
 }
+
+// The version a peer must share is the project's.
+TEST(Packets, ThisGameVersionIsTheProjects)
+{
+    EXPECT_EQ(ThisGameVersion(), (GameVersion{2, 52}));
+}
