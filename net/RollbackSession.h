@@ -161,14 +161,14 @@ public:
             return;
         pauseTarget_ = std::max(pauseTarget_.value_or(0), currentTick_);
         pausedBy_ = config_.side;
-        outgoing_.push_back(Pause{*pauseTarget_, static_cast<std::uint8_t>(config_.side)});
+        outgoing_.emplace_back(std::in_place_type<Pause>, Pause{*pauseTarget_, static_cast<std::uint8_t>(config_.side)});
     }
 
     void RequestResume(Milliseconds now)
     {
         if (status_ != SessionStatus::Running || !pauseTarget_)
             return;
-        outgoing_.push_back(Resume{currentTick_, static_cast<std::uint8_t>(config_.side)});
+        outgoing_.emplace_back(std::in_place_type<Resume>, Resume{currentTick_, static_cast<std::uint8_t>(config_.side)});
         pauseTarget_.reset();
         nextTickAt_ = now;
     }
@@ -184,7 +184,7 @@ public:
     void Leave()
     {
         if (status_ == SessionStatus::Running)
-            outgoing_.push_back(Bye{});
+            outgoing_.emplace_back(std::in_place_type<Bye>);
         status_ = SessionStatus::PeerLeft;
     }
 
@@ -257,7 +257,7 @@ private:
         input.senderTick = currentTick_;
         const std::int64_t advantage = static_cast<std::int64_t>(currentTick_) - peerTick_;
         input.advantage = static_cast<std::int8_t>(std::clamp<std::int64_t>(advantage, -100, 100));
-        outgoing_.push_back(std::move(input));
+        outgoing_.emplace_back(std::in_place_type<Input>, std::move(input));
         lastSent_ = now;
     }
 
@@ -375,7 +375,7 @@ private:
         // Tell the peer when this side has already run further than it asked: both
         // then stop at the later tick.
         if (target != pause.tick)
-            outgoing_.push_back(Pause{target, pause.who});
+            outgoing_.emplace_back(std::in_place_type<Pause>, Pause{target, pause.who});
         return true;
     }
 
