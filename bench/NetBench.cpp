@@ -1,7 +1,8 @@
 // Online play on bad networks: two peers over ENet through the loopback relay play a
 // long match of the toy game on the pair's own clock (a match of minutes takes a second
 // or two). Reported per second of the match: rollbacks, ticks simulated again, bytes
-// each way on the wire (ENet's headers, acknowledgements and pings included); the
+// each way (UDP payload with ENet's headers, acknowledgements and pings, and the same
+// with the IPv4 and UDP headers); the
 // deepest rollback and how often a side had to wait for the peer. A second benchmark
 // plays a thousand matches over the simulated network in memory and counts desyncs.
 #include <benchmark/benchmark.h>
@@ -21,7 +22,8 @@ constexpr std::uint32_t kMatchTicks = 2000;  // five minutes at the default 150 
 void BM_NetMatch(benchmark::State& state, NetConditions conditions)
 {
     double seconds = 0, rollbacks = 0, resimulated = 0, deepest = 0, waits = 0, slowed = 0;
-    double bytesGuestToHost = 0, bytesHostToGuest = 0, resimulationCpu = 0;
+    double bytesGuestToHost = 0, bytesHostToGuest = 0, datagramsGuestToHost = 0, datagramsHostToGuest = 0;
+    double resimulationCpu = 0;
     int failed = 0;
     for (auto _ : state) {
         nettest::NetPair pair(conditions, kMatchTicks);
@@ -47,6 +49,8 @@ void BM_NetMatch(benchmark::State& state, NetConditions conditions)
         seconds += static_cast<double>(pair.now()) / 1000.0;
         bytesGuestToHost += static_cast<double>(pair.relay().counters().bytes[0]);
         bytesHostToGuest += static_cast<double>(pair.relay().counters().bytes[1]);
+        datagramsGuestToHost += static_cast<double>(pair.relay().counters().datagrams[0]);
+        datagramsHostToGuest += static_cast<double>(pair.relay().counters().datagrams[1]);
     }
     // The cost of simulating again, as the toy game does it (one side's share).
     {
@@ -69,6 +73,9 @@ void BM_NetMatch(benchmark::State& state, NetConditions conditions)
     state.counters["slowed_ticks"] = slowed;
     state.counters["guest_to_host_B_per_s"] = bytesGuestToHost / seconds;
     state.counters["host_to_guest_B_per_s"] = bytesHostToGuest / seconds;
+    // With the 28 bytes of IPv4 and UDP headers each datagram carries on a real line.
+    state.counters["guest_to_host_wire_B_per_s"] = (bytesGuestToHost + 28 * datagramsGuestToHost) / seconds;
+    state.counters["host_to_guest_wire_B_per_s"] = (bytesHostToGuest + 28 * datagramsHostToGuest) / seconds;
     state.counters["failed"] = failed;
 }
 BENCHMARK_CAPTURE(BM_NetMatch, clean, NetConditions{})->Iterations(1)->Unit(benchmark::kMillisecond);
