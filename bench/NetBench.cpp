@@ -33,18 +33,18 @@ void BM_NetMatch(benchmark::State& state, NetConditions conditions)
         }
         pair.Run(3'600'000);
         for (nettest::NetSide* side : {&pair.host(), &pair.guest()}) {
-            if (!side->session || side->session->confirmedTicks() < kMatchTicks) {
+            if (!side->session() || side->session()->confirmedTicks() < kMatchTicks) {
                 ++failed;
                 continue;
             }
-            const net::SessionCounters& counters = side->session->counters();
+            const net::SessionCounters& counters = side->session()->counters();
             rollbacks += static_cast<double>(counters.rollbacks) / 2;
             resimulated += static_cast<double>(counters.resimulatedTicks) / 2;
             deepest = std::max(deepest, static_cast<double>(counters.deepestRollback));
             waits += static_cast<double>(counters.waits);
             slowed += static_cast<double>(counters.slowedTicks);
         }
-        if (pair.host().session && pair.guest().session && !(pair.host().session->state() == pair.guest().session->state()))
+        if (pair.host().session() && pair.guest().session() && !(pair.host().session()->state() == pair.guest().session()->state()))
             ++failed;
         seconds += static_cast<double>(pair.now()) / 1000.0;
         bytesGuestToHost += static_cast<double>(pair.relay().counters().bytes[0]);

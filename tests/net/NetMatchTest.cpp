@@ -21,9 +21,9 @@ constexpr net::Milliseconds kLimit = 120'000;  // of the pair's clock
 
 void ExpectSameEnd(NetPair& pair)
 {
-    ASSERT_TRUE(pair.host().session && pair.guest().session);
-    const ToyNetSession& host = *pair.host().session;
-    const ToyNetSession& guest = *pair.guest().session;
+    ASSERT_TRUE(pair.host().session() && pair.guest().session());
+    const ToyNetSession& host = *pair.host().session();
+    const ToyNetSession& guest = *pair.guest().session();
     ASSERT_EQ(host.status(), SessionStatus::Running);
     ASSERT_EQ(guest.status(), SessionStatus::Running);
     ASSERT_EQ(host.confirmedTicks(), kTicks);
@@ -80,8 +80,8 @@ TEST(NetMatch, BothEndsAgreeThroughTheRelay)
         ASSERT_TRUE(pair.ready()) << pair.error;
         pair.Run(kLimit);
         ExpectSameEnd(pair);
-        EXPECT_EQ(pair.host().transport->badPackets(), 0u);
-        EXPECT_EQ(pair.guest().transport->badPackets(), 0u);
+        EXPECT_EQ(pair.host().transport()->badPackets(), 0u);
+        EXPECT_EQ(pair.guest().transport()->badPackets(), 0u);
         // The relay did what the row asks.
         EXPECT_EQ(pair.relay().counters().dropped > 0, row.conditions.drop > 0);
         EXPECT_EQ(pair.relay().counters().duplicated > 0, row.conditions.duplicate > 0);
@@ -96,22 +96,22 @@ TEST(NetMatch, AVanishedPeerIsLostAfterFiveSilentSeconds)
     NetPair pair({.delayMs = 30}, 100000);
     ASSERT_TRUE(pair.ready()) << pair.error;
     pair.RunFor(3000);
-    ASSERT_TRUE(pair.host().session && pair.guest().session);
-    const std::uint32_t reached = pair.host().session->tick();
+    ASSERT_TRUE(pair.host().session() && pair.guest().session());
+    const std::uint32_t reached = pair.host().session()->tick();
     EXPECT_GT(reached, 10u);
     pair.relay().Cut();
     pair.RunFor(4500);
-    EXPECT_EQ(pair.host().session->status(), SessionStatus::Running);
+    EXPECT_EQ(pair.host().session()->status(), SessionStatus::Running);
     pair.RunFor(1000);
-    EXPECT_EQ(pair.host().session->status(), SessionStatus::Lost);
-    EXPECT_EQ(pair.guest().session->status(), SessionStatus::Lost);
-    EXPECT_LE(pair.host().session->tick(), reached + 8 + 1);  // the window, then waiting
+    EXPECT_EQ(pair.host().session()->status(), SessionStatus::Lost);
+    EXPECT_EQ(pair.guest().session()->status(), SessionStatus::Lost);
+    EXPECT_LE(pair.host().session()->tick(), reached + 8 + 1);  // the window, then waiting
     // ENet, on the same clock, gives the peer up too, at the latest after six times
     // the timeout.
     pair.RunFor(6 * 5000);
     EXPECT_TRUE(pair.host().disconnected);
     EXPECT_TRUE(pair.guest().disconnected);
-    EXPECT_FALSE(pair.host().transport->joined());
+    EXPECT_FALSE(pair.host().transport()->joined());
 }
 
 // A falsified hash on one side stops both, naming the tick.
@@ -119,16 +119,16 @@ TEST(NetMatch, AForcedDesyncStopsBothAtItsTick)
 {
     NetPair pair({.delayMs = 40, .jitterMs = 10}, 400);
     ASSERT_TRUE(pair.ready()) << pair.error;
-    while (!pair.guest().session && pair.now() < 5000)
+    while (!pair.guest().session() && pair.now() < 5000)
         pair.Step();
-    ASSERT_TRUE(pair.guest().session);
-    pair.guest().session->CorruptHashForTest(40);
+    ASSERT_TRUE(pair.guest().session());
+    pair.guest().session()->CorruptHashForTest(40);
     pair.Run(kLimit);
     pair.RunFor(1000);  // the first to notice stops; the other's hash is on its way
     for (NetSide* side : {&pair.host(), &pair.guest()}) {
-        ASSERT_TRUE(side->session);
-        EXPECT_EQ(side->session->status(), SessionStatus::Desynced);
-        EXPECT_EQ(side->session->desyncTick(), 40u);
+        ASSERT_TRUE(side->session());
+        EXPECT_EQ(side->session()->status(), SessionStatus::Desynced);
+        EXPECT_EQ(side->session()->desyncTick(), 40u);
     }
 }
 
@@ -157,9 +157,9 @@ TEST(NetMatch, TheWrongCodeOrVersionIsRefusedOnBothSides)
         pair.Run(5000);
         EXPECT_EQ(pair.guest().refused, row.reason);
         EXPECT_EQ(pair.host().refusedGuests, std::vector<RefuseReason>{row.reason});
-        EXPECT_FALSE(pair.host().session);
-        EXPECT_FALSE(pair.guest().session);
-        EXPECT_FALSE(pair.host().transport->joined());
+        EXPECT_FALSE(pair.host().session());
+        EXPECT_FALSE(pair.guest().session());
+        EXPECT_FALSE(pair.host().transport()->joined());
     }
 }
 
@@ -170,10 +170,10 @@ TEST(NetMatch, StrangersAndLatecomersDoNotDisturbAMatch)
     NetPair pair({.delayMs = 20}, kTicks);
     ASSERT_TRUE(pair.ready()) << pair.error;
     pair.RunFor(1000);
-    ASSERT_TRUE(pair.host().session);
+    ASSERT_TRUE(pair.host().session());
 
     std::string error;
-    auto latecomer = net::Transport::Join("127.0.0.1", pair.host().transport->port(), NetPair::Options(), error);
+    auto latecomer = net::Transport::Join("127.0.0.1", pair.host().transport()->port(), NetPair::Options(), error);
     ASSERT_TRUE(latecomer) << error;
     std::optional<RefuseReason> told;
     Stranger stranger;
@@ -183,8 +183,8 @@ TEST(NetMatch, StrangersAndLatecomersDoNotDisturbAMatch)
             if (event.kind == net::TransportEvent::Kind::Refused)
                 told = event.reason;
         if (step % 50 == 0) {
-            stranger.SendTo(pair.host().transport->port(), net::Encode(net::Bye{}));
-            stranger.SendTo(pair.guest().transport->port(), {1, 2, 3, 4, 5, 6, 7, 8});
+            stranger.SendTo(pair.host().transport()->port(), net::Encode(net::Bye{}));
+            stranger.SendTo(pair.guest().transport()->port(), {1, 2, 3, 4, 5, 6, 7, 8});
         }
     }
     pair.Run(kLimit);
@@ -212,18 +212,46 @@ TEST(NetMatch, APeerThatKeepsSendingBadPacketsIsDisconnected)
         NetPair pair({.delayMs = 10}, 100000);
         ASSERT_TRUE(pair.ready()) << pair.error;
         pair.RunFor(1000);
-        ASSERT_TRUE(pair.guest().session);
+        ASSERT_TRUE(pair.guest().session());
         for (int i = 0; i < 5; ++i)
-            pair.guest().transport->SendBytesForTest(row.bytes, row.reliable);
+            pair.guest().transport()->SendBytesForTest(row.bytes, row.reliable);
         pair.RunFor(200);
-        EXPECT_EQ(pair.host().transport->badPackets(), 5u);
-        EXPECT_EQ(pair.host().session->status(), SessionStatus::Running);
+        EXPECT_EQ(pair.host().transport()->badPackets(), 5u);
+        EXPECT_EQ(pair.host().session()->status(), SessionStatus::Running);
         for (int i = 0; i < 40; ++i)
-            pair.guest().transport->SendBytesForTest(row.bytes, row.reliable);
+            pair.guest().transport()->SendBytesForTest(row.bytes, row.reliable);
         pair.RunFor(500);
         EXPECT_TRUE(pair.host().tooManyBadPackets);
-        EXPECT_EQ(pair.host().session->status(), SessionStatus::Lost);
+        EXPECT_EQ(pair.host().session()->status(), SessionStatus::Lost);
         pair.RunFor(6000);
-        EXPECT_EQ(pair.guest().session->status(), SessionStatus::Lost);
+        EXPECT_EQ(pair.guest().session()->status(), SessionStatus::Lost);
     }
+}
+
+// The guest pauses: both machines stop at the same tick and stay connected through a
+// pause longer than the five seconds of silence; the host resumes and both play on to
+// the same end.
+TEST(NetMatch, APauseHoldsBothMachinesAtOneTick)
+{
+    NetPair pair({.delayMs = 60, .jitterMs = 20, .drop = 0.05}, kTicks);
+    ASSERT_TRUE(pair.ready()) << pair.error;
+    pair.RunFor(3000);
+    ASSERT_TRUE(pair.host().session() && pair.guest().session());
+    pair.guest().session()->RequestPause();
+    pair.RunFor(2000);
+    ASSERT_TRUE(pair.host().session()->paused());
+    ASSERT_TRUE(pair.guest().session()->paused());
+    const std::uint32_t pausedAt = pair.guest().session()->tick();
+    EXPECT_EQ(pair.host().session()->tick(), pausedAt);
+    EXPECT_EQ(pair.host().session()->pausedBy(), 1);
+
+    pair.RunFor(8000);
+    EXPECT_EQ(pair.host().session()->tick(), pausedAt);
+    EXPECT_EQ(pair.host().session()->status(), SessionStatus::Running);
+    EXPECT_EQ(pair.guest().session()->status(), SessionStatus::Running);
+    EXPECT_FALSE(pair.host().disconnected || pair.guest().disconnected);
+
+    pair.host().session()->RequestResume(pair.now());
+    pair.Run(kLimit);
+    ExpectSameEnd(pair);
 }

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "net/RollbackSession.h"
-#include "net/Transport.h"
+#include "net/NetPeer.h"
 #include "net/UdpRelay.h"
 #include "tests/net/ToyGame.h"
 
@@ -18,19 +17,21 @@
 namespace nettest {
 
 using ToyNetSession = net::RollbackSession<ToyGame>;
+using ToyPeer = net::NetPeer<ToyGame>;
 
 struct NetSide {
     int side = 0;
     std::uint64_t seed = 0;
-    std::unique_ptr<net::Transport> transport;
-    std::optional<net::MatchSettings> settings;
-    std::optional<ToyNetSession> session;
-    std::optional<net::RefuseReason> refused;        // guest: told no by the host
-    std::vector<net::RefuseReason> refusedGuests;   // host: the guests it told no
+    std::unique_ptr<ToyPeer> peer;
+    std::optional<net::RefuseReason> refused;       // guest: told no by the host
+    std::vector<net::RefuseReason> refusedGuests;  // host: the guests it told no
     bool joined = false;
     bool disconnected = false;
     bool tooManyBadPackets = false;
     std::uint64_t presentedEvents = 0;
+
+    net::Transport* transport() { return peer ? &peer->transport() : nullptr; }
+    ToyNetSession* session() { return peer ? peer->session() : nullptr; }
 };
 
 class NetPair {
@@ -52,16 +53,19 @@ public:
         guest_.side = 1;
         guest_.seed = conditions.seed * 2 + 2;
         net::Transport::SetClockForTest(static_cast<std::uint32_t>(kEnetEpoch));
-        host_.transport = net::Transport::Host("127.0.0.1", 0, hostOptions, error);
-        if (!host_.transport)
+        auto hostTransport = net::Transport::Host("127.0.0.1", 0, hostOptions, error);
+        if (!hostTransport)
             return;
-        relay_ = std::make_unique<net::UdpRelay>(host_.transport->port(), conditions, error);
+        relay_ = std::make_unique<net::UdpRelay>(hostTransport->port(), conditions, error);
+        host_.peer = std::make_unique<ToyPeer>(std::move(hostTransport), true, MakeToyMatch);
         if (!relay_->valid())
             return;
-        guest_.transport = net::Transport::Join("127.0.0.1", relay_->port(), guestOptions, error);
+        auto guestTransport = net::Transport::Join("127.0.0.1", relay_->port(), guestOptions, error);
+        if (guestTransport)
+            guest_.peer = std::make_unique<ToyPeer>(std::move(guestTransport), false, MakeToyMatch);
     }
 
-    bool ready() const { return host_.transport && relay_ && relay_->valid() && guest_.transport; }
+    bool ready() const { return host_.peer && relay_ && relay_->valid() && guest_.peer; }
     std::string error;
 
     NetSide& host() { return host_; }
@@ -78,16 +82,17 @@ public:
         Serve(guest_);
     }
 
-    bool Finished() const
+    bool Finished()
     {
-        if (host_.refusedGuests.size() > 0 && guest_.refused)
+        if (!host_.refusedGuests.empty() && guest_.refused)
             return true;
-        for (const NetSide* side : {&host_, &guest_}) {
-            if (!side->session)
+        for (NetSide* side : {&host_, &guest_}) {
+            const ToyNetSession* session = side->session();
+            if (!session)
                 return false;
-            if (side->session->status() != net::SessionStatus::Running)
+            if (session->status() != net::SessionStatus::Running)
                 return true;
-            if (side->session->confirmedTicks() < ticks_)
+            if (session->confirmedTicks() < ticks_)
                 return false;
         }
         return true;
@@ -108,76 +113,39 @@ public:
     }
 
 private:
-    void StartSession(NetSide& side)
-    {
-        side.session.emplace(ToyGame{}, ToyGame::State{},
-                             net::SessionConfig{.side = side.side, .tickMs = side.settings->tickMs}, now_);
-    }
+    // ENet takes a time of 0 for "never"; its clock starts well past it.
+    static constexpr net::Milliseconds kEnetEpoch = 1'000'000;
+
+    static std::pair<ToyGame, ToyGame::State> MakeToyMatch(const net::MatchSettings&) { return {ToyGame{}, {}}; }
 
     void Serve(NetSide& side)
     {
-        if (!side.transport)
+        if (!side.peer)
             return;
-        for (net::TransportEvent& event : side.transport->Service()) {
+        side.peer->Update(
+            now_, [&side](std::uint32_t tick) { return ToyPlayerSlots(side.seed, tick); },
+            [&side](const ToyGame::Events& events) { side.presentedEvents += events.scored.size(); }, ticks_);
+        for (const net::TransportEvent& notice : side.peer->TakeNotices()) {
             using Kind = net::TransportEvent::Kind;
-            switch (event.kind) {
+            switch (notice.kind) {
             case Kind::Joined:
                 side.joined = true;
                 if (side.side == 0) {
                     net::MatchSettings settings;
                     settings.tickMs = static_cast<std::uint16_t>(tickMs_);
-                    side.settings = settings;
-                    side.transport->Send(settings);
-                    side.transport->Send(net::Start{});
+                    side.peer->StartMatch(settings);
                 }
                 break;
-            case Kind::Refused: side.refused = event.reason; break;
-            case Kind::RefusedGuest: side.refusedGuests.push_back(event.reason); break;
-            case Kind::Disconnected:
-                side.disconnected = true;
-                if (side.session)
-                    side.session->ConnectionLost();
-                break;
-            case Kind::TooManyBadPackets:
-                side.tooManyBadPackets = true;
-                if (side.session)
-                    side.session->ConnectionLost();
-                break;
-            case Kind::Received:
-                if (side.session) {
-                    if (!side.session->Receive(event.packet, now_))
-                        side.transport->CountBadPacket();
-                } else if (const auto* settings = std::get_if<net::MatchSettings>(&event.packet)) {
-                    side.settings = *settings;
-                } else if (std::holds_alternative<net::Start>(event.packet) && side.settings) {
-                    StartSession(side);
-                } else if (std::holds_alternative<net::Input>(event.packet) && side.side == 0 && side.settings) {
-                    // The host's clock starts with the guest's first input: the start
-                    // may have needed several tries, and the host must not run ahead.
-                    StartSession(side);
-                    side.session->Receive(event.packet, now_);
-                }
-                // The guest drops input before the start; the next packet repeats it.
-                break;
+            case Kind::Refused: side.refused = notice.reason; break;
+            case Kind::RefusedGuest: side.refusedGuests.push_back(notice.reason); break;
+            case Kind::Disconnected: side.disconnected = true; break;
+            case Kind::TooManyBadPackets: side.tooManyBadPackets = true; break;
+            case Kind::Received: break;
             }
         }
-        if (!side.session)
-            return;
-        ToyNetSession& session = *side.session;
-        session.Poll(now_);
-        while (session.tick() < ticks_ && session.TickDue(now_)) {
-            ToyGame::Events events;
-            session.RunTick(ToyPlayerSlots(side.seed, session.tick()), now_, events);
-            side.presentedEvents += events.scored.size();
-        }
-        session.TakeRedraw();
-        for (const net::Packet& packet : session.TakeOutgoing())
-            side.transport->Send(packet);
-        side.transport->Flush();
+        if (ToyNetSession* session = side.session())
+            session->TakeRedraw();
     }
-
-    // ENet takes a time of 0 for "never"; its clock starts well past it.
-    static constexpr net::Milliseconds kEnetEpoch = 1'000'000;
 
     std::uint32_t ticks_;
     net::Milliseconds tickMs_;
