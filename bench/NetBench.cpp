@@ -1,0 +1,132 @@
+// Online play on bad networks: two peers over ENet through the loopback relay play a
+// long match of the toy game on the pair's own clock (a match of minutes takes a second
+// or two). Reported per second of the match: rollbacks, ticks simulated again, bytes
+// each way (UDP payload with ENet's headers, acknowledgements and pings, and the same
+// with the IPv4 and UDP headers); the
+// deepest rollback and how often a side had to wait for the peer. A second benchmark
+// plays a thousand matches over the simulated network in memory and counts desyncs.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "tests/net/Duel.h"
+#include "tests/net/NetPair.h"
+
+namespace {
+
+using net::NetConditions;
+
+constexpr std::uint32_t kMatchTicks = 2000;  // five minutes at the default 150 ms
+
+void BM_NetMatch(benchmark::State& state, NetConditions conditions)
+{
+    double seconds = 0, rollbacks = 0, resimulated = 0, deepest = 0, waits = 0, slowed = 0;
+    double bytesGuestToHost = 0, bytesHostToGuest = 0, datagramsGuestToHost = 0, datagramsHostToGuest = 0;
+    double resimulationCpu = 0;
+    int failed = 0;
+    for (auto _ : state) {
+        nettest::NetPair pair(conditions, kMatchTicks);
+        if (!pair.ready()) {
+            state.SkipWithError(pair.error.c_str());
+            return;
+        }
+        pair.Run(3'600'000);
+        for (nettest::NetSide* side : {&pair.host(), &pair.guest()}) {
+            if (!side->session() || side->session()->confirmedTicks() < kMatchTicks) {
+                ++failed;
+                continue;
+            }
+            const net::SessionCounters& counters = side->session()->counters();
+            rollbacks += static_cast<double>(counters.rollbacks) / 2;
+            resimulated += static_cast<double>(counters.resimulatedTicks) / 2;
+            deepest = std::max(deepest, static_cast<double>(counters.deepestRollback));
+            waits += static_cast<double>(counters.waits);
+            slowed += static_cast<double>(counters.slowedTicks);
+        }
+        if (pair.host().session() && pair.guest().session() && !(pair.host().session()->state() == pair.guest().session()->state()))
+            ++failed;
+        seconds += static_cast<double>(pair.now()) / 1000.0;
+        bytesGuestToHost += static_cast<double>(pair.relay().counters().bytes[0]);
+        bytesHostToGuest += static_cast<double>(pair.relay().counters().bytes[1]);
+        datagramsGuestToHost += static_cast<double>(pair.relay().counters().datagrams[0]);
+        datagramsHostToGuest += static_cast<double>(pair.relay().counters().datagrams[1]);
+    }
+    // The cost of simulating again, as the toy game does it (one side's share).
+    {
+        ToyGame game;
+        ToyGame::State toy;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 1'000'000; ++i) {
+            ToyGame::Events events;
+            game.Tick(toy, TickInput{static_cast<std::uint16_t>(i & 0xFFF)}, events);
+        }
+        const double perTick = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 1e6;
+        benchmark::DoNotOptimize(toy);
+        resimulationCpu = resimulated / seconds * perTick;
+    }
+    state.counters["rollbacks_per_s"] = rollbacks / seconds;
+    state.counters["deepest_rollback"] = deepest;
+    state.counters["resimulated_ticks_per_s"] = resimulated / seconds;
+    state.counters["resim_cpu_share_toy"] = resimulationCpu;
+    state.counters["waits"] = waits;
+    state.counters["slowed_ticks"] = slowed;
+    state.counters["guest_to_host_B_per_s"] = bytesGuestToHost / seconds;
+    state.counters["host_to_guest_B_per_s"] = bytesHostToGuest / seconds;
+    // With the 28 bytes of IPv4 and UDP headers each datagram carries on a real line.
+    state.counters["guest_to_host_wire_B_per_s"] = (bytesGuestToHost + 28 * datagramsGuestToHost) / seconds;
+    state.counters["host_to_guest_wire_B_per_s"] = (bytesHostToGuest + 28 * datagramsHostToGuest) / seconds;
+    state.counters["failed"] = failed;
+}
+BENCHMARK_CAPTURE(BM_NetMatch, clean, NetConditions{})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NetMatch, 60ms, NetConditions{.delayMs = 60})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NetMatch, 150ms_jitter30, NetConditions{.delayMs = 150, .jitterMs = 30})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NetMatch, 150ms_loss10, NetConditions{.delayMs = 150, .drop = 0.10})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NetMatch, duplication, NetConditions{.delayMs = 30, .jitterMs = 10, .duplicate = 0.25})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NetMatch, reordering, NetConditions{.delayMs = 30, .jitterMs = 10, .reorder = 0.25})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// A thousand matches of 300 ticks over the in-memory network, the relay rows in turn,
+// each with its own seed: how many end in a desync or with different states (goal: 0).
+void BM_ThousandMatches(benchmark::State& state)
+{
+    const NetConditions rows[] = {
+        {},
+        {.delayMs = 60},
+        {.delayMs = 150, .jitterMs = 30},
+        {.delayMs = 150, .drop = 0.10},
+        {.delayMs = 30, .jitterMs = 10, .duplicate = 0.25},
+        {.delayMs = 30, .jitterMs = 10, .reorder = 0.25},
+    };
+    double desyncs = 0, different = 0, unfinished = 0, waits = 0;
+    for (auto _ : state) {
+        for (std::uint64_t match = 0; match < 1000; ++match) {
+            NetConditions conditions = rows[match % std::size(rows)];
+            conditions.seed = match + 1;
+            nettest::Duel duel(conditions, 150, 300);
+            duel.Run();
+            const auto& host = duel.host().session;
+            const auto& guest = duel.guest().session;
+            desyncs += host.status() == net::SessionStatus::Desynced || guest.status() == net::SessionStatus::Desynced;
+            unfinished += host.confirmedTicks() < 300 || guest.confirmedTicks() < 300;
+            different += !(host.state() == guest.state()) || !(host.state() == ReplayToy(host.ConfirmedInputs()));
+            waits += static_cast<double>(host.counters().waits + guest.counters().waits);
+        }
+    }
+    state.counters["desyncs"] = desyncs;
+    state.counters["different_ends"] = different;
+    state.counters["unfinished"] = unfinished;
+    state.counters["waits"] = waits;
+}
+BENCHMARK(BM_ThousandMatches)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

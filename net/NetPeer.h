@@ -1,0 +1,122 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "net/RollbackSession.h"
+#include "net/Transport.h"
+
+// One machine of a net match: its connection and, once the match has begun, its
+// rollback session, joined up. The host chooses the rules and starts; the guest plays
+// by the host's rules. Both start at tick 0: the guest when the start arrives, the host
+// with the guest's first input (so a start that needed several tries leaves neither
+// side a window ahead of the other).
+//
+// The caller's loop calls Update() often with the time; the peer handles what arrived,
+// runs the ticks that are due and sends what is due. What the person should be told
+// (joined, refused, lost, a peer sending bad packets) comes from TakeNotices().
+namespace net {
+
+template <class Game>
+class NetPeer {
+public:
+    using State = typename Game::State;
+    using Events = typename Game::Events;
+    using Session = RollbackSession<Game>;
+    // The game and its first state for the host's settings.
+    using MatchFactory = std::function<std::pair<Game, State>(const MatchSettings&)>;
+
+    NetPeer(std::unique_ptr<Transport> transport, bool isHost, MatchFactory factory)
+        : transport_(std::move(transport)), isHost_(isHost), factory_(std::move(factory))
+    {
+    }
+
+    // Host, once a guest has joined: the match is played by these settings.
+    bool StartMatch(const MatchSettings& settings)
+    {
+        if (!isHost_ || !transport_->joined() || session_)
+            return false;
+        settings_ = settings;
+        transport_->Send(settings);
+        transport_->Send(Start{});
+        return true;
+    }
+
+    // `readSlots(tick)` gives the local player's six slot bits for a tick about to run;
+    // `present(events)` gets each tick's events once, as the tick first runs.
+    template <class ReadSlots, class Present>
+    void Update(Milliseconds now, ReadSlots&& readSlots, Present&& present, std::uint32_t lastTick = kMaxTick)
+    {
+        for (TransportEvent& event : transport_->Service())
+            Handle(std::move(event), now);
+        if (!session_)
+            return;
+        session_->Poll(now);
+        while (session_->tick() < lastTick && session_->TickDue(now)) {
+            Events events{};
+            session_->RunTick(readSlots(session_->tick()), now, events);
+            present(events);
+        }
+        for (const Packet& packet : session_->TakeOutgoing())
+            transport_->Send(packet);
+        transport_->Flush();
+    }
+
+    // What happened to the connection since the last call, for the person.
+    std::vector<TransportEvent> TakeNotices() { return std::exchange(notices_, {}); }
+
+    bool isHost() const { return isHost_; }
+    Transport& transport() { return *transport_; }
+    const Transport& transport() const { return *transport_; }
+    const std::optional<MatchSettings>& settings() const { return settings_; }
+    Session* session() { return session_ ? &*session_ : nullptr; }
+    const Session* session() const { return session_ ? &*session_ : nullptr; }
+
+private:
+    void Handle(TransportEvent event, Milliseconds now)
+    {
+        using Kind = TransportEvent::Kind;
+        if (event.kind != Kind::Received) {
+            if ((event.kind == Kind::Disconnected || event.kind == Kind::TooManyBadPackets) && session_)
+                session_->ConnectionLost();
+            notices_.push_back(std::move(event));
+            return;
+        }
+        const Packet& packet = event.packet;
+        if (session_) {
+            if (!session_->Receive(packet, now))
+                transport_->CountBadPacket();
+            return;
+        }
+        if (!isHost_ && std::holds_alternative<MatchSettings>(packet)) {
+            settings_ = std::get<MatchSettings>(packet);
+        } else if (!isHost_ && std::holds_alternative<Start>(packet) && settings_) {
+            Begin(now);
+        } else if (isHost_ && std::holds_alternative<Input>(packet) && settings_) {
+            Begin(now);
+            if (!session_->Receive(packet, now))
+                transport_->CountBadPacket();
+        }
+        // Anything else before the start is let go: input is repeated by the next
+        // packet, and nothing else can change a match that has not begun.
+    }
+
+    void Begin(Milliseconds now)
+    {
+        auto [game, state] = factory_(*settings_);
+        session_.emplace(std::move(game), std::move(state),
+                         SessionConfig{.side = isHost_ ? 0 : 1, .tickMs = settings_->tickMs}, now);
+    }
+
+    std::unique_ptr<Transport> transport_;
+    bool isHost_;
+    MatchFactory factory_;
+    std::optional<MatchSettings> settings_;
+    std::optional<Session> session_;
+    std::vector<TransportEvent> notices_;
+};
+
+}  // namespace net
