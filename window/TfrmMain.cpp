@@ -26,6 +26,7 @@
 #include "core/Settings.h"
 #include "dialogs/HelpWindow.h"
 #include "dialogs/SaveFailureMessage.h"
+#include "window/MenuKeyboard.h"
 #include "window/OpponentSeat.h"
 #include "window/ReplayKeeper.h"
 #include "window/ReplayWatch.h"
@@ -149,6 +150,7 @@ TfrmMain::TfrmMain(std::unique_ptr<IniFile> settings)
     setCursor(Qt::IBeamCursor);
     BuildControls();
     BuildMenu();
+    ShareKeyboardWithMenus(*this);
     BuildTimers();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
