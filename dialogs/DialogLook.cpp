@@ -6,6 +6,17 @@
 #include <QScreen>
 #include <QShowEvent>
 
+QString ComputerStrengthName(int level)
+{
+    switch (level) {
+    case 1: return QStringLiteral("よわい");
+    case 2: return QStringLiteral("ふつう");
+    case 3: return QStringLiteral("つよい");
+    case 4: return QStringLiteral("さいきょう");
+    default: return {};
+    }
+}
+
 QFont DialogFont(int pixelSize, bool bold)
 {
     QFont font(QString::fromUtf8(kDialogFontFamily));

@@ -37,6 +37,10 @@ void CenterOnScreen(QWidget& window);
 // A label that shows its text as it is (never as markup), sized to its text.
 QLabel* PlainLabel(QWidget* parent, const QString& text, int left, int top);
 
+// The computer's strengths as the 対戦相手 menu names them: 1 よわい, 2 ふつう, 3 つよい,
+// 4 さいきょう; empty for any other level.
+QString ComputerStrengthName(int level);
+
 inline QString FromUtf8(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
