@@ -24,6 +24,7 @@
 
 #include "core/IniFile.h"
 #include "core/Settings.h"
+#include "dialogs/DialogLook.h"
 #include "dialogs/HelpWindow.h"
 #include "dialogs/SaveFailureMessage.h"
 #include "window/MenuKeyboard.h"
@@ -163,6 +164,7 @@ TfrmMain::TfrmMain(std::unique_ptr<IniFile> settings)
     FitZoomToScreen();
     opponent_->Choose(LoadOpponent(*settings_));
     SetMark(OpponentEntries()[static_cast<std::size_t>(opponent_->Chosen())], true);
+    winsOpponent_ = opponent_->Chosen();
     keeper_ = std::make_unique<ReplayKeeper>(*this, [this] { return opponent_->Chosen(); });
     const Platform platform{*this, *labels_, canvas_, opponent_->Keyboard(), opponent_->Joysticks(), sound_->Waves()};
     form_ = std::make_unique<MainForm>(records_, platform);
@@ -298,10 +300,10 @@ void TfrmMain::BuildMenu()
     m.mnuReplay = AddEntry(m.mnuGame, "mnuReplay", "リプレイ(&R)...", [this] { mnuReplayClick(); });
     m.mnuGame->addSeparator()->setObjectName(QStringLiteral("N1"));
     auto* players = new QActionGroup(this);
-    m.N1Player = AddMarkedEntry(m.mnuGame, "N1Player", "&1Player", false, [this] { form_->mnuPlayerClick(1); });
+    m.N1Player = AddMarkedEntry(m.mnuGame, "N1Player", "&1Player", false, [this] { mnuPlayerClick(1); });
     m.N1Player->setShortcut(Qt::Key_F11);
     m.N1Player->setData(1);
-    m.N2Player = AddMarkedEntry(m.mnuGame, "N2Player", "&2Players", true, [this] { form_->mnuPlayerClick(2); });
+    m.N2Player = AddMarkedEntry(m.mnuGame, "N2Player", "&2Players", true, [this] { mnuPlayerClick(2); });
     m.N2Player->setShortcut(Qt::Key_F12);
     m.N2Player->setData(2);
     players->addAction(m.N1Player);
@@ -445,8 +447,12 @@ void TfrmMain::SetMenuEnabled(MenuItem item, bool enabled)
 {
     if (QAction* entry = MenuAction(item))
         entry->setEnabled(enabled);
-    if (item == MenuItem::Pause)
+    if (item == MenuItem::Pause) {
         UpdateReplayEntry();
+        // A match is over or left: once its recording is finished, the wins may start again.
+        if (!enabled)
+            QTimer::singleShot(0, this, [this] { StartWinsAgainIfOpponentChanged(); });
+    }
 }
 
 // Replays may be watched when no match runs: idle (the pause entry disabled) or with the
@@ -465,7 +471,18 @@ void TfrmMain::SetMenuChecked(MenuItem item, bool checked)
         UpdateReplayEntry();
 }
 
-void TfrmMain::SetCaption(const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); }
+void TfrmMain::SetCaption(const std::string& caption) { setWindowTitle(CaptionWithOpponent(caption)); }
+
+// "Vozerore! 2 - vs コンピュータ (つよい)", and " - Pause" after it while paused.
+QString TfrmMain::CaptionWithOpponent(const std::string& caption) const
+{
+    const QString text = QString::fromStdString(caption);
+    if (!opponent_ || !opponent_->ComputerPlays() || records_.options.Players != 2)
+        return text;
+    const QString title = QString::fromUtf8(kApplicationTitle);
+    const QString opponent = QStringLiteral(" - vs コンピュータ (%1)").arg(ComputerStrengthName(opponent_->Seated()));
+    return text.startsWith(title) ? title + opponent + text.mid(title.size()) : text + opponent;
+}
 
 void TfrmMain::PrepareClientArea()
 {
@@ -527,6 +544,12 @@ bool TfrmMain::Confirm(const std::string& question)
     box.setEscapeButton(QMessageBox::No);
     const bool yes = box.exec() == QMessageBox::Yes;
     lastAnswer_ = yes;
+    // Both questions leave the match being played. When its wins are to start again,
+    // it is left first, so that its replay keeps the wins it was played with.
+    if (yes && opponent_->Chosen() != winsOpponent_) {
+        form_->AbandonMatch();
+        StartWinsAgainIfOpponentChanged();
+    }
     activateWindow();
     return yes;
 }
@@ -666,8 +689,21 @@ void TfrmMain::mnuStartClick()
     // During a match the start asks first; the seats change only if the match starts.
     lastAnswer_ = true;
     form_->mnuStartClick();
-    if (lastAnswer_)
+    if (lastAnswer_) {
         opponent_->TakeSeats(records_.options.Players);
+        SetCaption(form_->Caption());
+    }
+}
+
+void TfrmMain::mnuPlayerClick(int players)
+{
+    const int before = records_.options.Players;
+    form_->mnuPlayerClick(players);
+    if (records_.options.Players == before)
+        return;
+    // Nobody plays until the next start: the caption names no computer meanwhile.
+    opponent_->TakeSeats(1);
+    SetCaption(form_->Caption());
 }
 
 void TfrmMain::tmrMainTimer()
@@ -688,6 +724,19 @@ void TfrmMain::mnuOpponentClick(int level)
     opponent_->Choose(level);
     opponentChosen_ = true;
     SetMark(OpponentEntries()[static_cast<std::size_t>(level)], true);
+    StartWinsAgainIfOpponentChanged();
+}
+
+void TfrmMain::StartWinsAgainIfOpponentChanged()
+{
+    if (shutDown_ || opponent_->Chosen() == winsOpponent_ || keeper_->Recorder().Recording())
+        return;
+    winsOpponent_ = opponent_->Chosen();
+    GameManager& game = form_->Game();
+    game.board1P.wins = 0;
+    game.board2P.wins = 0;
+    form_->Adapter().Labels().SetText(Label::lblWin1, "0");
+    form_->Adapter().Labels().SetText(Label::lblWin2, "0");
 }
 
 std::array<QAction*, kLargestZoom> TfrmMain::ZoomEntries() const

@@ -118,8 +118,13 @@ public:
     void mnuStartClick();
     // "対戦相手(&V)": a person (0) or the computer at a strength 1 … 4 plays the right
     // board from the next start on, kept in the settings.
+    // A choice that differs from the opponent the wins were counted against starts the
+    // count again, at once or, while a match is being played, once it is over or left.
     void mnuOpponentClick(int level);
     OpponentSeat& Opponent() { return *opponent_; }
+    // "&1Player", "&2Players": the game's player-count command; a confirmed change leaves
+    // the computer's seat.
+    void mnuPlayerClick(int players);
 
     // "リプレイ(&R)...": the list of saved matches; the one chosen is watched.
     void mnuReplayClick();
@@ -177,6 +182,12 @@ private:
     void TakeBackFromReplay();
     // "リプレイ(&R)..." follows the pause entry: enabled while no match runs.
     void UpdateReplayEntry();
+    // The caption the game gives, with the computer named while it plays the right board.
+    QString CaptionWithOpponent(const std::string& caption) const;
+    // Both boards' wins back to 0 when the opponent chosen is not the one they were
+    // counted against and no match is being recorded (a replay holds the wins it
+    // started from).
+    void StartWinsAgainIfOpponentChanged();
 
     std::array<QAction*, kStrongestOpponent + 1> OpponentEntries() const;
     std::array<QAction*, kLargestZoom> ZoomEntries() const;
@@ -223,6 +234,8 @@ private:
     int clientWidth_ = 0;  // at ×1
     // The opponent is stored once chosen in this run: until then the stored text stays.
     bool opponentChosen_ = false;
+    // The opponent the wins on the boards were counted against.
+    int winsOpponent_ = 0;
     // The answer to the last question asked (true when none was asked).
     bool lastAnswer_ = true;
     QMetaObject::Connection screenArea_;
