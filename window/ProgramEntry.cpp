@@ -16,10 +16,12 @@
 #include <QTimer>
 
 #include "core/MainForm.h"
+#include "dialogs/DialogLook.h"
 #include "window/TfrmMain.h"
 
 int RunShowingErrors(const std::function<int()>& body)
 {
+    FrameMessageBoxesAsFixedDialogs();
     QString message;
     try {
         return body();

@@ -144,6 +144,7 @@ TfrmMain::TfrmMain(std::unique_ptr<IniFile> settings)
     : labels_(std::make_unique<QtLabels>())
 {
     InstallFontSubstitutions();
+    FrameMessageBoxesAsFixedDialogs();
     setObjectName(QStringLiteral("frmMain"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
