@@ -5,7 +5,9 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QFont>
 #include <QFrame>
@@ -643,6 +645,40 @@ bool TfrmMain::WatchReplayFile(const QString& path)
     box.exec();
     activateWindow();
     return false;
+}
+
+void TfrmMain::AnotherStart(const QString& replay)
+{
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+    if (replay.isEmpty())
+        return;
+    const QString name = QFileInfo(replay).fileName();
+    QString refusal;
+    if (watch_->Watching())
+        refusal = QStringLiteral("リプレイを見ているところなので、「%1」は開けません。\n"
+                                 "いまのリプレイを止めて (Esc) から開いてください。");
+    else if (QApplication::activeModalWidget() != nullptr)
+        refusal = QStringLiteral("ほかのウィンドウが開いているので、「%1」は開けません。\n"
+                                 "そのウィンドウを閉じてから開いてください。");
+    else if (!menu_.mnuReplay->isEnabled())
+        refusal = QStringLiteral("ゲームの途中なので、「%1」は開けません。\n"
+                                 "一時停止 (F9) するか、ゲームが終わってから開いてください。");
+    if (refusal.isEmpty()) {
+        WatchReplayFile(replay);
+        return;
+    }
+    QWidget* owner = QApplication::activeModalWidget() != nullptr ? QApplication::activeModalWidget() : this;
+    QMessageBox box(QMessageBox::Information, QString::fromUtf8(kApplicationTitle), refusal.arg(name), QMessageBox::Ok,
+                    owner);
+    box.setObjectName(QStringLiteral("replayNotNow"));
+    box.setTextFormat(Qt::PlainText);
+    // The match stands still while the message is open, as under any dialog.
+    form_->WithTimersHeld([&box] { box.exec(); });
+    activateWindow();
 }
 
 void TfrmMain::HandOverToReplay()

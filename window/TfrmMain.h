@@ -131,6 +131,9 @@ public:
     // Watches a replay file in this window; a file that cannot be watched is told in a
     // message and changes nothing. True when watching started.
     bool WatchReplayFile(const QString& path);
+    // Another start of the game handed over a replay file (empty: none): the window
+    // comes to the front and watches it, or says why it cannot now.
+    void AnotherStart(const QString& replay);
     ReplayKeeper& Replays() { return *keeper_; }
     ReplayWatch& Watch() { return *watch_; }
     // tmrMain: the computer, when seated, chooses its keys, then the game ticks.
