@@ -126,12 +126,13 @@ bool SingleInstance::Listen(const QString& socketPath)
 {
     if (socketPath.isEmpty())
         return false;
-    if (server_->listen(socketPath))
-        return true;
-    // A socket left behind by a game that ended without removing it.
-    if (!QFileInfo::exists(socketPath) || SomeoneListens(socketPath))
-        return false;
-    QLocalServer::removeServer(socketPath);
+    // Qt would put its socket in the place of one that is there: a game that listens
+    // keeps it; one left behind by a game that ended without removing it is replaced.
+    if (QFileInfo(socketPath).exists() || QFileInfo(socketPath).isSymLink()) {
+        if (SomeoneListens(socketPath))
+            return false;
+        QLocalServer::removeServer(socketPath);
+    }
     return server_->listen(socketPath);
 }
 
