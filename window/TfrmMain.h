@@ -117,9 +117,9 @@ public:
     // takes its seat as the match starts.
     void mnuStartClick();
     // "対戦相手(&V)": a person (0) or the computer at a strength 1 … 4 plays the right
-    // board from the next start on, kept in the settings.
-    // A choice that differs from the opponent the wins were counted against starts the
-    // count again, at once or, while a match is being played, once it is over or left.
+    // board from the next start on, kept in the settings. A choice that differs from
+    // the opponent the wins were counted against starts the count again: at once, or,
+    // while a match is being played, once it is over or left.
     void mnuOpponentClick(int level);
     OpponentSeat& Opponent() { return *opponent_; }
     // "&1Player", "&2Players": the game's player-count command; a confirmed change leaves

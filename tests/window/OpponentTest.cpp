@@ -15,6 +15,8 @@
 #include "core/GameManager.h"
 #include "core/Joystick.h"
 #include "window/OpponentSeat.h"
+#include "window/ReplayKeeper.h"
+#include "core/MatchRecorder.h"
 
 namespace {
 
@@ -387,6 +389,25 @@ private slots:
             QCOMPARE(winLabel("lblWin1"), QStringLiteral("0"));
             QCOMPARE(winLabel("lblWin2"), QStringLiteral("0"));
         }
+    }
+
+    // A match played to its end against the old opponent counts its win, and the count
+    // then starts again for the new one.
+    void winsStartAgainWhenTheMatchIsOver()
+    {
+        TfrmMain window(SettingsFor(2));
+        window.mnuOpponentClick(4);
+        window.mnuStartClick();
+        window.mnuOpponentClick(1);
+        GameManager& game = window.Form().Game();
+        int ticks = 0;
+        for (; window.Menu().mnuPause->isEnabled() && ticks < 20000; ++ticks)
+            window.tmrMainTimer();
+        QVERIFY2(!window.Menu().mnuPause->isEnabled(), "the match ended");
+        QCOMPARE(game.board1P.wins + game.board2P.wins, 1);  // counted against the strongest
+        QVERIFY(!window.Replays().Recorder().Recording());
+        QCoreApplication::processEvents();
+        QCOMPARE(game.board1P.wins + game.board2P.wins, 0);
     }
 
     // Player 2's joystick reads as unplugged only while the computer holds the right
