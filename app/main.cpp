@@ -4,6 +4,7 @@
 
 #include "core/MainForm.h"
 #include "window/ProgramEntry.h"
+#include "window/SingleInstance.h"
 
 int main(int argc, char* argv[])
 {
@@ -22,5 +23,6 @@ int main(int argc, char* argv[])
     if (files.size() > 1)
         arguments.showHelp(2);
     const QString replay = files.isEmpty() ? QString() : files.first();
-    return RunShowingErrors([&replay] { return RunGame(replay); });
+    // One game per user and session: a second start hands its file to the first.
+    return RunShowingErrors([&replay] { return RunGame(replay, SingleInstance::SocketPath()); });
 }

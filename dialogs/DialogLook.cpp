@@ -3,8 +3,21 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QWindow>
 #include <QScreen>
 #include <QShowEvent>
+
+QString ComputerStrengthName(int level)
+{
+    switch (level) {
+    case 1: return QStringLiteral("よわい");
+    case 2: return QStringLiteral("ふつう");
+    case 3: return QStringLiteral("つよい");
+    case 4: return QStringLiteral("さいきょう");
+    default: return {};
+    }
+}
 
 QFont DialogFont(int pixelSize, bool bold)
 {
@@ -16,13 +29,58 @@ QFont DialogFont(int pixelSize, bool bold)
 
 void MakeFixedDialog(QDialog& dialog, int clientWidth, int clientHeight)
 {
-    dialog.setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    dialog.setWindowFlags(kFixedDialogFlags);
     dialog.setFixedSize(clientWidth, clientHeight);
     // Owned by the main window, the dialog holds only that window, so the help window
     // stays usable next to it.
     if (dialog.parentWidget() != nullptr)
         dialog.setWindowModality(Qt::WindowModal);
+}
+
+void UseFixedDialogFrame(QWidget& window)
+{
+    if (window.windowFlags() == kFixedDialogFlags)
+        return;
+    if (!window.testAttribute(Qt::WA_WState_Created)) {
+        window.setWindowFlags(kFixedDialogFlags);
+        return;
+    }
+    // Made but not shown yet (a message box's show event comes before it is mapped):
+    // setWindowFlags would hide it again; the native window takes the flags directly.
+    window.overrideWindowFlags(kFixedDialogFlags);
+    if (QWindow* native = window.windowHandle())
+        native->setFlags(kFixedDialogFlags);
+}
+
+namespace {
+
+// Catches every message box of the program as it is shown.
+class MessageBoxFrames final : public QObject {
+public:
+    explicit MessageBoxFrames(QObject* application) : QObject(application)
+    {
+        setObjectName(QStringLiteral("messageBoxFrames"));
+        application->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* box = qobject_cast<QMessageBox*>(watched); box != nullptr && box->isWindow())
+                UseFixedDialogFrame(*box);
+        return false;
+    }
+};
+
+}  // namespace
+
+void FrameMessageBoxesAsFixedDialogs()
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application != nullptr &&
+        application->findChild<QObject*>(QStringLiteral("messageBoxFrames"), Qt::FindDirectChildrenOnly) == nullptr)
+        new MessageBoxFrames(application);
 }
 
 void CenterOnScreen(QWidget& window)

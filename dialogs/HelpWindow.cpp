@@ -1,6 +1,12 @@
 #include "dialogs/HelpWindow.h"
 
+#include <algorithm>
 #include <array>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QShortcut>
 
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -34,6 +40,36 @@ QUrl PageOfContext(int context)
     return QUrl(QString::fromLatin1(kTopics[0].page));
 }
 
+// The window the help opens beside: the active one, else a visible window of the
+// program; none when nothing is shown.
+QWidget* HelpAnchor(const QWidget* help)
+{
+    QWidget* active = QApplication::activeWindow();
+    if (active != nullptr && active != help)
+        return active;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != help && window->isVisible() && window->windowType() == Qt::Window)
+            return window;
+    return nullptr;
+}
+
+// Places a help window that is not shown yet beside the anchor, or in the middle of the
+// screen without one. The frame the window manager adds is taken as the anchor's.
+void PlaceHelp(HelpWindow& help)
+{
+    const QWidget* anchor = HelpAnchor(&help);
+    const QScreen* screen = anchor != nullptr && anchor->screen() != nullptr ? anchor->screen()
+                                                                               : QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    const QRect area = screen->availableGeometry();
+    QSize frame = help.size();
+    if (anchor != nullptr)
+        frame += anchor->frameGeometry().size() - anchor->geometry().size();
+    const QRect beside = anchor != nullptr ? anchor->frameGeometry() : QRect(area.center(), QSize(0, 0));
+    help.move(HelpPlacement(beside, frame, area));
+}
+
 // The one help window; it deletes itself when closed.
 QPointer<HelpWindow>& TheHelpWindow()
 {
@@ -65,6 +101,12 @@ HelpWindow::HelpWindow(QWidget* parent)
     layout->addWidget(topics_);
     layout->addWidget(browser_, 1);
 
+    // As in other help viewers, Esc and Ctrl+W close the window.
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
+
     connect(topics_, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { browser_->setSource(item->data(Qt::UserRole).toUrl()); });
     connect(browser_, &QTextBrowser::sourceChanged, this, [this](const QUrl& page) { SelectTopicOf(page); });
@@ -84,12 +126,28 @@ void HelpWindow::SelectTopicOf(const QUrl& page)
         }
 }
 
+QPoint HelpPlacement(const QRect& beside, const QSize& size, const QRect& area)
+{
+    constexpr int kGap = 8;
+    QPoint place(beside.right() + 1 + kGap, beside.top());
+    if (place.x() + size.width() > area.right() + 1) {
+        place.setX(beside.left() - kGap - size.width());
+        if (place.x() < area.left())
+            place = beside.center() - QPoint(size.width() / 2, size.height() / 2);
+    }
+    // Inside the area; a window larger than the area keeps its top left corner in it.
+    place.setX(std::max(area.left(), std::min(place.x(), area.right() + 1 - size.width())));
+    place.setY(std::max(area.top(), std::min(place.y(), area.bottom() + 1 - size.height())));
+    return place;
+}
+
 void ShowHelp(int context)
 {
     QPointer<HelpWindow>& window = TheHelpWindow();
     if (!window) {
         window = new HelpWindow;
         window->setAttribute(Qt::WA_DeleteOnClose);
+        PlaceHelp(*window);
     }
     window->ShowContext(context);
     window->show();

@@ -32,8 +32,15 @@ private:
     QTextBrowser* browser_;
 };
 
+// Where a help window whose frame is `size` opens beside the window whose frame is
+// `beside`, on a screen whose free area is `area`: to its right where it fits, else to
+// its left, else centred over it; kept inside the area as far as it fits there.
+QPoint HelpPlacement(const QRect& beside, const QSize& size, const QRect& area);
+
 // Opens the help window (one for the whole program, without owner, so a running match
-// goes on) at a context; 0 = the contents page.
+// goes on) at a context; 0 = the contents page. A window that opens is placed beside
+// the active window (the main window, or the dialog whose help button was pressed).
+// Esc and Ctrl+W close it.
 void ShowHelp(int context);
 // The help window while it is open, else null.
 HelpWindow* OpenHelpWindow();

@@ -47,7 +47,8 @@ QString PlayersText(const ReplayHeader& header)
         return QStringLiteral("1人");
     if (header.opponent == 0)
         return QStringLiteral("2人");
-    return QStringLiteral("2人 (コンピュータ Lv%1)").arg(header.opponent);
+    const QString strength = ComputerStrengthName(header.opponent);
+    return strength.isEmpty() ? QStringLiteral("2人 (コンピュータ)") : QStringLiteral("2人 (コンピュータ: %1)").arg(strength);
 }
 
 QString ResultText(const ReplayHeader& header)

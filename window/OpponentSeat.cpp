@@ -32,6 +32,7 @@ void OpponentSeat::TakeSeats(int players)
     const int level = players == 2 ? chosen_ : kPersonOpponent;
     seats_.Seat(0, kPersonOpponent);
     seats_.Seat(kRightBoard, level);
+    seated_ = level;
     joysticks_.SetRightBoardComputer(ComputerPlays());
 }
 

@@ -43,6 +43,8 @@ public:
     // chosen strength, fresh; otherwise the person plays every board.
     void TakeSeats(int players);
     bool ComputerPlays() const { return seats_.IsComputer(kRightBoard); }
+    // The strength seated on the right board at the last start (kPersonOpponent: a person).
+    int Seated() const { return seated_; }
 
     // Before a tick of the match: the computer chooses its keys from what it sees.
     void ChooseKeys(const GameManager& game, const GameOptions& options);
@@ -53,4 +55,5 @@ private:
     opponent::ComputerSeats seats_;
     SeatedJoysticks joysticks_;
     int chosen_ = 0;
+    int seated_ = 0;
 };

@@ -16,10 +16,13 @@
 #include <QTimer>
 
 #include "core/MainForm.h"
+#include "dialogs/DialogLook.h"
+#include "window/SingleInstance.h"
 #include "window/TfrmMain.h"
 
 int RunShowingErrors(const std::function<int()>& body)
 {
+    FrameMessageBoxesAsFixedDialogs();
     QString message;
     try {
         return body();
@@ -32,10 +35,21 @@ int RunShowingErrors(const std::function<int()>& body)
     return EXIT_FAILURE;
 }
 
-int RunGame(const QString& replay)
+int RunGame(const QString& replay, const QString& instanceSocket)
 {
+    bool listen = !instanceSocket.isEmpty();
+    if (listen) {
+        switch (SingleInstance::Send(instanceSocket, replay)) {
+        case SingleInstance::HandOver::Taken: return 0;
+        case SingleInstance::HandOver::NoAnswer: listen = false; break;
+        case SingleInstance::HandOver::NoneThere: break;
+        }
+    }
     const TerminationSignals termination([](int) { QCoreApplication::exit(0); });
     TfrmMain window;
+    SingleInstance instance([&window](const QString& path) { window.AnotherStart(path); });
+    if (listen)
+        instance.Listen(instanceSocket);
     window.show();
     window.activateWindow();
     if (!replay.isEmpty())

@@ -20,7 +20,11 @@ int RunShowingErrors(const std::function<int()>& body);
 // loop, those of open dialogs and message boxes too; the window then goes as on 終了
 // (music closed, settings saved). With a replay file the window starts watching it
 // once shown. Returns the exit status, 0.
-int RunGame(const QString& replay = QString());
+//
+// With a single-instance socket (SingleInstance::SocketPath) a game already running
+// there is handed the replay (or told to come forward) and this run ends at once with
+// 0; otherwise this game listens there for the starts that follow.
+int RunGame(const QString& replay = QString(), const QString& instanceSocket = QString());
 
 // The requests to end the program that come from outside: SIGTERM (logout, kill),
 // SIGINT (Ctrl+C in a terminal) and SIGHUP (the terminal goes away). While an object

@@ -5,7 +5,9 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QFont>
 #include <QFrame>
@@ -24,8 +26,10 @@
 
 #include "core/IniFile.h"
 #include "core/Settings.h"
+#include "dialogs/DialogLook.h"
 #include "dialogs/HelpWindow.h"
 #include "dialogs/SaveFailureMessage.h"
+#include "window/MenuKeyboard.h"
 #include "window/OpponentSeat.h"
 #include "window/ReplayKeeper.h"
 #include "window/ReplayWatch.h"
@@ -142,6 +146,7 @@ TfrmMain::TfrmMain(std::unique_ptr<IniFile> settings)
     : labels_(std::make_unique<QtLabels>())
 {
     InstallFontSubstitutions();
+    FrameMessageBoxesAsFixedDialogs();
     setObjectName(QStringLiteral("frmMain"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -149,6 +154,7 @@ TfrmMain::TfrmMain(std::unique_ptr<IniFile> settings)
     setCursor(Qt::IBeamCursor);
     BuildControls();
     BuildMenu();
+    ShareKeyboardWithMenus(*this);
     BuildTimers();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -161,6 +167,7 @@ TfrmMain::TfrmMain(std::unique_ptr<IniFile> settings)
     FitZoomToScreen();
     opponent_->Choose(LoadOpponent(*settings_));
     SetMark(OpponentEntries()[static_cast<std::size_t>(opponent_->Chosen())], true);
+    winsOpponent_ = opponent_->Chosen();
     keeper_ = std::make_unique<ReplayKeeper>(*this, [this] { return opponent_->Chosen(); });
     const Platform platform{*this, *labels_, canvas_, opponent_->Keyboard(), opponent_->Joysticks(), sound_->Waves()};
     form_ = std::make_unique<MainForm>(records_, platform);
@@ -296,10 +303,10 @@ void TfrmMain::BuildMenu()
     m.mnuReplay = AddEntry(m.mnuGame, "mnuReplay", "リプレイ(&R)...", [this] { mnuReplayClick(); });
     m.mnuGame->addSeparator()->setObjectName(QStringLiteral("N1"));
     auto* players = new QActionGroup(this);
-    m.N1Player = AddMarkedEntry(m.mnuGame, "N1Player", "&1Player", false, [this] { form_->mnuPlayerClick(1); });
+    m.N1Player = AddMarkedEntry(m.mnuGame, "N1Player", "&1Player", false, [this] { mnuPlayerClick(1); });
     m.N1Player->setShortcut(Qt::Key_F11);
     m.N1Player->setData(1);
-    m.N2Player = AddMarkedEntry(m.mnuGame, "N2Player", "&2Players", true, [this] { form_->mnuPlayerClick(2); });
+    m.N2Player = AddMarkedEntry(m.mnuGame, "N2Player", "&2Players", true, [this] { mnuPlayerClick(2); });
     m.N2Player->setShortcut(Qt::Key_F12);
     m.N2Player->setData(2);
     players->addAction(m.N1Player);
@@ -443,8 +450,12 @@ void TfrmMain::SetMenuEnabled(MenuItem item, bool enabled)
 {
     if (QAction* entry = MenuAction(item))
         entry->setEnabled(enabled);
-    if (item == MenuItem::Pause)
+    if (item == MenuItem::Pause) {
         UpdateReplayEntry();
+        // A match is over or left: once its recording is finished, the wins may start again.
+        if (!enabled)
+            QTimer::singleShot(0, this, [this] { StartWinsAgainIfOpponentChanged(); });
+    }
 }
 
 // Replays may be watched when no match runs: idle (the pause entry disabled) or with the
@@ -463,7 +474,18 @@ void TfrmMain::SetMenuChecked(MenuItem item, bool checked)
         UpdateReplayEntry();
 }
 
-void TfrmMain::SetCaption(const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); }
+void TfrmMain::SetCaption(const std::string& caption) { setWindowTitle(CaptionWithOpponent(caption)); }
+
+// "Vozerore! 2 - vs コンピュータ (つよい)", and " - Pause" after it while paused.
+QString TfrmMain::CaptionWithOpponent(const std::string& caption) const
+{
+    const QString text = QString::fromStdString(caption);
+    if (!opponent_ || !opponent_->ComputerPlays() || records_.options.Players != 2)
+        return text;
+    const QString title = QString::fromUtf8(kApplicationTitle);
+    const QString opponent = QStringLiteral(" - vs コンピュータ (%1)").arg(ComputerStrengthName(opponent_->Seated()));
+    return text.startsWith(title) ? title + opponent + text.mid(title.size()) : text + opponent;
+}
 
 void TfrmMain::PrepareClientArea()
 {
@@ -525,6 +547,12 @@ bool TfrmMain::Confirm(const std::string& question)
     box.setEscapeButton(QMessageBox::No);
     const bool yes = box.exec() == QMessageBox::Yes;
     lastAnswer_ = yes;
+    // Both questions leave the match being played. When its wins are to start again,
+    // it is left first, so that its replay keeps the wins it was played with.
+    if (yes && opponent_->Chosen() != winsOpponent_) {
+        form_->AbandonMatch();
+        StartWinsAgainIfOpponentChanged();
+    }
     activateWindow();
     return yes;
 }
@@ -619,6 +647,40 @@ bool TfrmMain::WatchReplayFile(const QString& path)
     return false;
 }
 
+void TfrmMain::AnotherStart(const QString& replay)
+{
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+    if (replay.isEmpty())
+        return;
+    const QString name = QFileInfo(replay).fileName();
+    QString refusal;
+    if (watch_->Watching())
+        refusal = QStringLiteral("リプレイを見ているところなので、「%1」は開けません。\n"
+                                 "いまのリプレイを止めて (Esc) から開いてください。");
+    else if (QApplication::activeModalWidget() != nullptr)
+        refusal = QStringLiteral("ほかのウィンドウが開いているので、「%1」は開けません。\n"
+                                 "そのウィンドウを閉じてから開いてください。");
+    else if (!menu_.mnuReplay->isEnabled())
+        refusal = QStringLiteral("ゲームの途中なので、「%1」は開けません。\n"
+                                 "一時停止 (F9) するか、ゲームが終わってから開いてください。");
+    if (refusal.isEmpty()) {
+        WatchReplayFile(replay);
+        return;
+    }
+    QWidget* owner = QApplication::activeModalWidget() != nullptr ? QApplication::activeModalWidget() : this;
+    QMessageBox box(QMessageBox::Information, QString::fromUtf8(kApplicationTitle), refusal.arg(name), QMessageBox::Ok,
+                    owner);
+    box.setObjectName(QStringLiteral("replayNotNow"));
+    box.setTextFormat(Qt::PlainText);
+    // The match stands still while the message is open, as under any dialog.
+    form_->WithTimersHeld([&box] { box.exec(); });
+    activateWindow();
+}
+
 void TfrmMain::HandOverToReplay()
 {
     LiveState live;
@@ -664,8 +726,21 @@ void TfrmMain::mnuStartClick()
     // During a match the start asks first; the seats change only if the match starts.
     lastAnswer_ = true;
     form_->mnuStartClick();
-    if (lastAnswer_)
+    if (lastAnswer_) {
         opponent_->TakeSeats(records_.options.Players);
+        SetCaption(form_->Caption());
+    }
+}
+
+void TfrmMain::mnuPlayerClick(int players)
+{
+    const int before = records_.options.Players;
+    form_->mnuPlayerClick(players);
+    if (records_.options.Players == before)
+        return;
+    // Nobody plays until the next start: the caption names no computer meanwhile.
+    opponent_->TakeSeats(1);
+    SetCaption(form_->Caption());
 }
 
 void TfrmMain::tmrMainTimer()
@@ -686,6 +761,19 @@ void TfrmMain::mnuOpponentClick(int level)
     opponent_->Choose(level);
     opponentChosen_ = true;
     SetMark(OpponentEntries()[static_cast<std::size_t>(level)], true);
+    StartWinsAgainIfOpponentChanged();
+}
+
+void TfrmMain::StartWinsAgainIfOpponentChanged()
+{
+    if (shutDown_ || opponent_->Chosen() == winsOpponent_ || keeper_->Recorder().Recording())
+        return;
+    winsOpponent_ = opponent_->Chosen();
+    GameManager& game = form_->Game();
+    game.board1P.wins = 0;
+    game.board2P.wins = 0;
+    form_->Adapter().Labels().SetText(Label::lblWin1, "0");
+    form_->Adapter().Labels().SetText(Label::lblWin2, "0");
 }
 
 std::array<QAction*, kLargestZoom> TfrmMain::ZoomEntries() const

@@ -117,15 +117,23 @@ public:
     // takes its seat as the match starts.
     void mnuStartClick();
     // "対戦相手(&V)": a person (0) or the computer at a strength 1 … 4 plays the right
-    // board from the next start on, kept in the settings.
+    // board from the next start on, kept in the settings. A choice that differs from
+    // the opponent the wins were counted against starts the count again: at once, or,
+    // while a match is being played, once it is over or left.
     void mnuOpponentClick(int level);
     OpponentSeat& Opponent() { return *opponent_; }
+    // "&1Player", "&2Players": the game's player-count command; a confirmed change leaves
+    // the computer's seat.
+    void mnuPlayerClick(int players);
 
     // "リプレイ(&R)...": the list of saved matches; the one chosen is watched.
     void mnuReplayClick();
     // Watches a replay file in this window; a file that cannot be watched is told in a
     // message and changes nothing. True when watching started.
     bool WatchReplayFile(const QString& path);
+    // Another start of the game handed over a replay file (empty: none): the window
+    // comes to the front and watches it, or says why it cannot now.
+    void AnotherStart(const QString& replay);
     ReplayKeeper& Replays() { return *keeper_; }
     ReplayWatch& Watch() { return *watch_; }
     // tmrMain: the computer, when seated, chooses its keys, then the game ticks.
@@ -177,6 +185,12 @@ private:
     void TakeBackFromReplay();
     // "リプレイ(&R)..." follows the pause entry: enabled while no match runs.
     void UpdateReplayEntry();
+    // The caption the game gives, with the computer named while it plays the right board.
+    QString CaptionWithOpponent(const std::string& caption) const;
+    // Both boards' wins back to 0 when the opponent chosen is not the one they were
+    // counted against and no match is being recorded (a replay holds the wins it
+    // started from).
+    void StartWinsAgainIfOpponentChanged();
 
     std::array<QAction*, kStrongestOpponent + 1> OpponentEntries() const;
     std::array<QAction*, kLargestZoom> ZoomEntries() const;
@@ -223,6 +237,8 @@ private:
     int clientWidth_ = 0;  // at ×1
     // The opponent is stored once chosen in this run: until then the stored text stays.
     bool opponentChosen_ = false;
+    // The opponent the wins on the boards were counted against.
+    int winsOpponent_ = 0;
     // The answer to the last question asked (true when none was asked).
     bool lastAnswer_ = true;
     QMetaObject::Connection screenArea_;

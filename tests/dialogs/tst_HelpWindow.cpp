@@ -1,6 +1,7 @@
 // The help window and the pages compiled into the program.
 #include <QFile>
 #include <QListWidget>
+#include <QScreen>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTextBrowser>
@@ -62,6 +63,83 @@ private slots:
         QTRY_VERIFY(OpenHelpWindow() == nullptr);
         ShowHelp(0);
         QVERIFY(OpenHelpWindow() != nullptr);
+    }
+
+    // Beside the window it is opened from: right of it where there is room, else left of
+    // it, else over it; never off the screen's free area.
+    void helpOpensBesideTheWindow_data()
+    {
+        QTest::addColumn<QRect>("beside");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QPoint>("place");
+        const QRect screen(0, 0, 1920, 1080);
+        const QSize help(720, 520);
+        QTest::newRow("room on the right") << QRect(100, 200, 640, 420) << help << screen << QPoint(748, 200);
+        QTest::newRow("room on the left only") << QRect(1000, 100, 640, 420) << help << screen << QPoint(272, 100);
+        QTest::newRow("no room beside: over it")
+            << QRect(400, 300, 1100, 500) << help << screen << QPoint(589, 289);
+        QTest::newRow("low on the screen: lifted into it")
+            << QRect(100, 900, 640, 150) << help << screen << QPoint(748, 560);
+        QTest::newRow("a second screen to the right")
+            << QRect(2000, 50, 640, 420) << help << QRect(1920, 0, 1920, 1080) << QPoint(2648, 50);
+        QTest::newRow("a screen smaller than the help")
+            << QRect(10, 10, 300, 200) << help << QRect(0, 0, 640, 480) << QPoint(0, 0);
+        QTest::newRow("area below a top panel") << QRect(300, 40, 400, 300) << help << QRect(0, 32, 800, 568)
+                                                << QPoint(80, 32);
+    }
+
+    void helpOpensBesideTheWindow()
+    {
+        QFETCH(QRect, beside);
+        QFETCH(QSize, size);
+        QFETCH(QRect, area);
+        QFETCH(QPoint, place);
+        QCOMPARE(HelpPlacement(beside, size, area), place);
+    }
+
+    // Opened from a window, the help is placed by it, not at the screen's corner; one
+    // still open stays where it is.
+    void helpIsPlacedByTheActiveWindow()
+    {
+        QWidget main;
+        main.setGeometry(260, 220, 280, 160);
+        main.show();
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        ShowHelp(0);
+        HelpWindow* help = OpenHelpWindow();
+        const QRect area = main.screen()->availableGeometry();
+        QCOMPARE(help->pos(), HelpPlacement(main.frameGeometry(), help->frameGeometry().size(), area));
+        QVERIFY(help->pos() != area.topLeft());
+        help->move(help->pos() + QPoint(5, 7));
+        const QPoint moved = help->pos();
+        ShowHelp(14);
+        QCOMPARE(help->pos(), moved);
+    }
+
+    void escapeAndCtrlWCloseTheHelp_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Esc") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+        QTest::newRow("Ctrl+W") << int(Qt::Key_W) << int(Qt::ControlModifier);
+    }
+
+    void escapeAndCtrlWCloseTheHelp()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        // Typed where the keys go: the page or the topic list.
+        for (const bool intoTopics : {false, true}) {
+            ShowHelp(0);
+            HelpWindow* help = OpenHelpWindow();
+            QVERIFY(QTest::qWaitForWindowActive(help));
+            QWidget* target = intoTopics ? static_cast<QWidget*>(help->Topics()) : help->Browser();
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            QTRY_VERIFY(OpenHelpWindow() == nullptr);
+        }
     }
 
     void theTopicListOpensPages()

@@ -124,7 +124,14 @@ private slots:
         header.opponent = 3;
         header.rules = 1;
         QTest::newRow("against the computer, right wins")
-            << header << QStringList{"2026/12/13 04:12", "2人 (コンピュータ Lv3)", "ぽよぽよ", "2Pの勝ち", "1:01"};
+            << header << QStringList{"2026/12/13 04:12", "2人 (コンピュータ: つよい)", "ぽよぽよ", "2Pの勝ち", "1:01"};
+        // The strengths are named as in the 対戦相手 menu.
+        for (const auto& [level, players] : {std::pair{1, "2人 (コンピュータ: よわい)"}, std::pair{2, "2人 (コンピュータ: ふつう)"},
+                                             std::pair{4, "2人 (コンピュータ: さいきょう)"}}) {
+            header.opponent = level;
+            QTest::newRow(players) << header << QStringList{"2026/12/13 04:12", QString::fromUtf8(players), "ぽよぽよ",
+                                                            "2Pの勝ち", "1:01"};
+        }
         QTest::newRow("two players, abandoned")
             << Match(2, kAbandoned, 0) << QStringList{"2026/12/13 04:12", "2人", "オリジナル", "中断", "1:01"};
         QTest::newRow("one player") << Match(1, kOver, 0, 12345, 7)

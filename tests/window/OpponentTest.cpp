@@ -8,12 +8,15 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 
 #include "WindowTestSupport.h"
 #include "core/GameManager.h"
 #include "core/Joystick.h"
 #include "window/OpponentSeat.h"
+#include "window/ReplayKeeper.h"
+#include "core/MatchRecorder.h"
 
 namespace {
 
@@ -248,6 +251,163 @@ private slots:
         QVERIFY(!window.Opponent().ComputerPlays());
         Tick(window, kMatchTicks - 40);
         QVERIFY(StateOf(window.Form().Game().board2P) == untouched);
+    }
+
+    // The caption names the computer while it plays the right board of a two-player
+    // match, with the strength as the menu words it; a pause still shows after it.
+    void captionNamesTheComputer_data()
+    {
+        QTest::addColumn<int>("players");
+        QTest::addColumn<int>("opponent");
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("pausedCaption");  // after F9, when started
+        const QString title = QStringLiteral("Vozerore! 2");
+        QTest::newRow("strongest") << 2 << 4 << true << title + " - vs コンピュータ (さいきょう)"
+                                   << title + " - vs コンピュータ (さいきょう) - Pause";
+        QTest::newRow("weak") << 2 << 1 << true << title + " - vs コンピュータ (よわい)"
+                              << title + " - vs コンピュータ (よわい) - Pause";
+        QTest::newRow("a person") << 2 << 0 << true << title << title + " - Pause";
+        QTest::newRow("one player") << 1 << 3 << true << title << title + " - Pause";
+        QTest::newRow("chosen, not started yet") << 2 << 2 << false << title << QString();
+    }
+
+    void captionNamesTheComputer()
+    {
+        QFETCH(int, players);
+        QFETCH(int, opponent);
+        QFETCH(bool, started);
+        QFETCH(QString, caption);
+        QFETCH(QString, pausedCaption);
+        TfrmMain window(SettingsFor(players));
+        QVERIFY(Activate(window));
+        window.mnuOpponentClick(opponent);
+        if (started)
+            QTest::keyClick(&window, Qt::Key_F2);
+        QCOMPARE(window.windowTitle(), caption);
+        if (!started)
+            return;
+        QTest::keyClick(&window, Qt::Key_F9);
+        QCOMPARE(window.windowTitle(), pausedCaption);
+        QTest::keyClick(&window, Qt::Key_F9);
+        QCOMPARE(window.windowTitle(), caption);
+    }
+
+    // The computer is named until someone else takes its seat: a new choice waits for
+    // the next start, a change to one player leaves the seat at once.
+    void captionFollowsTheSeat()
+    {
+        const QString title = QStringLiteral("Vozerore! 2");
+        TfrmMain window(SettingsFor(2));
+        window.mnuOpponentClick(3);
+        window.mnuStartClick();
+        window.mnuOpponentClick(0);
+        QCOMPARE(window.windowTitle(), title + " - vs コンピュータ (つよい)");
+        {
+            MessageBoxAnswerer answer(QMessageBox::Yes);
+            window.mnuStartClick();
+            QCOMPARE(answer.Count(), 1);
+        }
+        QCOMPARE(window.windowTitle(), title);
+
+        window.mnuOpponentClick(2);
+        {
+            MessageBoxAnswerer answer(QMessageBox::Yes);
+            window.mnuStartClick();
+            QCOMPARE(answer.Count(), 1);
+        }
+        {
+            MessageBoxAnswerer answer(QMessageBox::No);
+            window.mnuPlayerClick(1);
+        }
+        QCOMPARE(window.windowTitle(), title + " - vs コンピュータ (ふつう)");
+        {
+            MessageBoxAnswerer answer(QMessageBox::Yes);
+            window.mnuPlayerClick(1);
+            QCOMPARE(answer.Count(), 1);
+        }
+        QCOMPARE(window.windowTitle(), title);
+        {
+            MessageBoxAnswerer answer(QMessageBox::Yes);
+            window.mnuPlayerClick(2);
+        }
+        QCOMPARE(window.windowTitle(), title);  // two players again, nobody seated yet
+    }
+
+    // Wins against one opponent are not wins against another: a different choice puts
+    // both counts back to 0, at once when no match is being played, else once the match
+    // is left (its replay keeps the wins it was played with).
+    void aNewOpponentStartsTheWinsAgain_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<QList<int>>("choices");
+        QTest::addColumn<bool>("duringMatch");
+        QTest::addColumn<bool>("startsAgain");
+        QTest::newRow("person to computer") << 0 << QList<int>{2} << false << true;
+        QTest::newRow("one strength to another") << 1 << QList<int>{4} << false << true;
+        QTest::newRow("computer to person") << 3 << QList<int>{0} << false << true;
+        QTest::newRow("the same again") << 2 << QList<int>{2} << false << false;
+        QTest::newRow("away and back") << 0 << QList<int>{3, 0} << false << true;
+        QTest::newRow("during a match") << 0 << QList<int>{4} << true << true;
+        QTest::newRow("during a match, away and back") << 1 << QList<int>{2, 1} << true << false;
+    }
+
+    void aNewOpponentStartsTheWinsAgain()
+    {
+        QFETCH(int, before);
+        QFETCH(QList<int>, choices);
+        QFETCH(bool, duringMatch);
+        QFETCH(bool, startsAgain);
+        TfrmMain window(SettingsFor(2));
+        QVERIFY(Activate(window));
+        window.mnuOpponentClick(before);
+        GameManager& game = window.Form().Game();
+        game.board1P.wins = 3;
+        game.board2P.wins = 5;
+        if (duringMatch) {
+            QTest::keyClick(&window, Qt::Key_F2);
+            Tick(window, 10);
+        }
+        for (const int level : choices)
+            window.mnuOpponentClick(level);
+        QCoreApplication::processEvents();
+        const auto winLabel = [&window](const char* name) {
+            return window.findChild<QLabel*>(QLatin1String(name))->text();
+        };
+        if (duringMatch) {
+            // The match goes on with its wins; leaving it starts them again.
+            QCOMPARE(game.board1P.wins, 3);
+            QCOMPARE(game.board2P.wins, 5);
+            MessageBoxAnswerer answer(QMessageBox::Yes);
+            QTest::keyClick(&window, Qt::Key_F2);
+            QCOMPARE(answer.Count(), 1);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(game.board1P.wins, startsAgain ? 0 : 3);
+        QCOMPARE(game.board2P.wins, startsAgain ? 0 : 5);
+        if (startsAgain) {
+            QCOMPARE(winLabel("lblWin1"), QStringLiteral("0"));
+            QCOMPARE(winLabel("lblWin2"), QStringLiteral("0"));
+        }
+    }
+
+    // A match played to its end against the old opponent counts its win, and the count
+    // then starts again for the new one.
+    void winsStartAgainWhenTheMatchIsOver()
+    {
+        TfrmMain window(SettingsFor(2));
+        window.mnuOpponentClick(4);
+        window.mnuStartClick();
+        window.mnuOpponentClick(1);
+        GameManager& game = window.Form().Game();
+        int ticks = 0;
+        for (; window.Menu().mnuPause->isEnabled() && ticks < 20000; ++ticks)
+            window.tmrMainTimer();
+        QVERIFY2(!window.Menu().mnuPause->isEnabled(), "the match ended");
+        QCOMPARE(game.board1P.wins + game.board2P.wins, 1);  // counted against the strongest
+        QVERIFY(!window.Replays().Recorder().Recording());
+        QCoreApplication::processEvents();
+        QCOMPARE(game.board1P.wins + game.board2P.wins, 0);
     }
 
     // Player 2's joystick reads as unplugged only while the computer holds the right
