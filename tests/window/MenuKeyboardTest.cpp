@@ -30,7 +30,7 @@ QString OpenMenu()
 }
 
 // Pressed since the last look, as the next tick of the game reads it.
-bool GameGot(TfrmMain& window, int virtualKey) { return window.Keyboard().AsyncKeyState(virtualKey); }
+bool GameGot(TfrmMain& window, int virtualKey) { return window.Keyboard().KeyHit(virtualKey); }
 
 struct Step {
     Qt::Key key;
