@@ -51,17 +51,14 @@ void GameField::SetMark(int column, int row, int mark)
 
 namespace {
 
-const char* RuleText(const GameOptions& options)
-{
-    return options.EraseMode == 0 ? "オリジナル\n ルール" : "ぽよぽよ\n ルール";
-}
+LabelValue RuleText(const GameOptions& options) { return LabelValue::Of(LabelValue::Form::RuleName, options.EraseMode); }
 
 }  // namespace
 
 void GameField::ShowPending(RuleContext& context)
 {
     if (pendingLabel)
-        context.SetLabel(*pendingLabel, std::to_string(pending));
+        context.SetLabel(*pendingLabel, LabelValue::Of(LabelValue::Form::Count, pending));
 }
 
 VisibleCells GameField::VisibleCellKinds() const
@@ -161,13 +158,12 @@ void GameField::EndTurn(RuleContext& context)
 
     if (chain > 0) {
         lastGain = Times(Times(Times(erased, level), chain), 10);
-        bonusText = std::to_string(Times(level, 10)) + "×" + std::to_string(erased) + "×" + std::to_string(chain) +
-                    "\n=" + std::to_string(lastGain);
-        chainText = std::to_string(chain) + " れんさ";
+        bonusText = LabelValue::Of(LabelValue::Form::Breakdown, Times(level, 10), erased, chain, lastGain);
+        chainText = LabelValue::Of(LabelValue::Form::Chain, chain);
         score = Wrap(std::int64_t{score} + lastGain);
     } else {
         bonusText = RuleText(context.options);
-        chainText.clear();
+        chainText = LabelValue::Plain("");
     }
 
     chain = 0;
@@ -303,7 +299,7 @@ void GameField::Reset(RuleContext& context)
     pair.grace = 0;
     somethingFell = false;
     bonusText = RuleText(context.options);
-    chainText.clear();
+    chainText = LabelValue::Plain("");
     if (context.options.Players == 1) {
         switch (context.options.Diff1P) {
         case 2: removed = 100; level = 11; break;

@@ -87,8 +87,8 @@ public:
     std::int32_t level = 0;
     std::int32_t score = 0;
     std::int32_t lastGain = 0;
-    std::string bonusText;
-    std::string chainText;
+    LabelValue bonusText;  // the last turn's score, or the rule set's name
+    LabelValue chainText;  // the last turn's chain, or nothing
     std::uint16_t wins = 0;
 
 private:

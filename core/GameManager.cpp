@@ -73,16 +73,17 @@ void GameManager::Tick(const GameOptions& options, const TickInput& input, Match
         board2P.ReceiveNuisance(context, board1P);
     }
 
-    context.SetLabel(Label::lblRemove1, std::to_string(board1P.removed));
-    context.SetLabel(Label::lblRemove2, std::to_string(board2P.removed));
+    using Form = LabelValue::Form;
+    context.SetLabel(Label::lblRemove1, LabelValue::Of(Form::Count, board1P.removed));
+    context.SetLabel(Label::lblRemove2, LabelValue::Of(Form::Count, board2P.removed));
 
     if (options.Players == 1) {
-        context.SetLabel(Label::lbl1pKillnum, std::to_string(board1P.removed) + " 匹");
+        context.SetLabel(Label::lbl1pKillnum, LabelValue::Of(Form::Caught, board1P.removed));
         board1P.level = board1P.removed / 10 + 1;
-        context.SetLabel(Label::lbl1pLevel, "Level\n" + std::to_string(board1P.level));
+        context.SetLabel(Label::lbl1pLevel, LabelValue::Of(Form::Level, board1P.level));
         board1P.pair.speed1P = board1P.level <= 20 ? 2 * board1P.level : 40;
         context.SetLabel(Label::lbl1pChain, board1P.chainText);
-        context.SetLabel(Label::lbl1pScore, "Score\n" + std::to_string(board1P.score));
+        context.SetLabel(Label::lbl1pScore, LabelValue::Of(Form::Score, board1P.score));
         context.SetLabel(Label::lbl1pBonus, board1P.bonusText);
     }
 
@@ -214,7 +215,7 @@ void GameManager::EndMatch(RuleContext& context)
         context.events.Add(event::BoardDarkened{loser});
         Repaint(context, loser);
         ++winner.wins;
-        context.SetLabel(loser == 0 ? Label::lblWin2 : Label::lblWin1, std::to_string(winner.wins));
+        context.SetLabel(loser == 0 ? Label::lblWin2 : Label::lblWin1, LabelValue::Of(LabelValue::Form::Count, winner.wins));
         over.outcome.loser = loser;
     }
     context.events.Add(over);

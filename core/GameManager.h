@@ -34,14 +34,16 @@ public:
     {
         return {options, random, weights, labels, events};
     }
-    const std::string& LabelText(Label label) const { return labels[static_cast<std::size_t>(label)]; }
+    const LabelValue& LabelShown(Label label) const { return labels[static_cast<std::size_t>(label)]; }
+    // A label's text in the game's own words.
+    std::string LabelText(Label label) const { return WordLabel(LabelShown(label)); }
 
     friend bool operator==(const GameManager&, const GameManager&) = default;
 
     SharedRandom random;
     WeightSequence weights;
     HighScoreTables highScores = DefaultHighScoreTables();
-    LabelTexts labels = InitialLabelTexts();
+    LabelValues labels = InitialLabelValues();
     bool isStarting = true;
     bool isGameOver = false;
     GameField board1P;

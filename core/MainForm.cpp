@@ -61,8 +61,15 @@ void MainForm::Present(const MatchEvents& events)
 void MainForm::SetLabel(Label label, const std::string& text)
 {
     events_.Clear();
-    game_.Context(records_.options, events_).SetLabel(label, text);
+    game_.Context(records_.options, events_).SetLabel(label, LabelValue::Plain(text));
     Present(events_);
+}
+
+void MainForm::SetLabelWording(const LabelWording& wording)
+{
+    adapter_.SetWording(wording);
+    for (int label = 0; label < kLabelCount; ++label)
+        adapter_.Present(event::LabelChanged{static_cast<Label>(label)}, game_.labels);
 }
 
 void MainForm::FormCreate(IniFile& settings)
@@ -109,16 +116,17 @@ void MainForm::LayoutWindow()
     RuleContext context = game.Context(options, events_);
     if (options.Players == 1) {
         view_.ArrangeControls(1);
-        context.SetLabel(Label::lbl1pLevel, "Level\n1");
-        context.SetLabel(Label::lbl1pScore, "Score\n0");
-        context.SetLabel(Label::lbl1pChain, "");
-        context.SetLabel(Label::lbl1pKillnum, "0 匹");
-        context.SetLabel(Label::lbl1pBonus, "");
+        using Form = LabelValue::Form;
+        context.SetLabel(Label::lbl1pLevel, LabelValue::Of(Form::Level, 1));
+        context.SetLabel(Label::lbl1pScore, LabelValue::Of(Form::Score, 0));
+        context.SetLabel(Label::lbl1pChain, LabelValue::Plain(""));
+        context.SetLabel(Label::lbl1pKillnum, LabelValue::Of(Form::Caught, 0));
+        context.SetLabel(Label::lbl1pBonus, LabelValue::Plain(""));
         game.board1P.weightInterval = ItemIntervalTable(options.ItemIntervalSingle);
     } else {
         view_.ArrangeControls(2);
         for (Label label : {Label::lblojama1, Label::lblojama2, Label::lblRemove1, Label::lblRemove2})
-            context.SetLabel(label, "0");
+            context.SetLabel(label, LabelValue::Of(LabelValue::Form::Count, 0));
         game.board1P.weightInterval = ItemIntervalTable(options.ItemInterval1P);
         game.board2P.weightInterval = ItemIntervalTable(options.ItemInterval2P);
         game.board1P.attack = options.Attack1P;

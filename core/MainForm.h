@@ -97,9 +97,12 @@ public:
 
     // What the window shows: its caption and the texts of the game's labels.
     const std::string& Caption() const { return caption_; }
-    const std::string& LabelText(Label label) const { return game_.LabelText(label); }
+    std::string LabelText(Label label) const { return game_.LabelText(label); }
     // A label's text set from outside the rules (a restored replay).
     void SetLabel(Label label, const std::string& text);
+    // The words the labels are shown in (the game's own words until another language
+    // is chosen); the labels are shown again in them.
+    void SetLabelWording(const LabelWording& wording);
     // Shows what a step of the rules reported.
     void Present(const MatchEvents& events);
 

@@ -16,12 +16,12 @@ struct RuleContext {
     const GameOptions& options;
     SharedRandom& random;
     WeightSequence& weights;
-    LabelTexts& labels;
+    LabelValues& labels;
     MatchEvents& events;
 
-    void SetLabel(Label label, std::string text)
+    void SetLabel(Label label, LabelValue value)
     {
-        labels[static_cast<std::size_t>(label)] = std::move(text);
+        labels[static_cast<std::size_t>(label)] = std::move(value);
         events.Add(event::LabelChanged{label});
     }
     void Play(SoundEffect effect, SoundMode mode = SoundMode::CutOff) { events.Add(event::SoundPlayed{effect, mode}); }

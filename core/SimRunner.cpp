@@ -255,9 +255,9 @@ void DumpBoard(JsonWriter& json, const GameField& board, const MovingCharacter& 
     number("nextWeightAt", board.nextWeightAt);
     number("wins", board.wins);
     json.Key("bonusText");
-    json.Value(board.bonusText);
+    json.Value(WordLabel(board.bonusText));
     json.Key("chainText");
-    json.Value(board.chainText);
+    json.Value(WordLabel(board.chainText));
     json.EndObject();
 }
 

@@ -5,7 +5,7 @@
 #include "core/GameField.h"
 #include "core/MovingCharacter.h"
 
-void SystemAdapter::Present(const MatchEvent& happened, const LabelTexts& texts)
+void SystemAdapter::Present(const MatchEvent& happened, const LabelValues& labels)
 {
     std::visit(
         [&](const auto& shown) {
@@ -29,7 +29,7 @@ void SystemAdapter::Present(const MatchEvent& happened, const LabelTexts& texts)
             } else if constexpr (std::is_same_v<Event, event::BoardRepainted>) {
                 RefreshBoard(shown.player);
             } else if constexpr (std::is_same_v<Event, event::LabelChanged>) {
-                labels_.SetText(shown.label, texts[static_cast<std::size_t>(shown.label)]);
+                labels_.SetText(shown.label, WordLabel(labels[static_cast<std::size_t>(shown.label)], wording_));
             }
         },
         happened);

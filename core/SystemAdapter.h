@@ -14,9 +14,11 @@ class SystemAdapter {
 public:
     SystemAdapter(LabelOutput& labels, BoardCanvas& canvas) : labels_(labels), canvas_(canvas) {}
 
-    // Draws what one event of the rules asks for; a changed label shows its text in
-    // `texts`. Sounds and the end of a match are the caller's.
-    void Present(const MatchEvent& happened, const LabelTexts& texts);
+    // Draws what one event of the rules asks for; a changed label shows its value in
+    // `labels`, worded. Sounds and the end of a match are the caller's.
+    void Present(const MatchEvent& happened, const LabelValues& labels);
+    // The words labels are shown in.
+    void SetWording(const LabelWording& wording) { wording_ = wording; }
 
     void RefreshBoard(int player);
     void DrawCharacter(const MovingCharacter& pair);
@@ -36,6 +38,7 @@ private:
 
     LabelOutput& labels_;
     BoardCanvas& canvas_;
+    LabelWording wording_;
 };
 
 // Position of a visible cell in the board image.

@@ -27,6 +27,12 @@ public:
         Add(text.size());
         bytes_.insert(bytes_.end(), text.begin(), text.end());
     }
+    void Add(const LabelValue& value)
+    {
+        Add(value.form);
+        Add(value.text);
+        Add(value.numbers);
+    }
     template <typename Element, std::size_t Size>
     void Add(const std::array<Element, Size>& values)
     {
@@ -84,8 +90,7 @@ std::uint64_t MatchHash(const GameManager& match)
             state.Add(entry.Level);
             state.Add(entry.Name);
         }
-    for (const std::string& text : match.labels)
-        state.Add(text);
+    state.Add(match.labels);
     state.Add(match.isStarting);
     state.Add(match.isGameOver);
     state.Add(match.openingCounter);

@@ -38,7 +38,7 @@ private:
     GameOptions options_;
     SharedRandom random_;
     WeightSequence weights_;
-    LabelTexts labels_{};
+    LabelValues labels_{};
     MatchEvents dropped_{false};
     RuleContext context_{options_, random_, weights_, labels_, dropped_};
     MovingCharacter pair_{0, random_};

@@ -187,7 +187,7 @@ TEST_F(FieldFixture, ResetEmptiesTheBoardAndItsMarks)
     EXPECT_EQ(board.score, 0);
     EXPECT_EQ(board.pending, 0);
     EXPECT_FALSE(board.gameOver);
-    EXPECT_EQ(board.bonusText, "オリジナル\n ルール");
+    EXPECT_EQ(WordLabel(board.bonusText), "オリジナル\n ルール");
     EXPECT_EQ(pair.y1, -32);
 }
 
@@ -207,7 +207,7 @@ void LandStacked(Rig& rig, GameField& board, MovingCharacter& pair, int column, 
 TEST_F(FieldFixture, ALandingWithNothingToEraseEndsTheTurnAtOnce)
 {
     board.Reset(rig.Rules());
-    board.bonusText = "old";
+    board.bonusText = LabelValue::Plain("old");
     board.lastGain = 12;
     const int nextKind1 = pair.nextKind1, nextKind2 = pair.nextKind2;
     LandStacked(rig, board, pair, 2, 1, 1, 2);
@@ -215,8 +215,8 @@ TEST_F(FieldFixture, ALandingWithNothingToEraseEndsTheTurnAtOnce)
     EXPECT_FALSE(board.busy);
     EXPECT_EQ(board.score, 0);
     EXPECT_EQ(board.lastGain, 12) << "a turn without a chain keeps the last gain";
-    EXPECT_EQ(board.bonusText, "オリジナル\n ルール");
-    EXPECT_EQ(board.chainText, "");
+    EXPECT_EQ(WordLabel(board.bonusText), "オリジナル\n ルール");
+    EXPECT_EQ(WordLabel(board.chainText), "");
     EXPECT_EQ(pair.kind1, nextKind1);
     EXPECT_EQ(pair.kind2, nextKind2);
     EXPECT_EQ(pair.y1, -32) << "the next pair waits at the spawn position";

@@ -222,8 +222,8 @@ TEST_P(ChainTable, ScoresTheTurnAndShowsItsBreakdown)
     EXPECT_EQ(maxChain, c.chain);
     EXPECT_EQ(game.board1P.score, c.score);
     EXPECT_EQ(game.board1P.lastGain, c.score);
-    EXPECT_EQ(game.board1P.bonusText, c.bonus);
-    EXPECT_EQ(game.board1P.chainText, c.chainText);
+    EXPECT_EQ(WordLabel(game.board1P.bonusText), c.bonus);
+    EXPECT_EQ(WordLabel(game.board1P.chainText), c.chainText);
     EXPECT_EQ(rig.labels.Text(Label::lbl1pBonus), c.bonus);
     EXPECT_EQ(rig.labels.Text(Label::lbl1pChain), c.chainText);
     EXPECT_EQ(rig.labels.Text(Label::lbl1pScore), "Score\n" + std::to_string(c.score));

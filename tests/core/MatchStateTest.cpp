@@ -100,12 +100,12 @@ TEST(MatchCopy, IsIndependentOfItsOriginal)
 
     copy.board1P.SetCell(3, 1, 4);
     copy.board2P.pair.x1 += 32;
-    copy.labels[0] = "changed";
+    copy.labels[0] = LabelValue::Plain("changed");
     copy.highScores[0][0].Name = "copy";
     copy.random.Next();
     EXPECT_EQ(original.board1P.Cell(3, 1), 0);
     EXPECT_NE(original.board2P.pair.x1, copy.board2P.pair.x1);
-    EXPECT_EQ(original.labels[0], "0");
+    EXPECT_EQ(original.labels[0], LabelValue::Plain("0"));
     EXPECT_NE(original.highScores[0][0].Name, "copy");
     EXPECT_NE(original.random.state, copy.random.state);
 

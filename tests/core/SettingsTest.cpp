@@ -158,7 +158,7 @@ TEST(Settings, AStoredRuleSetOtherThanZeroPlaysGroupsAndRanksInTheSecondTable)
     RecordedWaves waves;
     MainForm form(records, Platform{view, labels, canvas, keyboard, joysticks, waves});
     form.FormCreate(stored);
-    EXPECT_EQ(form.Game().board1P.bonusText, "ぽよぽよ\n ルール");
+    EXPECT_EQ(WordLabel(form.Game().board1P.bonusText), "ぽよぽよ\n ルール");
 
     form.mnuStartClick();
     view.nextName = "Tester";

@@ -209,7 +209,7 @@ TEST(SimScripts, ASetBeforeBootIsTakenAsTheStoreTakesAStoredValue)
         EXPECT_EQ(board.level, c.level) << c.sets;
         EXPECT_EQ(board.attack, c.attack) << c.sets;
         EXPECT_EQ(board.weightInterval, c.weightInterval) << c.sets;
-        EXPECT_EQ(board.bonusText, c.rule) << c.sets;
+        EXPECT_EQ(WordLabel(board.bonusText), c.rule) << c.sets;
         EXPECT_TRUE(runner.Form().Records().options.isSousai);
     }
 }

@@ -36,7 +36,7 @@ TEST(MatchHash, ADifferenceAnywhereChangesIt)
         {"generator", [](GameManager& m) { m.random.Next(); }},
         {"pending", [](GameManager& m) { ++m.board2P.pending; }},
         {"pair", [](GameManager& m) { m.board1P.pair.x1 += 1; }},
-        {"label", [](GameManager& m) { m.labels[3] += "1"; }},
+        {"label", [](GameManager& m) { m.labels[3].numbers[0] += 1; }},
         {"high score", [](GameManager& m) { m.highScores[1][4].Name += "x"; }},
         {"weights", [](GameManager& m) { m.weights.breakSoundPlayed = !m.weights.breakSoundPlayed; }},
         {"wins", [](GameManager& m) { ++m.board2P.wins; }},

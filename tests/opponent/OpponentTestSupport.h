@@ -89,7 +89,7 @@ inline bool TickUntilSteering(Rig& rig, int limit = 5000)
 // The chain count a turn showed in its chain text ("N れんさ"), 0 without one.
 inline int ChainShown(const GameField& field)
 {
-    return field.chainText.empty() ? 0 : std::stoi(field.chainText);
+    return field.chainText.form == LabelValue::Form::Chain ? field.chainText.numbers[0] : 0;
 }
 
 }  // namespace opponent_test
