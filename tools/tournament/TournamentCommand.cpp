@@ -14,8 +14,9 @@ constexpr const char* kUsage =
     "       vozerore2-tournament --help\n";
 
 constexpr const char* kHelp =
-    "Plays matches between two computer players (A against B), or one-player games of one\n"
-    "(--solo A), through the game itself, and prints the wins, chains and lengths.\n"
+    "Plays matches between two computer players (A against B, changing boards every match),\n"
+    "or one-player games of one (--solo A), through the game itself, and prints the wins,\n"
+    "chains and lengths.\n"
     "\n"
     "A, B            a strength 1 … 4 or greedy, optionally with settings to try out:\n"
     "                :patience=P,sense=S,first=N,second=N,probe=N,slip=N,watch=0|1,ahead=0|1\n"
