@@ -1,7 +1,7 @@
 # The game on a desktop: the menu entry, the software-centre description, the icons,
-# the file type of replays and the manual pages; the screenshot program; the checks of
-# these files; and the Debian package that `cpack -G DEB` builds from what
-# `cmake --install` installs.
+# the file type of replays, the manual pages, the copyright file and the changelog; the
+# screenshot program; the checks of these files; and the Debian package that
+# `cpack -G DEB` builds from what `cmake --install` installs.
 
 set(VOZERORE_APP_ID example.vozerore.Vozerore2)
 set(VOZERORE_DESKTOP_DIR ${PROJECT_SOURCE_DIR}/resources/desktop)
