@@ -1,19 +1,43 @@
 # The game on a desktop: the menu entry, the software-centre description, the icons,
-# the file type of replays and the manual pages; the screenshot program; the checks of
-# these files; and the Debian package that `cpack -G DEB` builds from what
-# `cmake --install` installs.
+# the file type of replays, the manual pages, the copyright file and the changelog; the
+# screenshot program; the checks of these files; and the Debian package that
+# `cpack -G DEB` builds from what `cmake --install` installs.
 
 set(VOZERORE_APP_ID example.vozerore.Vozerore2)
 set(VOZERORE_DESKTOP_DIR ${PROJECT_SOURCE_DIR}/resources/desktop)
 
 # The menu entry, the description for software centres and the icons, all named by the
-# application id (the window carries it too, as its desktop file name).
-install(FILES ${VOZERORE_DESKTOP_DIR}/${VOZERORE_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# application id (the window carries it too, as its desktop file name). The installed
+# menu entry starts the game by its full installed path (the prefix is the one given
+# at install time), since games/ is not on every session's PATH.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}")
+  set(_program_dir "${CMAKE_INSTALL_BINDIR}")
+else()
+  set(_program_dir "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}")
+endif()
+set(_installed_entry ${CMAKE_CURRENT_BINARY_DIR}/desktop/${VOZERORE_APP_ID}.desktop)
+install(CODE "
+  file(READ \"${VOZERORE_DESKTOP_DIR}/${VOZERORE_APP_ID}.desktop\" _entry)
+  string(REPLACE \"\nExec=vozerore2 \" \"\nExec=${_program_dir}/vozerore2 \" _entry \"\${_entry}\")
+  file(WRITE \"${_installed_entry}\" \"\${_entry}\")
+  file(INSTALL \"${_installed_entry}\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\")
+")
 install(FILES ${VOZERORE_DESKTOP_DIR}/${VOZERORE_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 # Replay files (*.vzreplay) as a file type of their own, opened by the menu entry; Debian's
 # shared-mime-info rebuilds its database when a package adds a file here.
 install(FILES ${VOZERORE_DESKTOP_DIR}/${VOZERORE_APP_ID}.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
+
+# A stripped install (the package, `cmake --install --strip`) also drops what Debian's
+# own strip step drops from programs: the compilers' names (.comment) and .note.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(_program vozerore2 vozerore2-sim)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+        \"\$ENV{DESTDIR}${_program_dir}/\${_program}\" COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+  endif()
+")
 
 # The manual pages, compressed as Debian keeps them.
 set(VOZERORE_MAN_PAGES vozerore2.6 vozerore2-sim.6)
@@ -29,6 +53,19 @@ foreach(_page IN LISTS VOZERORE_MAN_PAGES)
 endforeach()
 add_custom_target(vozerore_man_pages ALL DEPENDS ${_compressed_pages})
 install(FILES ${_compressed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+
+# The package's copyright (machine-readable) and changelog, where Debian keeps them. The
+# version is native (no Debian revision), so the changelog is changelog.gz.
+set(VOZERORE_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/vozerore2)
+set(VOZERORE_PACKAGE_DIR ${PROJECT_SOURCE_DIR}/resources/package)
+set(_changelog ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog)
+add_custom_command(OUTPUT ${_changelog}.gz
+  COMMAND ${CMAKE_COMMAND} -E copy ${VOZERORE_PACKAGE_DIR}/changelog ${_changelog}
+  COMMAND gzip -9nf ${_changelog}
+  DEPENDS ${VOZERORE_PACKAGE_DIR}/changelog
+  VERBATIM)
+add_custom_target(vozerore_changelog ALL DEPENDS ${_changelog}.gz)
+install(FILES ${VOZERORE_PACKAGE_DIR}/copyright ${_changelog}.gz DESTINATION ${VOZERORE_DOC_DIR})
 
 # The picture the software centres show, taken from the real window (not installed).
 add_executable(vozerore2-screenshot tools/screenshot/ScreenshotMain.cpp)

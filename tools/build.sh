@@ -26,7 +26,7 @@ packages=(
     qt6-base-dev libsdl2-dev libsdl2-mixer-dev libfluidsynth-dev libxxhash-dev libenet-dev
     timgm6mb-soundfont fonts-ipafont-gothic fonts-liberation2
     libgtest-dev libbenchmark-dev
-    desktop-file-utils appstream man-db dpkg-dev file
+    desktop-file-utils appstream man-db dpkg-dev file lintian
     libxml2-utils shared-mime-info libglib2.0-bin
 )
 

@@ -123,11 +123,22 @@ check_installed_tree() {
     }
     local usr=$root$prefix share=$root$prefix/share
     local file
-    for file in bin/vozerore2 bin/vozerore2-sim share/vozerore2/ORIGINAL.MID share/vozerore2/PLIMBER2.MID \
+    for file in games/vozerore2 games/vozerore2-sim share/vozerore2/ORIGINAL.MID share/vozerore2/PLIMBER2.MID \
         "share/applications/$APP_ID.desktop" "share/metainfo/$APP_ID.metainfo.xml" "share/mime/packages/$APP_ID.xml" \
-        share/man/man6/vozerore2.6.gz share/man/man6/vozerore2-sim.6.gz; do
+        share/man/man6/vozerore2.6.gz share/man/man6/vozerore2-sim.6.gz \
+        share/doc/vozerore2/copyright share/doc/vozerore2/changelog.gz; do
         [ -f "$usr/$file" ] || fail "not installed: $prefix/$file"
     done
+    [ ! -e "$usr/bin" ] || fail "programs installed in $prefix/bin as well: $(ls "$usr/bin")"
+    # The installed menu entry starts the installed game by its path, wherever the
+    # install put it.
+    local exec
+    exec=$(desktop_value "$share/applications/$APP_ID.desktop" Exec)
+    [ "$exec" = "$prefix/games/vozerore2 %f" ] || fail "the installed menu entry runs '$exec'"
+    local other=$scratch/other-root
+    DESTDIR=$other cmake --install "$BUILD_DIR" --prefix /opt/vz >/dev/null || fail "cmake --install to /opt/vz failed"
+    exec=$(desktop_value "$other/opt/vz/share/applications/$APP_ID.desktop" Exec)
+    [ "$exec" = "/opt/vz/games/vozerore2 %f" ] || fail "installed under /opt/vz, the menu entry runs '$exec'"
     local size icon
     for size in "${icon_sizes[@]}"; do
         icon=$share/icons/hicolor/${size}x$size/apps/$APP_ID.png
@@ -172,8 +183,39 @@ check_screenshot() {
     [ "$stated" = "$committed" ] || fail "the metainfo says $stated, the screenshot is $committed"
 }
 
+# The informational lintian tags the package keeps on purpose (README, "A Debian
+# package"); any other tag, and every error and warning, fails the check.
+accepted_lintian_info=()
+
+# Whether an ELF program has the hardening of a Debian build: position independent,
+# read-only relocations bound at start, the stack protector and fortified calls.
+check_hardening() {
+    local program=$1 name
+    name=$(basename "$program")
+    local header dynamic segments symbols
+    header=$(readelf -h "$program") || {
+        fail "$name is not an ELF program"
+        return
+    }
+    dynamic=$(readelf -d "$program")
+    segments=$(readelf -lW "$program")
+    symbols=$(readelf --dyn-syms -W "$program")
+    grep -q 'Type: *DYN' <<<"$header" || fail "$name is not position independent (PIE)"
+    grep -q 'GNU_RELRO' <<<"$segments" || fail "$name has no RELRO segment"
+    grep -qE '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' <<<"$dynamic" || fail "$name is not bound at start (-z now)"
+    grep -q ' __stack_chk_fail' <<<"$symbols" || fail "$name has no stack protector"
+    grep -qE ' __[a-z_]+_chk(@|$)' <<<"$symbols" || fail "$name calls no fortified functions"
+}
+
 check_debian_package() {
-    cpack -G DEB --config "$BUILD_DIR/CPackConfig.cmake" -B "$scratch/deb" >"$scratch/cpack.log" 2>&1 || {
+    # The package as the README makes it, from a build for the prefix /usr. A build
+    # for another prefix (the test build) is packaged under /usr all the same: the
+    # same files in the same places, only its programs look for the music under the
+    # prefix they were built for.
+    local prefix cpack_options=()
+    prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$BUILD_DIR/CMakeCache.txt")
+    [ "$prefix" = /usr ] || cpack_options=(-D CPACK_PACKAGING_INSTALL_PREFIX=/usr)
+    cpack -G DEB --config "$BUILD_DIR/CPackConfig.cmake" -B "$scratch/deb" "${cpack_options[@]}" >"$scratch/cpack.log" 2>&1 || {
         cat "$scratch/cpack.log" >&2
         fail "cpack -G DEB failed"
         return
@@ -195,14 +237,51 @@ check_debian_package() {
         timgm6mb-soundfont fonts-ipafont-gothic fonts-liberation2; do
         grep -qFx "$need" <<<"$names" || fail "the package does not depend on $need: $depends"
     done
-    local listing prefix
+    local listing
     listing=$(dpkg-deb -c "$deb")
-    prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$BUILD_DIR/CMakeCache.txt")
-    for need in bin/vozerore2 bin/vozerore2-sim share/vozerore2/PLIMBER2.MID "share/applications/$APP_ID.desktop" \
+    for need in games/vozerore2 games/vozerore2-sim share/vozerore2/PLIMBER2.MID "share/applications/$APP_ID.desktop" \
         "share/metainfo/$APP_ID.metainfo.xml" "share/icons/hicolor/512x512/apps/$APP_ID.png" \
-        "share/mime/packages/$APP_ID.xml" share/man/man6/vozerore2.6.gz; do
-        grep -q " \.$prefix/$need\$" <<<"$listing" || fail "the package lacks $prefix/$need"
+        "share/mime/packages/$APP_ID.xml" share/man/man6/vozerore2.6.gz \
+        share/doc/vozerore2/copyright share/doc/vozerore2/changelog.gz; do
+        grep -q " \./usr/$need\$" <<<"$listing" || fail "the package lacks /usr/$need"
     done
+    ! grep -q ' \./usr/bin/' <<<"$listing" || fail "the package has programs in /usr/bin"
+
+    local root=$scratch/deb-root
+    dpkg-deb -x "$deb" "$root"
+    [ "$(desktop_value "$root/usr/share/applications/$APP_ID.desktop" Exec)" = "/usr/games/vozerore2 %f" ] ||
+        fail "the package's menu entry does not start /usr/games/vozerore2"
+    # The changelog names this version, and the copyright file is machine-readable.
+    local changelog_version
+    changelog_version=$(zcat "$root/usr/share/doc/vozerore2/changelog.gz" | dpkg-parsechangelog -l - -S Version)
+    [ "$changelog_version" = "$PROJECT_VERSION" ] || fail "the changelog's newest entry is $changelog_version"
+    local copyright=$root/usr/share/doc/vozerore2/copyright
+    head -n 1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+        fail "the copyright file does not start with the machine-readable format line"
+    [ "$(grep -c '^Files:' "$copyright")" -ge 1 ] &&
+        [ "$(grep -c '^Files:' "$copyright")" = "$(grep -c '^Copyright:' "$copyright")" ] &&
+        [ "$(grep -c '^Files:' "$copyright")" = "$(grep -c '^License:' "$copyright")" ] ||
+        fail "each Files paragraph of the copyright file needs a Copyright and a License"
+    local program
+    for program in vozerore2 vozerore2-sim; do
+        check_hardening "$root/usr/games/$program"
+    done
+
+    # Debian's own checker: no error, no warning, no informational tag but those kept
+    # on purpose.
+    local report line kind tag
+    report=$(lintian --fail-on none --display-info --tag-display-limit 0 "$deb" 2>"$scratch/lintian.err") || {
+        cat "$scratch/lintian.err" >&2
+        fail "lintian could not check the package"
+        return
+    }
+    while IFS= read -r line; do
+        [[ $line =~ ^([EWI]):\ [^:]+:\ ([^ ]+) ]] || continue
+        kind=${BASH_REMATCH[1]} tag=${BASH_REMATCH[2]}
+        if [ "$kind" != I ] || ! printf '%s\n' "${accepted_lintian_info[@]}" | grep -qFx "$tag"; then
+            fail "lintian: $line"
+        fi
+    done <<<"$report"
 }
 
 part=${1:-}

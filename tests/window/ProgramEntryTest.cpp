@@ -52,7 +52,7 @@ private slots:
         QTest::addColumn<bool>("standard");
         QTest::addColumn<QString>("message");
         QTest::newRow("standard exception") << true << "設定を開けません";
-        QTest::newRow("anything else") << false << "Unknown error";
+        QTest::newRow("anything else") << false << "予期しないエラーが起きたため、ゲームを終了します。";
     }
 
     void anErrorIsShownAndFailsTheRun()
