@@ -175,8 +175,8 @@ TEST_F(RenderedMusicTest, TheRenderingEndsWhereTheSoundDoes)
     ASSERT_TRUE(system->AudioOpen()) << system->AudioError();
     OpenAndWaitForTheRendering();
     const std::vector<unsigned char> bytes = ReadBytes(Expected().file);
-    ASSERT_GT(bytes.size(), 72u);
-    const double seconds = static_cast<double>(bytes.size() - 72) / (kRenderedRate * kRenderedChannels * 2);
+    ASSERT_GT(bytes.size(), kRenderingHeaderSize);
+    const double seconds = static_cast<double>(bytes.size() - kRenderingHeaderSize) / (kRenderedRate * kRenderedChannels * 2);
     EXPECT_GE(seconds, 0.25);
     EXPECT_LE(seconds, 1.25);
     // The last 10 ms still sound (above the synthesiser's dither, a sample or two).
@@ -213,7 +213,7 @@ TEST_F(RenderedMusicTest, ADamagedRenderingIsMadeAgainNotPlayed)
     const Case cases[] = {
         {"cut short", cutShort},          {"a sample changed", sampleChanged}, {"longer", longer},
         {"another key", otherKey},        {"empty", {}},
-        {"header only", std::vector<unsigned char>(good.begin(), good.begin() + 72)},
+        {"header only", std::vector<unsigned char>(good.begin(), good.begin() + kRenderingHeaderSize)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
