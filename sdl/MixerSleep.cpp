@@ -41,16 +41,27 @@ void MixerSleep::Enter()
 {
     std::unique_lock lock(mutex_);
     ++awake_;
+    if (!asleep_)
+        return;
+    wokenForCall_ = true;
     changed_.notify_all();
     changed_.wait(lock, [this] { return !asleep_; });
 }
 
+// A call that only woke the device (a look at what plays) lets it sleep again; one
+// that stopped a sound is told by the mixer's callbacks.
 void MixerSleep::Leave()
 {
     {
         const std::lock_guard lock(mutex_);
-        --awake_;
-        lookAgain_ = true;
+        if (--awake_ > 0)
+            return;
+        if (wokenForCall_) {
+            wokenForCall_ = false;
+            lookAgain_ = true;
+        }
+        if (!lookAgain_)
+            return;
     }
     changed_.notify_all();
 }
@@ -69,6 +80,7 @@ void MixerSleep::Run()
         SDL_LockAudioDevice(device_);  // waits for the mix under way, if any
         lock.lock();
         if (stopping_ || awake_ > 0 || sounding_()) {
+            lookAgain_ = awake_ > 0;  // then once the calls are over
             SDL_UnlockAudioDevice(device_);
             continue;
         }

@@ -16,8 +16,9 @@
 // call (an Awake object); the first one wakes the device, and once the last is gone
 // and nothing sounds any more, it falls asleep again.
 //
-// The mixer's callbacks (an effect or the music has ended) only say that silence may
-// have begun; they never wait, so they cannot deadlock with the audio thread.
+// The mixer's callbacks (an effect or the music has ended or was stopped) only say
+// that silence may have begun; they never wait, so they cannot deadlock with the
+// audio thread. A call on a device that is awake anyway costs no thread a wake-up.
 class MixerSleep {
 public:
     // `device` is the SDL audio device of the mixer; `sounding` tells whether anything
@@ -65,6 +66,7 @@ private:
     int awake_ = 0;             // Awake objects alive
     bool lookAgain_ = true;     // silence may have begun
     bool asleep_ = false;       // our thread holds the device's lock
+    bool wokenForCall_ = false; // an Awake woke the device, which may sleep again after it
     bool stopping_ = false;
     std::thread thread_;        // last: started when everything else is ready
 };

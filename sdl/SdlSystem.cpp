@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <optional>
+#include <system_error>
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -72,7 +73,11 @@ SdlSystem::SdlSystem()
     audioOpen_ = true;
     // Without knowing its device the mixer simply stays awake, as it would anyway.
     if (const auto device = DeviceOpenedBetween(before, StatesOfDevices()); device && theSleep.load() == nullptr) {
-        sleep_ = std::make_unique<MixerSleep>(*device, Sounding);
+        try {
+            sleep_ = std::make_unique<MixerSleep>(*device, Sounding);
+        } catch (const std::system_error&) {
+            return;  // no thread to be had
+        }
         theSleep.store(sleep_.get());
         const MixerSleep::Awake awake = sleep_->KeepAwake();
         Mix_ChannelFinished(OnEffectFinished);

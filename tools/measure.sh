@@ -8,6 +8,9 @@
 #                        CPU time used by then, which a busy machine does not inflate)
 #   idle CPU             share of one core while the window waits (no match)
 #   playing CPU          share of one core during a match (F2, default settings)
+#   wake-ups             how often the process's threads woke, per second, idle and
+#                        playing (context switches from /proc/PID/task/*/status), with
+#                        the threads that woke most
 #   peak memory          the process's peak resident memory (VmHWM)
 #
 # usage: tools/measure.sh [PROGRAM]     (default: build/vozerore2)
@@ -117,12 +120,35 @@ close_game() {
     game_pid=
 }
 
-cpu_percent_over() {
-    local before after
-    before=$(cpu_ns)
+# "TID NAME SWITCHES" for every thread of the process: each switch is one wake-up.
+thread_switches() {
+    local task
+    for task in /proc/"$game_pid"/task/*; do
+        awk -v tid="${task##*/}" '
+            /^Name:/ { name = $2 }
+            /^(non)?voluntary_ctxt_switches:/ { sum += $2 }
+            END { if (name != "") printf "%s %s %d\n", tid, name, sum }' "$task/status" 2>/dev/null || true
+    done
+}
+
+# Over one window: sets cpu (per cent of a core), wakes (per second, all threads) and
+# wakers (the threads that woke, most first, "name rate").
+measure_window() {
+    local before_cpu after_cpu before_switches after_switches
+    before_switches=$(thread_switches)
+    before_cpu=$(cpu_ns)
     sleep "$seconds"
-    after=$(cpu_ns)
-    calc "100 * ($after - $before) / 1e9 / $seconds"
+    after_cpu=$(cpu_ns)
+    after_switches=$(thread_switches)
+    cpu=$(calc "100 * ($after_cpu - $before_cpu) / 1e9 / $seconds")
+    # Threads that ended during the window count with what they did before it.
+    local rates
+    rates=$(awk -v seconds="$seconds" '
+        NR == FNR { before[$1] = $3; next }
+        { rate = ($3 - before[$1]) / seconds; total += rate; if (rate > 0) printf "%s %.1f\n", $2, rate }
+        END { printf "total %.2f\n", total }' <(echo "$before_switches") <(echo "$after_switches"))
+    wakes=$(echo "$rates" | awk '$1 == "total" { print $2 }')
+    wakers=$(echo "$rates" | awk '$1 != "total"' | sort -k2,2nr | head -n 4 | awk '{ printf "%s%s %s", sep, $1, $2; sep = ", " }')
 }
 
 # First start: the music is rendered into the cache.
@@ -142,14 +168,19 @@ start_game
 startup_seconds=$startup
 startup_cpu_seconds=$startup_cpu
 sleep 3  # let the start-up settle
-idle=$(cpu_percent_over)
+measure_window
+idle=$cpu idle_wakes=$wakes idle_wakers=$wakers
 press F2
 sleep 1
-playing=$(cpu_percent_over)
+measure_window
+playing=$cpu playing_wakes=$wakes playing_wakers=$wakers
 peak_kb=$(awk '/^VmHWM:/ { print $2 }' "/proc/$game_pid/status")
 close_game
 
 printf 'start-up to window: %.2f s (%.2f s of CPU by then)\n' "$startup_seconds" "$startup_cpu_seconds"
 printf 'idle CPU:           %.2f %%\n' "$idle"
 printf 'playing CPU:        %.2f %%\n' "$playing"
+printf 'idle wake-ups:      %.2f /s (%s)\n' "$idle_wakes" "${idle_wakers:-none}"
+printf 'playing wake-ups:   %.2f /s (%s)\n' "$playing_wakes" "${playing_wakers:-none}"
 printf 'peak memory:        %.1f MB\n' "$(calc "$peak_kb / 1024")"
+printf 'load average:       %s\n' "$(cut -d ' ' -f 1-3 /proc/loadavg)"
