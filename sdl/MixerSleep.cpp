@@ -3,6 +3,7 @@
 #include <utility>
 
 #include <SDL.h>
+#include <pthread.h>
 
 MixerSleep::MixerSleep(std::uint32_t device, std::function<bool()> sounding)
     : device_(device), sounding_(std::move(sounding)), thread_([this] { Run(); })
@@ -70,6 +71,7 @@ void MixerSleep::Leave()
 // the device locked, and nobody waits for the device while holding ours.
 void MixerSleep::Run()
 {
+    pthread_setname_np(pthread_self(), "audio-sleep");  // as tools/measure.sh lists it
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return stopping_ || (lookAgain_ && awake_ == 0); });
