@@ -1,11 +1,13 @@
 #include "sdl/MidiFile.h"
 
 #include <algorithm>
-#include <fstream>
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string_view>
-#include <system_error>
 #include <vector>
+
+#include "sdl/RegularFile.h"
 
 namespace {
 
@@ -192,26 +194,17 @@ MidiFileState CheckMidiBytes(std::span<const std::uint8_t> bytes)
 
 MidiFileState ReadMidiFile(const std::filesystem::path& file, std::vector<std::uint8_t>& bytes)
 {
-    bytes.clear();
-    // Only a plain file is opened: a pipe or device could block or never end.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error))
+    switch (ReadRegularFile(file, kMaxMidiFileSize, bytes)) {
+    case ReadOutcome::Read: return CheckMidiBytes(bytes);
+    case ReadOutcome::Unreadable: return MidiFileState::Unreadable;
+    case ReadOutcome::TooLarge: break;
+    }
+    // Too large for a piece of music: damaged if it starts like one, else something else.
+    std::array<std::uint8_t, 16> start{};
+    const StdioFile stream = OpenRegularFile(file, UINTMAX_MAX);
+    if (!stream || std::fread(start.data(), 1, start.size(), stream.get()) != start.size())
         return MidiFileState::Unreadable;
-    const std::uintmax_t size = std::filesystem::file_size(file, error);
-    if (error)
-        return MidiFileState::Unreadable;
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return MidiFileState::Unreadable;
-    bytes.resize(static_cast<std::size_t>(std::min(size, kMaxMidiFileSize + 1)));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    if (in.bad())
-        return MidiFileState::Unreadable;
-    const MidiFileState state = CheckMidiBytes(bytes);
-    if (state == MidiFileState::Playable && bytes.size() > kMaxMidiFileSize)
-        return MidiFileState::Broken;
-    return state;
+    return CheckMidiBytes(start) == MidiFileState::NotMidi ? MidiFileState::NotMidi : MidiFileState::Broken;
 }
 
 MidiFileState CheckMidiFile(const std::filesystem::path& file)

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <xxhash.h>
 
@@ -17,9 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // Raised whenever the way of rendering changes, so that older renderings are made anew.
-constexpr std::uint32_t kRenderingVersion = 1;
+constexpr std::uint32_t kRenderingVersion = 2;
 
-constexpr std::size_t kHeaderSize = 72;
+constexpr std::size_t kHeaderSize = kRenderingHeaderSize;
 constexpr std::uint32_t kBytesPerFrame = kRenderedChannels * 2;
 // No piece of the game comes near this; a longer "rendering" is not one of ours.
 constexpr std::uint64_t kMaxDataBytes = std::uint64_t{kRenderedRate} * kBytesPerFrame * 15 * 60;
@@ -48,7 +50,7 @@ private:
 };
 
 // The header of a rendering: RIFF/WAVE, the format, our check chunk, the samples' chunk.
-Header MakeHeader(std::uint64_t key, std::uint32_t dataBytes, std::uint64_t checksum)
+Header MakeHeader(const RenderedPiece& piece, std::uint32_t dataBytes, std::uint64_t checksum)
 {
     Header header{};
     HeaderBuilder(header)
@@ -60,9 +62,10 @@ Header MakeHeader(std::uint64_t key, std::uint32_t dataBytes, std::uint64_t chec
         .Number(std::uint64_t{kRenderedRate} * kBytesPerFrame, 4)
         .Number(kBytesPerFrame, 2)
         .Number(16, 2)
-        .Tag("vzr2").Number(20, 4)
+        .Tag("vzr2").Number(28, 4)
         .Number(kRenderingVersion, 4)
-        .Number(key, 8)
+        .Number(piece.key, 8)
+        .Number(piece.pieceKey, 8)
         .Number(checksum, 8)
         .Tag("data").Number(dataBytes, 4);
     return header;
@@ -75,10 +78,6 @@ std::uint64_t ReadLittle(const Header& header, std::size_t at, int bytes)
         value = value << 8 | header[at + static_cast<std::size_t>(i)];
     return value;
 }
-
-struct CloseFile {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 struct HashStateFree {
     void operator()(XXH3_state_t* state) const { XXH3_freeState(state); }
@@ -163,6 +162,29 @@ void RemoveOtherRenderings(const fs::path& kept)
         fs::remove(file, error);
 }
 
+// The key of a piece alone: its bytes and the way of rendering.
+std::uint64_t PieceKeyOf(std::span<const std::uint8_t> midi)
+{
+    Hasher key;
+    key.Add(kRenderingVersion);
+    key.Add(kRenderedRate);
+    key.Add(midi.size());
+    key.Add(midi.data(), midi.size());
+    return key.Digest();
+}
+
+// The key in a rendering's name "<stem>-<16 hex digits>.wav".
+std::uint64_t KeyOfName(const std::string& name, const std::string& stem)
+{
+    std::uint64_t key = 0;
+    for (char c : std::string_view(name).substr(stem.size() + 1, 16))
+        key = key << 4 | static_cast<std::uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+    return key;
+}
+
+// The cache holds a rendering or two; a folder full of other things is not looked through.
+constexpr int kMaxCacheEntries = 1000;
+
 }  // namespace
 
 std::filesystem::path MusicCacheFolder()
@@ -189,33 +211,57 @@ std::optional<RenderedPiece> RenderedPieceFor(const std::filesystem::path& cache
     if (error)
         return std::nullopt;
 
+    const std::uint64_t pieceKey = PieceKeyOf(midi);
     Hasher key;
-    key.Add(kRenderingVersion);
-    key.Add(kRenderedRate);
-    key.Add(midi.size());
-    key.Add(midi.data(), midi.size());
+    key.Add(pieceKey);
     key.Add(font.string());
     key.Add(fontSize);
     key.Add(static_cast<std::uint64_t>(fontTime.time_since_epoch().count()));
     const std::uint64_t value = key.Digest();
-    return RenderedPiece{cacheFolder / (StemOf(piece) + "-" + HexOf(value) + ".wav"), value};
+    return RenderedPiece{cacheFolder / (StemOf(piece) + "-" + HexOf(value) + ".wav"), value, pieceKey};
 }
 
-bool IsIntactRendering(const RenderedPiece& piece)
+std::optional<RenderedPiece> AnyRenderingOf(const std::filesystem::path& cacheFolder,
+                                            const std::filesystem::path& piece,
+                                            std::span<const std::uint8_t> midi)
 {
-    const std::unique_ptr<std::FILE, CloseFile> file(std::fopen(piece.file.c_str(), "rb"));
+    if (cacheFolder.empty())
+        return std::nullopt;
+    const std::string stem = StemOf(piece);
+    const std::uint64_t pieceKey = PieceKeyOf(midi);
+    std::error_code error;
+    int looked = 0;
+    for (fs::directory_iterator entry(cacheFolder, error), end; !error && entry != end && looked < kMaxCacheEntries;
+         entry.increment(error), ++looked) {
+        const std::string name = entry->path().filename().string();
+        if (name.size() != stem.size() + 21 || !IsRenderingOfStem(name, stem))
+            continue;
+        const RenderedPiece candidate{entry->path(), KeyOfName(name, stem), pieceKey};
+        if (IsIntactRendering(candidate))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+bool IsIntactRendering(const RenderedPiece& piece) { return OpenIntactRendering(piece) != nullptr; }
+
+StdioFile OpenIntactRendering(const RenderedPiece& piece)
+{
+    StdioFile file = OpenRegularFile(piece.file, kHeaderSize + kMaxDataBytes);
     Header header{};
     if (!file || std::fread(header.data(), 1, header.size(), file.get()) != header.size())
-        return false;
+        return nullptr;
     const auto dataBytes = static_cast<std::uint32_t>(ReadLittle(header, kHeaderSize - 4, 4));
     const std::uint64_t checksum = ReadLittle(header, kHeaderSize - 16, 8);
-    if (header != MakeHeader(piece.key, dataBytes, checksum) || dataBytes == 0 || dataBytes % kBytesPerFrame != 0 ||
+    if (header != MakeHeader(piece, dataBytes, checksum) || dataBytes == 0 || dataBytes % kBytesPerFrame != 0 ||
         dataBytes > kMaxDataBytes)
-        return false;
-    std::error_code error;
-    if (fs::file_size(piece.file, error) != kHeaderSize + dataBytes || error)
-        return false;
-    return ChecksumOf(file.get(), dataBytes) == checksum;
+        return nullptr;
+    struct stat info {};
+    if (::fstat(fileno(file.get()), &info) != 0 || static_cast<std::uint64_t>(info.st_size) != kHeaderSize + dataBytes)
+        return nullptr;
+    if (ChecksumOf(file.get(), dataBytes) != checksum || std::fseek(file.get(), 0, SEEK_SET) != 0)
+        return nullptr;
+    return file;
 }
 
 RenderingWriter::RenderingWriter(RenderedPiece target) : target_(std::move(target))
@@ -226,7 +272,16 @@ RenderingWriter::RenderingWriter(RenderedPiece target) : target_(std::move(targe
         return;
     temporary_ = target_.file;
     temporary_ += ".part-" + std::to_string(getpid());
-    file_.reset(std::fopen(temporary_.c_str(), "w+b"));  // read back to seal it
+    // Made anew (whatever stood there before, a run cut short left it), read back to seal it.
+    fs::remove(temporary_, error);
+    const int fd = ::open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    file_.reset(::fdopen(fd, "w+b"));
+    if (!file_) {
+        ::close(fd);
+        return;
+    }
     const Header unfinished{};
     if (file_ && std::fwrite(unfinished.data(), 1, unfinished.size(), file_.get()) != unfinished.size())
         file_.reset();
@@ -263,7 +318,7 @@ bool RenderingWriter::Commit(std::uint64_t frames)
     const std::optional<std::uint64_t> checksum = ChecksumOf(file, dataBytes);
     if (!checksum)
         return false;
-    const Header header = MakeHeader(target_.key, static_cast<std::uint32_t>(dataBytes), *checksum);
+    const Header header = MakeHeader(target_, static_cast<std::uint32_t>(dataBytes), *checksum);
     const bool written = std::fseek(file, 0, SEEK_SET) == 0 &&
                          std::fwrite(header.data(), 1, header.size(), file) == header.size() &&
                          std::fflush(file) == 0 && ftruncate(fileno(file), static_cast<off_t>(kHeaderSize + dataBytes)) == 0 &&

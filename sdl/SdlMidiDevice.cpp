@@ -3,6 +3,7 @@
 #include <system_error>
 #include <utility>
 
+#include <SDL.h>
 #include <SDL_mixer.h>
 
 #include "sdl/MidiFile.h"
@@ -32,11 +33,26 @@ void SdlMidiDevice::MusicFree::operator()(_Mix_Music* music) const { Mix_FreeMus
 
 SdlMidiDevice::SdlMidiDevice(const SdlSystem& system, std::vector<std::filesystem::path> soundFonts,
                              std::filesystem::path cacheFolder)
-    : audioOpen_(system.AudioOpen()), soundFonts_(std::move(soundFonts)), cacheFolder_(std::move(cacheFolder))
+    : system_(system), audioOpen_(system.AudioOpen()), soundFonts_(std::move(soundFonts)), cacheFolder_(std::move(cacheFolder))
 {
 }
 
 SdlMidiDevice::~SdlMidiDevice() { Close(); }
+
+bool SdlMidiDevice::OpenRendering(const RenderedPiece& rendering)
+{
+    StdioFile file = OpenIntactRendering(rendering);
+    SDL_RWops* stream = file ? SDL_RWFromFP(file.get(), SDL_TRUE) : nullptr;
+    if (stream == nullptr)
+        return false;
+    file.release();  // the stream closes it
+    Music music{Mix_LoadMUSType_RW(stream, MUS_WAV, 1)};
+    if (!music)
+        return false;
+    music_ = std::move(music);
+    source_ = Source::Rendering;
+    return true;
+}
 
 std::vector<std::filesystem::path> SdlMidiDevice::DebianSoundFonts()
 {
@@ -58,13 +74,7 @@ bool SdlMidiDevice::Open(const std::filesystem::path& file, std::string& error)
         error = kNoSoundDeviceMessage;
         return false;
     }
-    // Without a soundfont SDL_mixer would fall back to other MIDI players and report
-    // only why they failed.
-    const std::filesystem::path font = FirstThatExists(soundFonts_);
-    if (font.empty()) {
-        error = midi_message::NoSoundFont;
-        return false;
-    }
+    const MixerSleep::Awake awake = system_.KeepAwake();
     std::vector<std::uint8_t> bytes;
     switch (ReadMidiFile(file, bytes)) {
     case MidiFileState::Playable: break;
@@ -72,19 +82,25 @@ bool SdlMidiDevice::Open(const std::filesystem::path& file, std::string& error)
     case MidiFileState::NotMidi: error = AboutFile(midi_message::NotMidi, file); return false;
     case MidiFileState::Unreadable: error = AboutFile(midi_message::Unreadable, file); return false;
     }
-    const std::optional<RenderedPiece> rendered = RenderedPieceFor(cacheFolder_, file, bytes, font);
-    if (rendered && IsIntactRendering(*rendered)) {
-        music_.reset(Mix_LoadMUS(rendered->file.c_str()));
-        if (music_) {
-            source_ = Source::Rendering;
+    const std::filesystem::path font = FirstThatExists(soundFonts_);
+    if (font.empty()) {
+        // A rendering made before the soundfont went still plays, and needs no word.
+        if (const std::optional<RenderedPiece> rendered = AnyRenderingOf(cacheFolder_, file, bytes);
+            rendered && OpenRendering(*rendered))
             return true;
-        }
+        // Without a soundfont SDL_mixer would fall back to other MIDI players and
+        // report only why they failed.
+        error = midi_message::NoSoundFont;
+        return false;
     }
-    if (!OpenLive(file, font, error))
+    const std::optional<RenderedPiece> rendered = RenderedPieceFor(cacheFolder_, file, bytes, font);
+    if (rendered && OpenRendering(*rendered))
+        return true;
+    if (!OpenLive(file, std::move(bytes), font, error))
         return false;
     if (rendered) {
         try {
-            rendering_ = std::make_unique<BackgroundRendering>(std::move(bytes), font, *rendered);
+            rendering_ = std::make_unique<BackgroundRendering>(liveMidi_, font, *rendered);
         } catch (const std::system_error&) {
             // No thread to be had: the piece simply stays live.
         }
@@ -92,10 +108,15 @@ bool SdlMidiDevice::Open(const std::filesystem::path& file, std::string& error)
     return true;
 }
 
-bool SdlMidiDevice::OpenLive(const std::filesystem::path& file, const std::filesystem::path& font, std::string& error)
+// The synthesiser plays the bytes already read and checked; the file is not opened again.
+bool SdlMidiDevice::OpenLive(const std::filesystem::path& file, std::vector<std::uint8_t> midi,
+                             const std::filesystem::path& font, std::string& error)
 {
+    liveMidi_ = std::move(midi);
     Mix_SetSoundFonts(font.c_str());
-    music_.reset(Mix_LoadMUS(file.c_str()));
+    SDL_RWops* stream = SDL_RWFromConstMem(liveMidi_.data(), static_cast<int>(liveMidi_.size()));
+    if (stream != nullptr)
+        music_.reset(Mix_LoadMUSType_RW(stream, MUS_MID, 1));
     if (!music_) {
         error = AboutFile(midi_message::CannotPlay, file);
         if (const char* reason = Mix_GetError(); reason != nullptr && *reason != '\0')
@@ -110,12 +131,8 @@ void SdlMidiDevice::TakeFinishedRendering()
 {
     if (!rendering_ || !rendering_->Finished() || Mix_PlayingMusic() != 0)
         return;
-    if (rendering_->Succeeded()) {
-        if (Music music{Mix_LoadMUS(rendering_->Target().file.c_str())}) {
-            music_ = std::move(music);
-            source_ = Source::Rendering;
-        }
-    }
+    if (rendering_->Succeeded())
+        OpenRendering(rendering_->Target());
     rendering_.reset();
 }
 
@@ -123,6 +140,7 @@ bool SdlMidiDevice::IsRendering() const { return rendering_ && !rendering_->Fini
 
 void SdlMidiDevice::Play()
 {
+    const MixerSleep::Awake awake = system_.KeepAwake();
     TakeFinishedRendering();
     if (music_ && Mix_PlayMusic(music_.get(), 0) == 0)
         played_ = true;
@@ -130,25 +148,41 @@ void SdlMidiDevice::Play()
 
 void SdlMidiDevice::Stop()
 {
+    const MixerSleep::Awake awake = system_.KeepAwake();
     if (IsPlaying())
         Mix_HaltMusic();
 }
 
 void SdlMidiDevice::Close()
 {
+    const MixerSleep::Awake awake = system_.KeepAwake();
     Stop();
     rendering_.reset();
     music_.reset();
+    liveMidi_.clear();
     source_ = Source::Nothing;
     played_ = false;
 }
 
 void SdlMidiDevice::Rewind()
 {
+    const MixerSleep::Awake awake = system_.KeepAwake();
     if (IsPlaying())
         Mix_RewindMusic();
 }
 
-bool SdlMidiDevice::IsPlaying() const { return music_ && Mix_PlayingMusic() != 0; }
+bool SdlMidiDevice::IsPlaying() const
+{
+    if (!music_)
+        return false;
+    const MixerSleep::Awake awake = system_.KeepAwake();
+    return Mix_PlayingMusic() != 0;
+}
 
-bool SdlMidiDevice::HasStopped() const { return music_ && played_ && Mix_PlayingMusic() == 0; }
+bool SdlMidiDevice::HasStopped() const
+{
+    if (!music_ || !played_)
+        return false;
+    const MixerSleep::Awake awake = system_.KeepAwake();
+    return Mix_PlayingMusic() == 0;
+}

@@ -36,7 +36,7 @@ constexpr std::string_view CannotPlay = "BGMを再生できません";
 // Without a rendering the piece plays live through SDL_mixer's own FluidSynth while a
 // thread renders it; the next time the piece starts over it plays from the rendering.
 // A damaged rendering is made again; a cache folder that cannot be written leaves the
-// music live.
+// music live. Without a soundfont a rendering made earlier still plays.
 // Destroy it before the SdlSystem it was made with.
 class SdlMidiDevice final : public MidiDevice {
 public:
@@ -74,14 +74,20 @@ private:
     };
     using Music = std::unique_ptr<_Mix_Music, MusicFree>;
 
-    // The piece through SDL_mixer's synthesiser; false with `error` set when it fails.
-    bool OpenLive(const std::filesystem::path& file, const std::filesystem::path& font, std::string& error);
+    // The piece (the file's bytes) through SDL_mixer's synthesiser; false with `error`
+    // set when it fails.
+    bool OpenLive(const std::filesystem::path& file, std::vector<std::uint8_t> midi,
+                  const std::filesystem::path& font, std::string& error);
+    // The rendering when it is intact; false (and nothing changed) otherwise.
+    bool OpenRendering(const RenderedPiece& rendering);
     // Once the piece is over and its rendering is done, it plays from the rendering.
     void TakeFinishedRendering();
 
+    const SdlSystem& system_;
     bool audioOpen_;
     std::vector<std::filesystem::path> soundFonts_;
     std::filesystem::path cacheFolder_;
+    std::vector<std::uint8_t> liveMidi_;  // what the synthesiser plays
     Music music_;
     Source source_ = Source::Nothing;
     bool played_ = false;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "sdl/MixerSleep.h"
 
 // What the player is told, once, when there is no sound device.
 constexpr std::string_view kNoSoundDeviceMessage = "サウンドデバイスが使えないため、効果音とBGMなしで遊びます。";
@@ -25,6 +28,12 @@ public:
     // Why the sound could not start, in SDL's words (empty when it did).
     const std::string& AudioError() const { return audioError_; }
 
+    // The sound device sleeps while nothing sounds (see MixerSleep). Every call into
+    // the mixer is made while the returned object lives; without sound it does nothing.
+    MixerSleep::Awake KeepAwake() const { return sleep_ ? sleep_->KeepAwake() : MixerSleep::Awake(); }
+    // The sound device sleeps now: no effect and no music plays.
+    bool AudioAsleep() const { return sleep_ && sleep_->Asleep(); }
+
     // The mixer's output: 44100 Hz, signed 16-bit stereo.
     static constexpr int kRate = 44100;
     static constexpr int kChannels = 2;
@@ -34,4 +43,5 @@ private:
     bool audioOpen_ = false;
     bool joysticksReady_ = false;
     std::string audioError_;
+    std::unique_ptr<MixerSleep> sleep_;
 };

@@ -7,10 +7,11 @@
 
 void SdlWaveOutput::ChunkFree::operator()(Mix_Chunk* chunk) const { Mix_FreeChunk(chunk); }
 
-SdlWaveOutput::SdlWaveOutput(const SdlSystem& system) : audioOpen_(system.AudioOpen())
+SdlWaveOutput::SdlWaveOutput(const SdlSystem& system) : system_(system), audioOpen_(system.AudioOpen())
 {
     if (!audioOpen_)
         return;
+    const MixerSleep::Awake awake = system_.KeepAwake();
     // Effects play on their own channel; more are never needed at once.
     if (Mix_AllocateChannels(-1) <= kChannel)
         Mix_AllocateChannels(kChannel + 1);
@@ -25,8 +26,12 @@ SdlWaveOutput::SdlWaveOutput(const SdlSystem& system) : audioOpen_(system.AudioO
 SdlWaveOutput::~SdlWaveOutput()
 {
     // The channel must let go of the sample before it is freed.
-    if (audioOpen_)
-        Mix_HaltChannel(kChannel);
+    if (!audioOpen_)
+        return;
+    const MixerSleep::Awake awake = system_.KeepAwake();
+    Mix_HaltChannel(kChannel);
+    for (auto& chunk : chunks_)
+        chunk.reset();
 }
 
 bool SdlWaveOutput::PlayResource(std::string_view name, unsigned extraFlags)
@@ -37,6 +42,8 @@ bool SdlWaveOutput::PlayResource(std::string_view name, unsigned extraFlags)
             chunk = chunks_[i].get();
     if (chunk == nullptr)
         return false;
+    // Awake before the effect starts, so that none of it is lost.
+    const MixerSleep::Awake awake = system_.KeepAwake();
     if ((extraFlags & SND_NOSTOP) != 0 && Mix_Playing(kChannel) != 0)
         return false;
     Mix_HaltChannel(kChannel);
@@ -45,7 +52,10 @@ bool SdlWaveOutput::PlayResource(std::string_view name, unsigned extraFlags)
 
 std::optional<std::string_view> SdlWaveOutput::NowPlaying() const
 {
-    if (!audioOpen_ || Mix_Playing(kChannel) == 0)
+    if (!audioOpen_)
+        return std::nullopt;
+    const MixerSleep::Awake awake = system_.KeepAwake();
+    if (Mix_Playing(kChannel) == 0)
         return std::nullopt;
     const Mix_Chunk* playing = Mix_GetChunk(kChannel);
     for (std::size_t i = 0; i < kWaveResources.size(); ++i)

@@ -21,7 +21,8 @@ extern const std::array<WaveResource, kWaveResourceCount> kWaveResources;
 
 // Plays the effects on one mixer channel: a new effect cuts off the one playing, and
 // one requested with SND_NOSTOP is dropped while another still plays. The effects are
-// decoded once, when the output is made. Without an open mixer nothing plays.
+// decoded once, when the output is made. Without an open mixer nothing plays. The
+// sound device wakes for an effect and sleeps again once it has ended.
 // Destroy it before the SdlSystem it was made with.
 class SdlWaveOutput final : public WaveOutput {
 public:
@@ -43,6 +44,7 @@ private:
     struct ChunkFree {
         void operator()(Mix_Chunk* chunk) const;
     };
+    const SdlSystem& system_;
     bool audioOpen_;
     std::array<std::unique_ptr<Mix_Chunk, ChunkFree>, kWaveResourceCount> chunks_;
 };

@@ -7,11 +7,17 @@
 #   start-up to window   from launch until the main window is on screen (with the
 #                        CPU time used by then, which a busy machine does not inflate)
 #   idle CPU             share of one core while the window waits (no match)
-#   playing CPU          share of one core during a match (F2, default settings)
+#   playing CPU          share of one core during a match (F2, default settings), the
+#                        pairs falling on their own (one lands about every 20 s)
+#   dropping CPU         the same while player 1 drops a pair every second or so,
+#                        column by column, so that the landing sound plays often
+#   wake-ups             how often the process's threads woke, per second, idle,
+#                        playing and dropping (context switches from /proc/PID/task/*/status), with
+#                        the threads that woke most
 #   peak memory          the process's peak resident memory (VmHWM)
 #
 # usage: tools/measure.sh [PROGRAM]     (default: build/vozerore2)
-#   MEASURE_SECONDS=N   length of each CPU window (default 20)
+#   MEASURE_SECONDS=N   length of each window (default 20)
 #   MEASURE_MUSIC=off   the second start without music (BGMなし), for comparison
 #
 # Needs the packages xvfb, xdotool and x11-utils (it installs nothing itself).
@@ -117,12 +123,49 @@ close_game() {
     game_pid=
 }
 
-cpu_percent_over() {
-    local before after
-    before=$(cpu_ns)
-    sleep "$seconds"
-    after=$(cpu_ns)
-    calc "100 * ($after - $before) / 1e9 / $seconds"
+# "TID NAME SWITCHES" for every thread of the process: each switch is one wake-up.
+thread_switches() {
+    local task
+    for task in /proc/"$game_pid"/task/*; do
+        awk -v tid="${task##*/}" '
+            /^Name:/ { name = $2 }
+            /^(non)?voluntary_ctxt_switches:/ { sum += $2 }
+            END { if (name != "") printf "%s %s %d\n", tid, name, sum }' "$task/status" 2>/dev/null || true
+    done
+}
+
+# Over one window of the given kind ("wait", or "drop": player 1 drops a pair every
+# second or so, so that pairs land and the landing sounds): sets cpu (per cent of a core),
+# wakes (per second, all threads) and wakers (the threads that woke most, "name rate").
+measure_window() {
+    local kind=$1 before_cpu after_cpu before_switches after_switches begin end span rates
+    before_switches=$(thread_switches)
+    before_cpu=$(cpu_ns)
+    begin=$(now)
+    if [ "$kind" = drop ]; then
+        # Across the well, column by column (S left, D right, taps 160 ms apart, one
+        # a tick), X held until the pair has landed, so that the match lasts.
+        local moves=("s s s" "s s" "s" "" "d" "d d" "d d d") i
+        for i in $(seq 0 $((seconds - 1))); do
+            # shellcheck disable=SC2086
+            xdotool windowfocus --sync "$window" key --clearmodifiers --delay 160 ${moves[i % 7]} \
+                keydown x sleep 0.7 keyup x
+        done
+    else
+        sleep "$seconds"
+    fi
+    end=$(now)
+    after_cpu=$(cpu_ns)
+    after_switches=$(thread_switches)
+    span=$(calc "$end - $begin")
+    cpu=$(calc "100 * ($after_cpu - $before_cpu) / 1e9 / $span")
+    # Threads that ended during the window count with what they did before it.
+    rates=$(awk -v span="$span" '
+        NR == FNR { before[$1] = $3; next }
+        { rate = ($3 - before[$1]) / span; total += rate; if (rate > 0) printf "%s %.1f\n", $2, rate }
+        END { printf "total %.2f\n", total }' <(echo "$before_switches") <(echo "$after_switches"))
+    wakes=$(echo "$rates" | awk '$1 == "total" { print $2 }')
+    wakers=$(echo "$rates" | awk '$1 != "total"' | sort -k2,2nr | head -n 4 | awk '{ printf "%s%s %s", sep, $1, $2; sep = ", " }')
 }
 
 # First start: the music is rendered into the cache.
@@ -142,14 +185,23 @@ start_game
 startup_seconds=$startup
 startup_cpu_seconds=$startup_cpu
 sleep 3  # let the start-up settle
-idle=$(cpu_percent_over)
+measure_window wait
+idle=$cpu idle_wakes=$wakes idle_wakers=$wakers
 press F2
 sleep 1
-playing=$(cpu_percent_over)
+measure_window wait
+playing=$cpu playing_wakes=$wakes playing_wakers=$wakers
+measure_window drop
+dropping=$cpu dropping_wakes=$wakes dropping_wakers=$wakers
 peak_kb=$(awk '/^VmHWM:/ { print $2 }' "/proc/$game_pid/status")
 close_game
 
 printf 'start-up to window: %.2f s (%.2f s of CPU by then)\n' "$startup_seconds" "$startup_cpu_seconds"
 printf 'idle CPU:           %.2f %%\n' "$idle"
 printf 'playing CPU:        %.2f %%\n' "$playing"
+printf 'dropping CPU:       %.2f %%\n' "$dropping"
+printf 'idle wake-ups:      %.2f /s (%s)\n' "$idle_wakes" "${idle_wakers:-none}"
+printf 'playing wake-ups:   %.2f /s (%s)\n' "$playing_wakes" "${playing_wakers:-none}"
+printf 'dropping wake-ups:  %.2f /s (%s)\n' "$dropping_wakes" "${dropping_wakers:-none}"
 printf 'peak memory:        %.1f MB\n' "$(calc "$peak_kb / 1024")"
+printf 'load average:       %s\n' "$(cut -d ' ' -f 1-3 /proc/loadavg)"

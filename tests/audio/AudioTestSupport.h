@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -109,6 +110,23 @@ inline bool WaitFor(const std::function<bool()>& condition, std::chrono::millise
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
+}
+
+// Runs `action`, which must not wait on the FIFO `fifo`. When it still runs after
+// `limit` it is freed (a writer opens the FIFO and goes at once) and false is returned.
+inline bool FinishesWithoutWaitingOn(const std::filesystem::path& fifo, const std::function<void()>& action,
+                                     std::chrono::milliseconds limit)
+{
+    std::future<void> done = std::async(std::launch::async, action);
+    if (done.wait_for(limit) == std::future_status::ready) {
+        done.get();
+        return true;
+    }
+    const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0)
+        close(writer);
+    done.wait();
+    return false;
 }
 
 // Everything written to the standard error stream (also by libraries) while it lives

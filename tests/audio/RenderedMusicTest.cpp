@@ -8,6 +8,7 @@
 #include <optional>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -175,8 +176,8 @@ TEST_F(RenderedMusicTest, TheRenderingEndsWhereTheSoundDoes)
     ASSERT_TRUE(system->AudioOpen()) << system->AudioError();
     OpenAndWaitForTheRendering();
     const std::vector<unsigned char> bytes = ReadBytes(Expected().file);
-    ASSERT_GT(bytes.size(), 72u);
-    const double seconds = static_cast<double>(bytes.size() - 72) / (kRenderedRate * kRenderedChannels * 2);
+    ASSERT_GT(bytes.size(), kRenderingHeaderSize);
+    const double seconds = static_cast<double>(bytes.size() - kRenderingHeaderSize) / (kRenderedRate * kRenderedChannels * 2);
     EXPECT_GE(seconds, 0.25);
     EXPECT_LE(seconds, 1.25);
     // The last 10 ms still sound (above the synthesiser's dither, a sample or two).
@@ -213,7 +214,7 @@ TEST_F(RenderedMusicTest, ADamagedRenderingIsMadeAgainNotPlayed)
     const Case cases[] = {
         {"cut short", cutShort},          {"a sample changed", sampleChanged}, {"longer", longer},
         {"another key", otherKey},        {"empty", {}},
-        {"header only", std::vector<unsigned char>(good.begin(), good.begin() + 72)},
+        {"header only", std::vector<unsigned char>(good.begin(), good.begin() + kRenderingHeaderSize)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -314,5 +315,97 @@ TEST(MusicCacheFolder, FollowsXdgCacheHomeElseHome)
         ScopedEnvironment cacheHome("XDG_CACHE_HOME", c.xdgCacheHome);
         ScopedEnvironment home("HOME", c.home);
         EXPECT_EQ(MusicCacheFolder(), c.folder);
+    }
+}
+
+// The soundfont has gone since the piece was rendered: the rendering plays, and nobody
+// is told that a soundfont is missing. A piece without a rendering still says so.
+TEST_F(RenderedMusicTest, WithoutTheSoundfontARenderingPlaysWithoutAMessage)
+{
+    ASSERT_TRUE(system->AudioOpen()) << system->AudioError();
+    OpenAndWaitForTheRendering();
+    device->Close();
+    fs::remove(font);
+    MakeDevice(CacheFolder());
+
+    GameOptions options;
+    options.SelectBGM = 1;
+    SilentMenu menu;  // any message fails the test
+    BackgroundMusic music(options, *device, menu, {folder_.Path()});
+    music.Start();
+    EXPECT_EQ(device->PlaysFrom(), Source::Rendering);
+    EXPECT_TRUE(device->IsPlaying());
+    EXPECT_FALSE(device->IsRendering());
+    EXPECT_EQ(options.SelectBGM, 1);
+    ASSERT_TRUE(WaitFor([&] { return device->HasStopped(); }, 10s));
+    music.Close();
+
+    std::vector<unsigned char> otherPiece = ShortPiece();
+    std::replace(otherPiece.begin() + 22, otherPiece.end(), static_cast<unsigned char>(60),
+                 static_cast<unsigned char>(62));  // another note
+    folder_.Write(piece.filename().string(), otherPiece);
+    std::string error;
+    EXPECT_FALSE(device->Open(piece, error));
+    EXPECT_EQ(error, midi_message::NoSoundFont);
+    EXPECT_EQ(device->PlaysFrom(), Source::Nothing);
+    EXPECT_GT(PeakHeard(), 1000);
+}
+
+// A FIFO or a folder where the game expects the rendering, the piece or the soundfont:
+// opening the piece never waits, and the game goes on as with a damaged file: live
+// music (a FIFO in the cache gives way to the rendering) or none, with the message.
+TEST_F(RenderedMusicTest, AFifoOrAFolderInPlaceOfAFileNeverHangs)
+{
+    ASSERT_TRUE(system->AudioOpen()) << system->AudioError();
+    const fs::path systemFont = fs::canonical(SdlMidiDevice::FindSoundFont());
+    const RenderedPiece rendering = Expected();
+    const fs::file_time_type fontTime = fs::last_write_time(font);
+    enum class Kind { Fifo, Folder };
+    enum class Place { Rendering, Piece, Soundfont };
+    struct Case {
+        const char* what;
+        Place place;
+        Kind kind;
+        Source plays;
+        std::string message;
+        bool renderedAfter;
+    };
+    const std::string unreadable = std::string(midi_message::Unreadable) + "\n" + piece.string();
+    const Case cases[] = {
+        {"FIFO as the rendering", Place::Rendering, Kind::Fifo, Source::Synthesiser, "", true},
+        {"folder as the rendering", Place::Rendering, Kind::Folder, Source::Synthesiser, "", false},
+        {"FIFO as the piece", Place::Piece, Kind::Fifo, Source::Nothing, unreadable, false},
+        {"folder as the piece", Place::Piece, Kind::Folder, Source::Nothing, unreadable, false},
+        {"FIFO as the soundfont", Place::Soundfont, Kind::Fifo, Source::Nothing, std::string(midi_message::NoSoundFont), false},
+        {"folder as the soundfont", Place::Soundfont, Kind::Folder, Source::Nothing, std::string(midi_message::NoSoundFont), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ignored;
+        fs::remove_all(CacheFolder(), ignored);
+        fs::create_directories(CacheFolder());
+        const fs::path place = c.place == Place::Rendering ? rendering.file : c.place == Place::Piece ? piece : font;
+        fs::remove_all(place, ignored);
+        if (c.kind == Kind::Fifo)
+            ASSERT_EQ(mkfifo(place.c_str(), 0600), 0);
+        else
+            fs::create_directory(place);
+
+        std::string error;
+        bool opened = false;
+        EXPECT_TRUE(FinishesWithoutWaitingOn(place, [&] { opened = device->Open(piece, error); }, 10s));
+        EXPECT_EQ(opened, c.message.empty());
+        EXPECT_EQ(error, c.message);
+        EXPECT_EQ(device->PlaysFrom(), c.plays);
+        ASSERT_TRUE(WaitFor([&] { return !device->IsRendering(); }, 30s));
+        EXPECT_EQ(IsIntactRendering(rendering), c.renderedAfter);
+        device->Close();
+
+        fs::remove_all(place, ignored);
+        if (c.place == Place::Piece)
+            folder_.Write(piece.filename().string(), ShortPiece());
+        if (c.place == Place::Soundfont)
+            fs::copy_file(systemFont, font);
+        fs::last_write_time(font, fontTime, ignored);  // the same soundfont as far as the key goes
     }
 }
