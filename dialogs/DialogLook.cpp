@@ -1,6 +1,8 @@
 #include "dialogs/DialogLook.h"
 
 #include <QDialog>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -51,4 +53,17 @@ void GameDialog::showEvent(QShowEvent* event)
         CenterOnScreen(*this);
     }
     QDialog::showEvent(event);
+}
+
+void ShrinkToWidth(QLabel& label, int width)
+{
+    constexpr int kSmallestPixels = 7;
+    QFont font = label.font();
+    int pixels = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+    while (QFontMetrics(font).horizontalAdvance(label.text()) > width && pixels > kSmallestPixels) {
+        font.setPixelSize(--pixels);
+    }
+    if (font != label.font())
+        label.setFont(font);
+    label.adjustSize();
 }

@@ -123,7 +123,9 @@ void TfrmKeyCustom::BuildKeyboardPage()
         (player == 0 ? ComboBoxT1 : ComboBoxT2) = templateList;
         for (int n = 0; n < kActionsPerPlayer; ++n) {
             const KeyPlace& place = kKeyPlaces[static_cast<std::size_t>(n)];
-            PlainLabel(group, tr(place.caption), place.captionAt.x(), place.captionAt.y());
+            // Longer words (as in English) get a smaller font rather than run under the list.
+            QLabel* caption = PlainLabel(group, tr(place.caption), place.captionAt.x(), place.captionAt.y());
+            ShrinkToWidth(*caption, place.listAt.x() - place.captionAt.x() - 2);
             QComboBox* list = DropDownList(group, place.listAt, kKeyListWidth);
             list->setObjectName(QStringLiteral("ComboBox%1").arg(player * kActionsPerPlayer + n + 1));
             keyLists[static_cast<std::size_t>(player * kActionsPerPlayer + n)] = list;
@@ -158,6 +160,7 @@ void TfrmKeyCustom::BuildJoystickPage()
         for (int i = 0; i < 4; ++i) {
             labels[static_cast<std::size_t>(i)] =
                 PlainLabel(group, tr(kJoyCaptions[static_cast<std::size_t>(i)]), 24, 28 + 32 * i);
+            ShrinkToWidth(*labels[static_cast<std::size_t>(i)], 104 - 24 - 2);
             QComboBox* list = DropDownList(group, QPoint(104, 24 + 32 * i), 97);
             list->setMaxVisibleItems(kExtendedButtonRows);
             for (int number = 0; number < kBaseButtonRows; ++number)
