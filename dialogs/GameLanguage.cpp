@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 #include "core/IniFile.h"
@@ -54,6 +55,9 @@ void UseLanguage(GameLanguage language)
     Remove(installed.game);
     Remove(installed.qt);
     installed.language = language;
+    // The pictures with words are chosen by the default locale's language.
+    QLocale::setDefault(language == GameLanguage::English ? QLocale(QLocale::English, QLocale::UnitedStates)
+                                                          : QLocale(QLocale::Japanese, QLocale::Japan));
     const QString qtFolder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     if (language == GameLanguage::English) {
         installed.game = Load(QStringLiteral("vozerore2_en"), QStringLiteral(":/translations"));

@@ -15,7 +15,8 @@ GameLanguage CurrentLanguage();
 
 // Speaks the language from now on: the game's catalogue and Qt's own (standard buttons,
 // the file dialog) for it are installed in place of the ones before, and Qt tells every
-// widget with a LanguageChange event.
+// widget with a LanguageChange event. The default locale becomes the language's, so that
+// the resources give the pictures with words in it.
 void UseLanguage(GameLanguage language);
 
 // "Language" among the options ("ja" or "en"): nothing when none is stored or the stored

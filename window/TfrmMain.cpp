@@ -164,6 +164,7 @@ TfrmMain::TfrmMain(std::unique_ptr<IniFile> settings)
     UseLanguage(LoadLanguage(*settings_).value_or(GameLanguage::Japanese));
     SetMark(CurrentLanguage() == GameLanguage::English ? menu_.mnuLanguageEn : menu_.mnuLanguageJa, true);
     Retranslate();
+    canvas_.LoadLettering();
     FitZoomToScreen();
     opponent_->Choose(LoadOpponent(*settings_));
     SetMark(OpponentEntries()[static_cast<std::size_t>(opponent_->Chosen())], true);
@@ -741,6 +742,7 @@ void TfrmMain::mnuLanguageClick(GameLanguage language)
     UseLanguage(language);
     SetMark(language == GameLanguage::English ? menu_.mnuLanguageEn : menu_.mnuLanguageJa, true);
     Retranslate();
+    canvas_.LoadLettering();
     // The rules settings are kept from one opening to the next: made anew in the new words.
     commands_->LanguageChanged();
 }

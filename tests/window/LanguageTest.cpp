@@ -479,6 +479,25 @@ private slots:
         }
     }
 
+    // The pictures with words come in the language spoken, under the same names; the
+    // others are the same in both.
+    void letteredPictures()
+    {
+        const auto picture = [](GameLanguage language, const char* name) {
+            UseLanguage(language);
+            return QImage(QStringLiteral(":/images/") + QLatin1String(name));
+        };
+        for (const char* name : {"imgStart.png", "imgGameover.png", "img2PWin.png", "img2PLose.png"}) {
+            const QImage japanese = picture(GameLanguage::Japanese, name);
+            const QImage english = picture(GameLanguage::English, name);
+            QVERIFY2(!japanese.isNull() && !english.isNull(), name);
+            QCOMPARE(english.size(), japanese.size());
+            QVERIFY2(english != japanese, name);
+        }
+        for (const char* name : {"imgc16t.png", "imgBack.png"})
+            QCOMPARE(picture(GameLanguage::English, name), picture(GameLanguage::Japanese, name));
+    }
+
     // The question boxes' buttons are Qt's own: in the language spoken, Japanese too.
     void questionButtons_data()
     {
