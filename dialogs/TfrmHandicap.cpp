@@ -20,8 +20,13 @@
 
 namespace {
 
-constexpr std::array<const char*, 4> kItemTexts{QT_TRANSLATE_NOOP("TfrmHandicap", "出現しない"), QT_TRANSLATE_NOOP("TfrmHandicap", "あまり出ない"), QT_TRANSLATE_NOOP("TfrmHandicap", "ふつう"), QT_TRANSLATE_NOOP("TfrmHandicap", "よく出る")};
-constexpr std::array<const char*, 6> kAttackTexts{QT_TRANSLATE_NOOP("TfrmHandicap", "なし"), QT_TRANSLATE_NOOP("TfrmHandicap", "とても少ない"), QT_TRANSLATE_NOOP("TfrmHandicap", "少ない"), QT_TRANSLATE_NOOP("TfrmHandicap", "ふつう"), QT_TRANSLATE_NOOP("TfrmHandicap", "多い"), QT_TRANSLATE_NOOP("TfrmHandicap", "とても多い")};
+constexpr std::array<const char*, 4> kItemTexts{
+    QT_TRANSLATE_NOOP("TfrmHandicap", "出現しない"), QT_TRANSLATE_NOOP("TfrmHandicap", "あまり出ない"),
+    QT_TRANSLATE_NOOP("TfrmHandicap", "ふつう"), QT_TRANSLATE_NOOP("TfrmHandicap", "よく出る")};
+constexpr std::array<const char*, 6> kAttackTexts{
+    QT_TRANSLATE_NOOP("TfrmHandicap", "なし"),   QT_TRANSLATE_NOOP("TfrmHandicap", "とても少ない"),
+    QT_TRANSLATE_NOOP("TfrmHandicap", "少ない"), QT_TRANSLATE_NOOP("TfrmHandicap", "ふつう"),
+    QT_TRANSLATE_NOOP("TfrmHandicap", "多い"),   QT_TRANSLATE_NOOP("TfrmHandicap", "とても多い")};
 
 // Defaults shown for a stored value that a slider cannot show.
 constexpr int kDefaultSpeed = 2;
@@ -135,9 +140,11 @@ TfrmHandicap::TfrmHandicap(QWidget* parent) : GameDialog(parent)
     pgcSetting->addTab(tbs2P, tr("2人用"));
 
     // "共通・1人用"
-    rdgErase = RadioGroup(tbs1P, QT_TR_NOOP("モード（共通）"), {QT_TR_NOOP("オリジナル(&O)"), QT_TR_NOOP("ぽよぽよ(&P)")}, QRect(16, 29, 129, 105),
-                          rdgEraseButtons);
-    rdg1Pdiff = RadioGroup(tbs1P, QT_TR_NOOP("開始レベル(1人用)"), {QT_TR_NOOP("レベル 1"), QT_TR_NOOP("レベル 11"), QT_TR_NOOP("レベル 21")},
+    rdgErase =
+        RadioGroup(tbs1P, QT_TR_NOOP("モード（共通）"), {QT_TR_NOOP("オリジナル(&O)"), QT_TR_NOOP("ぽよぽよ(&P)")},
+                   QRect(16, 29, 129, 105), rdgEraseButtons);
+    rdg1Pdiff = RadioGroup(tbs1P, QT_TR_NOOP("開始レベル(1人用)"),
+                           {QT_TR_NOOP("レベル 1"), QT_TR_NOOP("レベル 11"), QT_TR_NOOP("レベル 21")},
                            QRect(160, 29, 137, 105), rdg1PdiffButtons);
     gpbItem1P = new QGroupBox(tr("アイテム出現数(1人用）"), tbs1P);
     gpbItem1P->setGeometry(16, 160, 281, 81);

@@ -39,7 +39,9 @@ constexpr std::array<KeyPlace, kActionsPerPlayer> kKeyPlaces{{
 // Wide enough for "NUM 6" next to the list's arrow.
 constexpr int kKeyListWidth = 70;
 
-constexpr std::array<const char*, 4> kJoyCaptions{QT_TRANSLATE_NOOP("TfrmKeyCustom", "左回転"), QT_TRANSLATE_NOOP("TfrmKeyCustom", "右回転"), QT_TRANSLATE_NOOP("TfrmKeyCustom", "クイックターン"), QT_TRANSLATE_NOOP("TfrmKeyCustom", "Pause")};
+constexpr std::array<const char*, 4> kJoyCaptions{
+    QT_TRANSLATE_NOOP("TfrmKeyCustom", "左回転"), QT_TRANSLATE_NOOP("TfrmKeyCustom", "右回転"),
+    QT_TRANSLATE_NOOP("TfrmKeyCustom", "クイックターン"), QT_TRANSLATE_NOOP("TfrmKeyCustom", "Pause")};
 constexpr int kTurnLeft = 0, kTurnRight = 1, kQuickTurn = 2, kPause = 3;
 
 QComboBox* DropDownList(QWidget* parent, QPoint at, int width)

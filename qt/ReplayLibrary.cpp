@@ -171,7 +171,9 @@ QString WhatStandsAt(const QString& path)
     if (S_ISLNK(info.st_mode)) {
         const QString target = QFileInfo(path).symLinkTarget();
         if (::stat(name.constData(), &info) != 0)
-            return QCoreApplication::translate("ReplayLibrary", "「%1」は行き先のないシンボリックリンクです（リンク先「%2」がありません）。").arg(path, target);
+            return QCoreApplication::translate(
+                       "ReplayLibrary", "「%1」は行き先のないシンボリックリンクです（リンク先「%2」がありません）。")
+                .arg(path, target);
         return QCoreApplication::translate("ReplayLibrary", "「%1」はフォルダーでないもの（「%2」）へのシンボリックリンクです。").arg(path, target);
     }
     if (S_ISREG(info.st_mode))
@@ -192,7 +194,8 @@ bool MakeFolder(const QString& folder, QString& error)
         path = parent;
     }
     if (!QFileInfo(path).isDir()) {
-        error = SaveError(QCoreApplication::translate("ReplayLibrary", "フォルダー「%1」を作れません。%2").arg(folder, WhatStandsAt(path)));
+        error = SaveError(QCoreApplication::translate("ReplayLibrary", "フォルダー「%1」を作れません。%2")
+                              .arg(folder, WhatStandsAt(path)));
         return false;
     }
     for (const QString& step : missing) {
@@ -375,10 +378,13 @@ bool ReplayLibrary::SetKept(const QString& path, bool kept, QString& newPath, QS
     // Qt's rename never replaces a file that exists.
     QFile replay(path);
     if (QFileInfo::exists(target) || QFileInfo(target).isSymLink() || !replay.rename(target)) {
-        error = QFileInfo::exists(target) || QFileInfo(target).isSymLink()
-                    ? QCoreApplication::translate("ReplayLibrary", "「%1」という名前のファイルがもうあるので、リプレイ「%2」の印を変えられません。")
-                          .arg(renamed, name)
-                    : QCoreApplication::translate("ReplayLibrary", "リプレイ「%1」の印を変えられません（%2）。").arg(name, replay.errorString());
+        error =
+            QFileInfo::exists(target) || QFileInfo(target).isSymLink()
+                ? QCoreApplication::translate(
+                      "ReplayLibrary", "「%1」という名前のファイルがもうあるので、リプレイ「%2」の印を変えられません。")
+                      .arg(renamed, name)
+                : QCoreApplication::translate("ReplayLibrary", "リプレイ「%1」の印を変えられません（%2）。")
+                      .arg(name, replay.errorString());
         return false;
     }
     newPath = target;
@@ -389,7 +395,9 @@ bool ReplayLibrary::Remove(const QString& path, QString& error) const
 {
     const QFileInfo file(path);
     if (!IsReplayOf(folder_, path)) {
-        error = QCoreApplication::translate("ReplayLibrary", "「%1」はリプレイのフォルダー「%2」のリプレイではないので、削除しません。").arg(path, folder_);
+        error = QCoreApplication::translate("ReplayLibrary",
+                                            "「%1」はリプレイのフォルダー「%2」のリプレイではないので、削除しません。")
+                    .arg(path, folder_);
         return false;
     }
     if (!file.exists() && !file.isSymLink()) {

@@ -46,7 +46,8 @@ bool ReplayWatch::Start(const std::string& text, const QString& name, QString& e
         const std::string detail = "line " + std::to_string(outcome.line) + ": " + outcome.message;
         switch (outcome.problem) {
         case ScriptProblem::NotAReplay: return refuse(QT_TRANSLATE_NOOP("ReplayWatch", "リプレイのファイルではありません。"), detail);
-        case ScriptProblem::NewerFormat: return refuse(QT_TRANSLATE_NOOP("ReplayWatch", "新しい版のゲームで作られたリプレイです。"), detail);
+        case ScriptProblem::NewerFormat:
+            return refuse(QT_TRANSLATE_NOOP("ReplayWatch", "新しい版のゲームで作られたリプレイです。"), detail);
         case ScriptProblem::CutShort: return refuse(QT_TRANSLATE_NOOP("ReplayWatch", "リプレイのファイルが途中で切れています。"), detail);
         default: return refuse(QT_TRANSLATE_NOOP("ReplayWatch", "リプレイのファイルが壊れています。"), detail);
         }

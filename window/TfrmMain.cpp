@@ -322,17 +322,20 @@ void TfrmMain::BuildMenu()
     m.mnuGame = AddMenu(bar, "mnuGame", QT_TR_NOOP("ゲーム(&G)"));
     m.mnuStart = AddEntry(m.mnuGame, "mnuStart", QT_TR_NOOP("スタート(&S)"), [this] { mnuStartClick(); });
     m.mnuStart->setShortcut(Qt::Key_F2);
-    m.mnuPause = AddMarkedEntry(m.mnuGame, "mnuPause", QT_TR_NOOP("一時停止(&P)"), false, [this] { form_->mnuPauseClick(); });
+    m.mnuPause =
+        AddMarkedEntry(m.mnuGame, "mnuPause", QT_TR_NOOP("一時停止(&P)"), false, [this] { form_->mnuPauseClick(); });
     m.mnuPause->setShortcut(Qt::Key_F9);
     m.mnuHighScore =
         AddEntry(m.mnuGame, "mnuHighScore", QT_TR_NOOP("ハイスコア(&H)..."), [this] { commands_->mnuHighScoreClick(); });
     m.mnuReplay = AddEntry(m.mnuGame, "mnuReplay", QT_TR_NOOP("リプレイ(&R)..."), [this] { mnuReplayClick(); });
     m.mnuGame->addSeparator()->setObjectName(QStringLiteral("N1"));
     auto* players = new QActionGroup(this);
-    m.N1Player = AddMarkedEntry(m.mnuGame, "N1Player", QT_TR_NOOP("&1Player"), false, [this] { form_->mnuPlayerClick(1); });
+    m.N1Player =
+        AddMarkedEntry(m.mnuGame, "N1Player", QT_TR_NOOP("&1Player"), false, [this] { form_->mnuPlayerClick(1); });
     m.N1Player->setShortcut(Qt::Key_F11);
     m.N1Player->setData(1);
-    m.N2Player = AddMarkedEntry(m.mnuGame, "N2Player", QT_TR_NOOP("&2Players"), true, [this] { form_->mnuPlayerClick(2); });
+    m.N2Player =
+        AddMarkedEntry(m.mnuGame, "N2Player", QT_TR_NOOP("&2Players"), true, [this] { form_->mnuPlayerClick(2); });
     m.N2Player->setShortcut(Qt::Key_F12);
     m.N2Player->setData(2);
     players->addAction(m.N1Player);
@@ -342,13 +345,15 @@ void TfrmMain::BuildMenu()
     m.mnuExit->setShortcut(Qt::CTRL | Qt::Key_X);
 
     m.mnuOption = AddMenu(bar, "mnuOption", QT_TR_NOOP("オプション(&O)"));
-    m.mnuHandicap = AddEntry(m.mnuOption, "mnuHandicap", QT_TR_NOOP("設定(&H)..."), [this] { commands_->mnuHandicapClick(); });
+    m.mnuHandicap =
+        AddEntry(m.mnuOption, "mnuHandicap", QT_TR_NOOP("設定(&H)..."), [this] { commands_->mnuHandicapClick(); });
     m.mnuHandicap->setShortcut(Qt::Key_F4);
     m.mnuKeycustom =
         AddEntry(m.mnuOption, "mnuKeycustom", QT_TR_NOOP("操作設定(&K)..."), [this] { commands_->mnuKeycustomClick(); });
     m.mnuOpponent = AddMenu(m.mnuOption, "mnuOpponent", QT_TR_NOOP("対戦相手(&V)"));
     auto* opponents = new QActionGroup(this);
-    m.mnuOpponent0 = AddMarkedEntry(m.mnuOpponent, "mnuOpponent0", QT_TR_NOOP("人間(&H)"), true, [this] { mnuOpponentClick(0); });
+    m.mnuOpponent0 =
+        AddMarkedEntry(m.mnuOpponent, "mnuOpponent0", QT_TR_NOOP("人間(&H)"), true, [this] { mnuOpponentClick(0); });
     m.mnuOpponent1 = AddMarkedEntry(m.mnuOpponent, "mnuOpponent1", QT_TR_NOOP("コンピュータ: よわい(&1)"), false,
                                     [this] { mnuOpponentClick(1); });
     m.mnuOpponent2 = AddMarkedEntry(m.mnuOpponent, "mnuOpponent2", QT_TR_NOOP("コンピュータ: ふつう(&2)"), false,
@@ -364,26 +369,18 @@ void TfrmMain::BuildMenu()
     m.mnuOption->addSeparator()->setObjectName(QStringLiteral("N4"));
     m.K1 = AddMenu(m.mnuOption, "K1", QT_TR_NOOP("&BGM"));
     auto* music = new QActionGroup(this);
-    m.mnuSelBGM0 = AddMarkedEntry(m.K1, "mnuSelBGM0", QT_TR_NOOP("BGMなし(&N)"), false, [this] { sound_->mnuSelBGM1Click(0); });
+    m.mnuSelBGM0 =
+        AddMarkedEntry(m.K1, "mnuSelBGM0", QT_TR_NOOP("BGMなし(&N)"), false, [this] { sound_->mnuSelBGM1Click(0); });
     m.mnuSelBGM1 =
         AddMarkedEntry(m.K1, "mnuSelBGM1", QT_TR_NOOP("オリジナル(&O)"), false, [this] { sound_->mnuSelBGM1Click(1); });
-    m.mnuSelBGM2 = AddMarkedEntry(m.K1, "mnuSelBGM2", QT_TR_NOOP("バトル(&B)"), true, [this] { sound_->mnuSelBGM1Click(2); });
+    m.mnuSelBGM2 =
+        AddMarkedEntry(m.K1, "mnuSelBGM2", QT_TR_NOOP("バトル(&B)"), true, [this] { sound_->mnuSelBGM1Click(2); });
     for (int tag = 0; QAction* entry : {m.mnuSelBGM0, m.mnuSelBGM1, m.mnuSelBGM2}) {
         entry->setData(tag++);
         music->addAction(entry);
     }
-    m.mnuWave = AddMarkedEntry(m.mnuOption, "mnuWave", QT_TR_NOOP("効果音あり(&W)"), true, [this] { sound_->mnuWaveClick(); });
-    m.mnuOption->addSeparator()->setObjectName(QStringLiteral("N6"));
-    m.mnuZoom = AddMenu(m.mnuOption, "mnuZoom", QT_TR_NOOP("表示倍率(&Z)"));
-    auto* zoom = new QActionGroup(this);
-    m.mnuZoom1 = AddMarkedEntry(m.mnuZoom, "mnuZoom1", QT_TR_NOOP("等倍(&1)"), true, [this] { mnuZoomClick(1); });
-    m.mnuZoom2 = AddMarkedEntry(m.mnuZoom, "mnuZoom2", QT_TR_NOOP("2倍(&2)"), false, [this] { mnuZoomClick(2); });
-    m.mnuZoom3 = AddMarkedEntry(m.mnuZoom, "mnuZoom3", QT_TR_NOOP("3倍(&3)"), false, [this] { mnuZoomClick(3); });
-    for (int factor = kSmallestZoom; QAction* entry : ZoomEntries()) {
-        entry->setData(factor++);
-        zoom->addAction(entry);
-    }
-
+    m.mnuWave =
+        AddMarkedEntry(m.mnuOption, "mnuWave", QT_TR_NOOP("効果音あり(&W)"), true, [this] { sound_->mnuWaveClick(); });
     // The language menu reads the same in every language, so that anyone finds it.
     m.mnuLanguage = m.mnuOption->addMenu(QStringLiteral("言語 / Language(&L)"));
     m.mnuLanguage->setObjectName(QStringLiteral("mnuLanguage"));
@@ -396,9 +393,20 @@ void TfrmMain::BuildMenu()
     m.mnuLanguageEn->setText(QStringLiteral("English(&E)"));
     languages->addAction(m.mnuLanguageJa);
     languages->addAction(m.mnuLanguageEn);
+    m.mnuOption->addSeparator()->setObjectName(QStringLiteral("N6"));
+    m.mnuZoom = AddMenu(m.mnuOption, "mnuZoom", QT_TR_NOOP("表示倍率(&Z)"));
+    auto* zoom = new QActionGroup(this);
+    m.mnuZoom1 = AddMarkedEntry(m.mnuZoom, "mnuZoom1", QT_TR_NOOP("等倍(&1)"), true, [this] { mnuZoomClick(1); });
+    m.mnuZoom2 = AddMarkedEntry(m.mnuZoom, "mnuZoom2", QT_TR_NOOP("2倍(&2)"), false, [this] { mnuZoomClick(2); });
+    m.mnuZoom3 = AddMarkedEntry(m.mnuZoom, "mnuZoom3", QT_TR_NOOP("3倍(&3)"), false, [this] { mnuZoomClick(3); });
+    for (int factor = kSmallestZoom; QAction* entry : ZoomEntries()) {
+        entry->setData(factor++);
+        zoom->addAction(entry);
+    }
 
     m.mnuHelp = AddMenu(bar, "mnuHelp", QT_TR_NOOP("ヘルプ(&H)"));
-    m.mnuCallHelp = AddEntry(m.mnuHelp, "mnuCallHelp", QT_TR_NOOP("ヘルプ目次(&C)"), [this] { commands_->mnuCallHelpClick(); });
+    m.mnuCallHelp =
+        AddEntry(m.mnuHelp, "mnuCallHelp", QT_TR_NOOP("ヘルプ目次(&C)"), [this] { commands_->mnuCallHelpClick(); });
     m.mnuCallHelp->setShortcut(Qt::Key_F1);
     m.mnuHelp->addSeparator()->setObjectName(QStringLiteral("N2"));
     m.munAbout = AddEntry(m.mnuHelp, "munAbout", QT_TR_NOOP("バージョン情報(&A)..."), [this] { commands_->munAboutClick(); });

@@ -37,6 +37,7 @@
 #include "dialogs/CoreTexts.h"
 #include "dialogs/GameLanguage.h"
 #include "dialogs/HelpWindow.h"
+#include "dialogs/TfrmAbout.h"
 #include "dialogs/TfrmHandicap.h"
 #include "dialogs/TfrmHighScore.h"
 #include "dialogs/TfrmKeyCustom.h"
@@ -66,7 +67,8 @@ QString Visible(QString text)
 bool HasJapanese(QString text)
 {
     text.remove(QStringLiteral("言語 / Language")).remove(QStringLiteral("日本語"));
-    static const QRegularExpression japanese(QStringLiteral("[\\x{3040}-\\x{30ff}\\x{4e00}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
+    static const QRegularExpression japanese(
+        QStringLiteral("[\\x{3040}-\\x{30ff}\\x{4e00}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
     return text.contains(japanese);
 }
 
@@ -189,7 +191,9 @@ QString Clipping(const QWidget& widget)
         if (label->wordWrap()) {
             const QRect flowed = metrics.boundingRect(QRect(0, 0, room, 10000), Qt::TextWordWrap, text);
             if (flowed.height() > label->contentsRect().height())
-                return QStringLiteral("needs %1 px of height, has %2").arg(flowed.height()).arg(label->contentsRect().height());
+                return QStringLiteral("needs %1 px of height, has %2")
+                    .arg(flowed.height())
+                    .arg(label->contentsRect().height());
             needed = 0;
         } else {
             needed = widest(text);
@@ -221,10 +225,11 @@ QString Clipping(const QWidget& widget)
     const QObjectList& siblings = parent->children();
     for (qsizetype i = siblings.indexOf(&widget) + 1; i < siblings.size(); ++i) {
         const auto* above = qobject_cast<const QWidget*>(siblings[i]);
-        if (above != nullptr && above->isVisibleTo(parent) && !above->isWindow() && above->geometry().intersects(textArea))
-            return QStringLiteral("\"%1\" is covered by %2").arg(text, above->objectName() + QStringLiteral(" (") +
-                                                                      QString::fromLatin1(above->metaObject()->className()) +
-                                                                      QStringLiteral(")"));
+        if (above != nullptr && above->isVisibleTo(parent) && !above->isWindow() &&
+            above->geometry().intersects(textArea))
+            return QStringLiteral("\"%1\" is covered by %2")
+                .arg(text, above->objectName() + QStringLiteral(" (") +
+                               QString::fromLatin1(above->metaObject()->className()) + QStringLiteral(")"));
     }
     // The control itself lies inside its parent.
     if (!parent->rect().contains(widget.geometry()))
@@ -342,6 +347,8 @@ void ForEachWindow(GameLanguage language, const std::function<void(QWidget&, con
     ReplayLibrary empty(emptyDir.path());
     TfrmReplay emptyList(empty, &window);
     check(emptyList, QStringLiteral("replays-empty"));
+    TfrmAbout about(&window);
+    check(about, QStringLiteral("about"));
     ShowHelp(kHelpContents);
     check(*OpenHelpWindow(), QStringLiteral("help"));
     CloseHelp();
@@ -412,7 +419,8 @@ private slots:
             TfrmMain window(std::make_unique<SharedSettings>(store));
             QCOMPARE(CurrentLanguage() == GameLanguage::English, englishAtStart);
             QCOMPARE(window.Menu().mnuLanguageEn->isChecked(), englishAtStart);
-            QCOMPARE(window.Menu().mnuGame->title(), englishAtStart ? QStringLiteral("&Game") : QStringLiteral("ゲーム(&G)"));
+            QCOMPARE(window.Menu().mnuGame->title(),
+                     englishAtStart ? QStringLiteral("&Game") : QStringLiteral("ゲーム(&G)"));
             if (chosen == "en")
                 window.Menu().mnuLanguageEn->trigger();
             else if (chosen == "ja")
@@ -563,12 +571,15 @@ private slots:
         QCOMPARE(TranslateCoreText(text.toStdString()), shown);
     }
 
-    // Japanese: no English word beyond the few the game always shows in English.
+    // Japanese: no English word beyond the few the game always shows in English (and the
+    // about box, which has always been in English).
     void noEnglishInTheJapaneseGame()
     {
         QStringList leaks;
         ForEachWindow(GameLanguage::Japanese, [&leaks](QWidget& window, const QString& name) {
             OnEveryPage(window, QStringLiteral("ja-") + name, [] {});
+            if (name == QStringLiteral("about"))
+                return;
             for (const ShownText& shown : TextsOf(window))
                 if (const QStringList words = LeakedEnglish(shown.text);
                     !words.isEmpty() && !shown.text.endsWith(QStringLiteral(".vzreplay")))
