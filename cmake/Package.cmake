@@ -123,5 +123,5 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "timgm6mb-soundfont | sf3-soundfont-gm | sf2-soundfont-gm, fonts-ipafont-gothic, fonts-liberation2")
+  "timgm6mb-soundfont | sf3-soundfont-gm | sf2-soundfont-gm, fonts-ipafont-gothic, fonts-liberation2, qt6-translations-l10n")
 include(CPack)

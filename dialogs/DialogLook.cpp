@@ -1,6 +1,8 @@
 #include "dialogs/DialogLook.h"
 
 #include <QDialog>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -11,10 +13,10 @@
 QString ComputerStrengthName(int level)
 {
     switch (level) {
-    case 1: return QStringLiteral("よわい");
-    case 2: return QStringLiteral("ふつう");
-    case 3: return QStringLiteral("つよい");
-    case 4: return QStringLiteral("さいきょう");
+    case 1: return QCoreApplication::translate("DialogLook", "よわい");
+    case 2: return QCoreApplication::translate("DialogLook", "ふつう");
+    case 3: return QCoreApplication::translate("DialogLook", "つよい");
+    case 4: return QCoreApplication::translate("DialogLook", "さいきょう");
     default: return {};
     }
 }
@@ -109,4 +111,17 @@ void GameDialog::showEvent(QShowEvent* event)
         CenterOnScreen(*this);
     }
     QDialog::showEvent(event);
+}
+
+void ShrinkToWidth(QLabel& label, int width)
+{
+    constexpr int kSmallestPixels = 7;
+    QFont font = label.font();
+    int pixels = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+    while (QFontMetrics(font).horizontalAdvance(label.text()) > width && pixels > kSmallestPixels) {
+        font.setPixelSize(--pixels);
+    }
+    if (font != label.font())
+        label.setFont(font);
+    label.adjustSize();
 }

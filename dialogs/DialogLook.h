@@ -59,3 +59,7 @@ inline QString FromUtf8(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
+
+// Makes a label's font smaller, a pixel at a time, until its text fits in a width (its
+// text is never cut); sizes the label to its text.
+void ShrinkToWidth(QLabel& label, int width);

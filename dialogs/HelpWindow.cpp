@@ -4,6 +4,7 @@
 #include <array>
 
 #include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShortcut>
@@ -13,6 +14,8 @@
 #include <QPointer>
 #include <QTextBrowser>
 
+#include "dialogs/GameLanguage.h"
+
 namespace {
 
 struct HelpTopic {
@@ -21,23 +24,26 @@ struct HelpTopic {
     const char* page;
 };
 
+// The pages by name: under qrc:/help/ in Japanese, under qrc:/help/en/ in English.
 constexpr std::array<HelpTopic, 8> kTopics{{
-    {kHelpContents, "目次", "qrc:/help/index.html"},
-    {-1, "ゲームの遊び方", "qrc:/help/play.html"},
-    {-1, "消し方と得点", "qrc:/help/rules.html"},
-    {-1, "対戦とおじゃまキャラ", "qrc:/help/battle.html"},
-    {-1, "おもりとレベル", "qrc:/help/items.html"},
-    {-1, "メニュー", "qrc:/help/menu.html"},
-    {kHelpRuleSettings, "ルール設定", "qrc:/help/settings.html"},
-    {kHelpControls, "操作設定", "qrc:/help/controls.html"},
+    {kHelpContents, QT_TRANSLATE_NOOP("HelpWindow", "目次"), "index.html"},
+    {-1, QT_TRANSLATE_NOOP("HelpWindow", "ゲームの遊び方"), "play.html"},
+    {-1, QT_TRANSLATE_NOOP("HelpWindow", "消し方と得点"), "rules.html"},
+    {-1, QT_TRANSLATE_NOOP("HelpWindow", "対戦とおじゃまキャラ"), "battle.html"},
+    {-1, QT_TRANSLATE_NOOP("HelpWindow", "おもりとレベル"), "items.html"},
+    {-1, QT_TRANSLATE_NOOP("HelpWindow", "メニュー"), "menu.html"},
+    {kHelpRuleSettings, QT_TRANSLATE_NOOP("HelpWindow", "ルール設定"), "settings.html"},
+    {kHelpControls, QT_TRANSLATE_NOOP("HelpWindow", "操作設定"), "controls.html"},
 }};
+
+QUrl PageUrl(const HelpTopic& topic) { return QUrl(HelpPageFolder() + QString::fromLatin1(topic.page)); }
 
 QUrl PageOfContext(int context)
 {
     for (const HelpTopic& topic : kTopics)
         if (topic.context == context)
-            return QUrl(QString::fromLatin1(topic.page));
-    return QUrl(QString::fromLatin1(kTopics[0].page));
+            return PageUrl(topic);
+    return PageUrl(kTopics[0]);
 }
 
 // The window the help opens beside: the active one, else a visible window of the
@@ -86,13 +92,9 @@ HelpWindow::HelpWindow(QWidget* parent)
     : QWidget(parent, Qt::Window), topics_(new QListWidget(this)), browser_(new QTextBrowser(this))
 {
     RegisterHelpPages();
-    setWindowTitle(QStringLiteral("Vozerore! 2 ヘルプ"));
     resize(720, 520);
     topics_->setFixedWidth(170);
-    for (const HelpTopic& topic : kTopics) {
-        auto* item = new QListWidgetItem(QString::fromUtf8(topic.title), topics_);
-        item->setData(Qt::UserRole, QUrl(QString::fromLatin1(topic.page)));
-    }
+    ShowTopics();
     // Links lead only to the pages inside the program.
     browser_->setOpenExternalLinks(false);
     browser_->setSearchPaths({QStringLiteral(":/help")});
@@ -110,6 +112,33 @@ HelpWindow::HelpWindow(QWidget* parent)
     connect(topics_, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { browser_->setSource(item->data(Qt::UserRole).toUrl()); });
     connect(browser_, &QTextBrowser::sourceChanged, this, [this](const QUrl& page) { SelectTopicOf(page); });
+}
+
+void HelpWindow::ShowTopics()
+{
+    setWindowTitle(tr("Vozerore! 2 ヘルプ"));
+    topics_->clear();
+    for (const HelpTopic& topic : kTopics) {
+        auto* item = new QListWidgetItem(tr(topic.title), topics_);
+        item->setData(Qt::UserRole, PageUrl(topic));
+    }
+}
+
+// The topics and the page shown follow the language at once: the same page (and place
+// on it) in the other language.
+void HelpWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        const QString page = browser_->source().fileName();
+        const QString anchor = browser_->source().fragment();
+        ShowTopics();
+        if (!page.isEmpty()) {
+            QUrl translated(HelpPageFolder() + page);
+            translated.setFragment(anchor);
+            browser_->setSource(translated);
+        }
+    }
+    QWidget::changeEvent(event);
 }
 
 void HelpWindow::ShowContext(int context) { browser_->setSource(PageOfContext(context)); }

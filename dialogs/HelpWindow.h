@@ -25,7 +25,11 @@ public:
     QTextBrowser* Browser() const { return browser_; }
     QListWidget* Topics() const { return topics_; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void ShowTopics();
     void SelectTopicOf(const QUrl& page);
 
     QListWidget* topics_;

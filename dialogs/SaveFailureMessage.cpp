@@ -1,5 +1,6 @@
 #include "dialogs/SaveFailureMessage.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 
 namespace {
@@ -10,12 +11,17 @@ constexpr const char* kTitle = "Vozerore! 2";
 
 std::string SaveFailureText(const SaveFailure& failure, SavedSettings what)
 {
-    const std::string lead = what == SavedSettings::AtExit
-                                 ? "設定を保存できませんでした。\n"
-                                   "今回変えたオプション、ハイスコア、ジョイスティックの設定は失われます。"
-                                 : "キー設定を保存できませんでした。\n"
-                                   "選んだキーはゲームを終えるまで使えますが、次に起動したときは元に戻ります。";
-    return lead + "\n\n保存先: " + failure.file + "\n理由: " + failure.reason;
+    const QString lead =
+        what == SavedSettings::AtExit
+            ? QCoreApplication::translate("SaveFailureMessage",
+                                          "設定を保存できませんでした。\n"
+                                          "今回変えたオプション、ハイスコア、ジョイスティックの設定は失われます。")
+            : QCoreApplication::translate("SaveFailureMessage",
+                                          "キー設定を保存できませんでした。\n"
+                                          "選んだキーはゲームを終えるまで使えますが、次に起動したときは元に戻ります。");
+    return (lead + QCoreApplication::translate("SaveFailureMessage", "\n\n保存先: %1\n理由: %2")
+                       .arg(QString::fromStdString(failure.file), QString::fromStdString(failure.reason)))
+        .toStdString();
 }
 
 bool ReportSaveFailure(QWidget* parent, const std::optional<SaveFailure>& failure, SavedSettings what)

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -19,8 +20,13 @@
 
 namespace {
 
-constexpr std::array<const char*, 4> kItemTexts{"出現しない", "あまり出ない", "ふつう", "よく出る"};
-constexpr std::array<const char*, 6> kAttackTexts{"なし", "とても少ない", "少ない", "ふつう", "多い", "とても多い"};
+constexpr std::array<const char*, 4> kItemTexts{
+    QT_TRANSLATE_NOOP("TfrmHandicap", "出現しない"), QT_TRANSLATE_NOOP("TfrmHandicap", "あまり出ない"),
+    QT_TRANSLATE_NOOP("TfrmHandicap", "ふつう"), QT_TRANSLATE_NOOP("TfrmHandicap", "よく出る")};
+constexpr std::array<const char*, 6> kAttackTexts{
+    QT_TRANSLATE_NOOP("TfrmHandicap", "なし"),   QT_TRANSLATE_NOOP("TfrmHandicap", "とても少ない"),
+    QT_TRANSLATE_NOOP("TfrmHandicap", "少ない"), QT_TRANSLATE_NOOP("TfrmHandicap", "ふつう"),
+    QT_TRANSLATE_NOOP("TfrmHandicap", "多い"),   QT_TRANSLATE_NOOP("TfrmHandicap", "とても多い")};
 
 // Defaults shown for a stored value that a slider cannot show.
 constexpr int kDefaultSpeed = 2;
@@ -31,13 +37,13 @@ constexpr int kDefaultAttackPosition = 3;
 QGroupBox* RadioGroup(QWidget* parent, const char* title, std::initializer_list<const char*> items, QRect bounds,
                       QButtonGroup*& buttons)
 {
-    auto* box = new QGroupBox(QString::fromUtf8(title), parent);
+    auto* box = new QGroupBox(QCoreApplication::translate("TfrmHandicap", title), parent);
     box->setGeometry(bounds);
     buttons = new QButtonGroup(box);
     const int rowHeight = (bounds.height() - 24) / static_cast<int>(items.size());
     int index = 0;
     for (const char* item : items) {
-        auto* button = new QRadioButton(QString::fromUtf8(item), box);
+        auto* button = new QRadioButton(QCoreApplication::translate("TfrmHandicap", item), box);
         button->setGeometry(10, 20 + index * rowHeight, bounds.width() - 20, 20);
         buttons->addButton(button, index);
         ++index;
@@ -99,29 +105,29 @@ QString TfrmHandicap::ItemText(int position)
 {
     if (position < 0 || position >= static_cast<int>(kItemTexts.size()))
         return QString();
-    return QString::fromUtf8(kItemTexts[static_cast<std::size_t>(position)]);
+    return tr(kItemTexts[static_cast<std::size_t>(position)]);
 }
 
 QString TfrmHandicap::AttackText(int position)
 {
     if (position < 0 || position >= static_cast<int>(kAttackTexts.size()))
         return QString();
-    return QString::fromUtf8(kAttackTexts[static_cast<std::size_t>(position)]);
+    return tr(kAttackTexts[static_cast<std::size_t>(position)]);
 }
 
 TfrmHandicap::TfrmHandicap(QWidget* parent) : GameDialog(parent)
 {
     setObjectName(QStringLiteral("frmHandicap"));
-    setWindowTitle(QStringLiteral("ルール設定"));
+    setWindowTitle(tr("ルール設定"));
     setFont(DialogFont(12));
     MakeFixedDialog(*this, 481, 352);
 
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK = new QPushButton(tr("OK"), this);
     btnOK->setGeometry(230, 319, 75, 25);
     btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    btnCancel = new QPushButton(tr("キャンセル"), this);
     btnCancel->setGeometry(310, 319, 75, 25);
-    btnHelp = new QPushButton(QStringLiteral("ヘルプ"), this);
+    btnHelp = new QPushButton(tr("ヘルプ"), this);
     btnHelp->setGeometry(390, 319, 75, 25);
     btnHelp->setAutoDefault(false);
     btnCancel->setAutoDefault(false);
@@ -130,24 +136,26 @@ TfrmHandicap::TfrmHandicap(QWidget* parent) : GameDialog(parent)
     pgcSetting->setGeometry(8, 8, 465, 305);
     tbs1P = new QWidget;
     tbs2P = new QWidget;
-    pgcSetting->addTab(tbs1P, QStringLiteral("共通・1人用"));
-    pgcSetting->addTab(tbs2P, QStringLiteral("2人用"));
+    pgcSetting->addTab(tbs1P, tr("共通・1人用"));
+    pgcSetting->addTab(tbs2P, tr("2人用"));
 
     // "共通・1人用"
-    rdgErase = RadioGroup(tbs1P, "モード（共通）", {"オリジナル(&O)", "ぽよぽよ(&P)"}, QRect(16, 29, 129, 105),
-                          rdgEraseButtons);
-    rdg1Pdiff = RadioGroup(tbs1P, "開始レベル(1人用)", {"レベル 1", "レベル 11", "レベル 21"},
+    rdgErase =
+        RadioGroup(tbs1P, QT_TR_NOOP("モード（共通）"), {QT_TR_NOOP("オリジナル(&O)"), QT_TR_NOOP("ぽよぽよ(&P)")},
+                   QRect(16, 29, 129, 105), rdgEraseButtons);
+    rdg1Pdiff = RadioGroup(tbs1P, QT_TR_NOOP("開始レベル(1人用)"),
+                           {QT_TR_NOOP("レベル 1"), QT_TR_NOOP("レベル 11"), QT_TR_NOOP("レベル 21")},
                            QRect(160, 29, 137, 105), rdg1PdiffButtons);
-    gpbItem1P = new QGroupBox(QStringLiteral("アイテム出現数(1人用）"), tbs1P);
+    gpbItem1P = new QGroupBox(tr("アイテム出現数(1人用）"), tbs1P);
     gpbItem1P->setGeometry(16, 160, 281, 81);
     TrackBar6 = Slider(gpbItem1P, 0, 3, 1, 1, QRect(24, 28, 121, 40));
     Label13 = ValueLabel(gpbItem1P, 157, 32);
 
     // "2人用"
-    GroupBox1 = new QGroupBox(QStringLiteral("落下速度"), tbs2P);
+    GroupBox1 = new QGroupBox(tr("落下速度"), tbs2P);
     GroupBox1->setGeometry(8, 5, 265, 129);
-    PlainLabel(GroupBox1, QStringLiteral("Slow"), 56, 24);
-    PlainLabel(GroupBox1, QStringLiteral("Fast"), 56 + 145 - 24, 24);
+    PlainLabel(GroupBox1, tr("Slow"), 56, 24);
+    PlainLabel(GroupBox1, tr("Fast"), 56 + 145 - 24, 24);
     PlainLabel(GroupBox1, QStringLiteral("1P"), 20, 48);
     PlainLabel(GroupBox1, QStringLiteral("2P"), 20, 91);
     TrackBar1 = Slider(GroupBox1, 2, 50, 2, 4, QRect(56, 41, 145, 32));
@@ -155,7 +163,7 @@ TfrmHandicap::TfrmHandicap(QWidget* parent) : GameDialog(parent)
     Label3 = ValueLabel(GroupBox1, 205, 48);
     Label4 = ValueLabel(GroupBox1, 205, 91);
 
-    GroupBox2 = new QGroupBox(QStringLiteral("アイテム出現数"), tbs2P);
+    GroupBox2 = new QGroupBox(tr("アイテム出現数"), tbs2P);
     GroupBox2->setGeometry(8, 144, 265, 121);
     PlainLabel(GroupBox2, QStringLiteral("1P"), 16, 32);
     PlainLabel(GroupBox2, QStringLiteral("2P"), 16, 75);
@@ -164,11 +172,11 @@ TfrmHandicap::TfrmHandicap(QWidget* parent) : GameDialog(parent)
     Label9 = ValueLabel(GroupBox2, 165, 32);
     Label10 = ValueLabel(GroupBox2, 165, 75);
 
-    chkSousai = new QCheckBox(QStringLiteral("おじゃまキャラの相殺"), tbs2P);
+    chkSousai = new QCheckBox(tr("おじゃまキャラの相殺"), tbs2P);
     chkSousai->move(280, 16);
     chkSousai->adjustSize();
 
-    GroupBox3 = new QGroupBox(QStringLiteral("攻撃の強さ"), tbs2P);
+    GroupBox3 = new QGroupBox(tr("攻撃の強さ"), tbs2P);
     GroupBox3->setGeometry(280, 40, 169, 225);
     PlainLabel(GroupBox3, QStringLiteral("1P"), 16, 24);
     PlainLabel(GroupBox3, QStringLiteral("2P"), 16, 88);
@@ -181,7 +189,7 @@ TfrmHandicap::TfrmHandicap(QWidget* parent) : GameDialog(parent)
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         label->setGeometry(40, label->y(), 105, 18);
     }
-    Label14 = PlainLabel(GroupBox3, QStringLiteral("相手に送るおじゃまキャラの多さを設定します。"), 16, 160);
+    Label14 = PlainLabel(GroupBox3, tr("相手に送るおじゃまキャラの多さを設定します。"), 16, 160);
     Label14->setWordWrap(true);
     Label14->setGeometry(16, 160, 137, 41);
     Label14->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -61,7 +61,7 @@ TfrmHighScore::TfrmHighScore(HighScoreTables& tables, const GameOptions& options
     : GameDialog(parent), tables_(tables), brick_(QStringLiteral(":/images/imgRenga.png"))
 {
     setObjectName(QStringLiteral("frmHighScore"));
-    setWindowTitle(QString::fromUtf8(kCaption));
+    setWindowTitle(tr(kCaption));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(kClientWidth, kClientHeight);
     if (parent != nullptr)
@@ -91,9 +91,9 @@ TfrmHighScore::TfrmHighScore(HighScoreTables& tables, const GameOptions& options
     edtDummy->move(width() + 10, height() + 10);
     edtDummy->hide();
 
-    const std::array<const char*, 2> radioCaptions{"オリジナル", "ぽよぽよ"};
+    const std::array<const char*, 2> radioCaptions{QT_TR_NOOP("オリジナル"), QT_TR_NOOP("ぽよぽよ")};
     for (std::size_t i = 0; i < radios.size(); ++i) {
-        auto* radio = new QRadioButton(QString::fromUtf8(radioCaptions[i]), this);
+        auto* radio = new QRadioButton(tr(radioCaptions[i]), this);
         radio->setGeometry(i == 0 ? 64 : 222, 220, 130, 20);
         Colour(*radio, Qt::white, Qt::blue);
         QPalette palette = radio->palette();
@@ -155,7 +155,7 @@ void TfrmHighScore::radioClick(QRadioButton* clicked)
     if (!radios[0]->isEnabled() || !radios[1]->isEnabled())
         return;
     ShowTable(radios[0]->isChecked() ? 0 : 1);
-    setWindowTitle(QString::fromUtf8(kCaption) + QStringLiteral(" - ") + clicked->text());
+    setWindowTitle(tr(kCaption) + QStringLiteral(" - ") + clicked->text());
 }
 
 // The brick frame: 32 × 16 pieces along the top and bottom, 16 × 32 along the sides.

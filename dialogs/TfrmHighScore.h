@@ -32,7 +32,7 @@ public:
     // Fills ranks 1 … 5 from a table.
     void ShowTable(int table);
 
-    static constexpr const char* kCaption = "ハイスコア(1Player)";
+    static constexpr const char* kCaption = QT_TR_NOOP("ハイスコア(1Player)");
 
     // Rank column Label1 … Label6, score column Label7 … Label12, level column
     // Label13 … Label18, name column Label19 … Label24; each column's first label is

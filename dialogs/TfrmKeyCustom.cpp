@@ -4,12 +4,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "dialogs/CoreTexts.h"
 #include "dialogs/HelpWindow.h"
 #include "qt/QtSettingsFile.h"
 #include "dialogs/SaveFailureMessage.h"
@@ -26,18 +28,20 @@ struct KeyPlace {
     QPoint listAt;
 };
 constexpr std::array<KeyPlace, kActionsPerPlayer> kKeyPlaces{{
-    {"左移動", {12, 84}, {56, 80}},
-    {"右移動", {130, 84}, {176, 80}},
-    {"落下", {12, 124}, {56, 120}},
-    {"左回転", {12, 164}, {56, 160}},
-    {"右回転", {130, 164}, {176, 160}},
-    {"クイックターン", {12, 204}, {96, 200}},
+    {QT_TRANSLATE_NOOP("TfrmKeyCustom", "左移動"), {12, 84}, {56, 80}},
+    {QT_TRANSLATE_NOOP("TfrmKeyCustom", "右移動"), {130, 84}, {176, 80}},
+    {QT_TRANSLATE_NOOP("TfrmKeyCustom", "落下"), {12, 124}, {56, 120}},
+    {QT_TRANSLATE_NOOP("TfrmKeyCustom", "左回転"), {12, 164}, {56, 160}},
+    {QT_TRANSLATE_NOOP("TfrmKeyCustom", "右回転"), {130, 164}, {176, 160}},
+    {QT_TRANSLATE_NOOP("TfrmKeyCustom", "クイックターン"), {12, 204}, {96, 200}},
 }};
 
 // Wide enough for "NUM 6" next to the list's arrow.
 constexpr int kKeyListWidth = 70;
 
-constexpr std::array<const char*, 4> kJoyCaptions{"左回転", "右回転", "クイックターン", "Pause"};
+constexpr std::array<const char*, 4> kJoyCaptions{
+    QT_TRANSLATE_NOOP("TfrmKeyCustom", "左回転"), QT_TRANSLATE_NOOP("TfrmKeyCustom", "右回転"),
+    QT_TRANSLATE_NOOP("TfrmKeyCustom", "クイックターン"), QT_TRANSLATE_NOOP("TfrmKeyCustom", "Pause")};
 constexpr int kTurnLeft = 0, kTurnRight = 1, kQuickTurn = 2, kPause = 3;
 
 QComboBox* DropDownList(QWidget* parent, QPoint at, int width)
@@ -54,7 +58,11 @@ void SelectRow(QComboBox& list, std::int32_t row)
     list.setCurrentIndex(row >= 0 && row < list.count() ? static_cast<int>(row) : -1);
 }
 
-QString ButtonName(int number) { return number == 0 ? QStringLiteral("None") : QStringLiteral("Button %1").arg(number); }
+QString ButtonName(int number)
+{
+    return number == 0 ? QCoreApplication::translate("TfrmKeyCustom", "None")
+                       : QCoreApplication::translate("TfrmKeyCustom", "Button %1").arg(number);
+}
 
 // The button number chosen in a list; "None" when nothing is chosen.
 std::int32_t ChosenButton(const QComboBox& list) { return list.currentIndex() < 0 ? 0 : list.currentIndex(); }
@@ -68,17 +76,17 @@ TfrmKeyCustom::TfrmKeyCustom(KeyBindings& keys, JoystickDriver& joysticks, QWidg
     : GameDialog(parent), keys_(keys), joysticks_(joysticks), openSettings_(std::move(openSettings))
 {
     setObjectName(QStringLiteral("frmKeyCustom"));
-    setWindowTitle(QStringLiteral("キーカスタマイズ"));
+    setWindowTitle(tr("キーカスタマイズ"));
     setFont(DialogFont(12));
     MakeFixedDialog(*this, 569, 368);
 
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK = new QPushButton(tr("OK"), this);
     btnOK->setGeometry(320, 336, 75, 25);
     btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    btnCancel = new QPushButton(tr("キャンセル"), this);
     btnCancel->setGeometry(400, 336, 75, 25);
     btnCancel->setAutoDefault(false);
-    btnHelp = new QPushButton(QStringLiteral("ヘルプ"), this);
+    btnHelp = new QPushButton(tr("ヘルプ"), this);
     btnHelp->setGeometry(480, 336, 75, 25);
     btnHelp->setAutoDefault(false);
 
@@ -86,8 +94,8 @@ TfrmKeyCustom::TfrmKeyCustom(KeyBindings& keys, JoystickDriver& joysticks, QWidg
     PageControl1->setGeometry(8, 8, 553, 321);
     tbsKeyboard = new QWidget;
     tbsJoystick = new QWidget;
-    PageControl1->addTab(tbsKeyboard, QStringLiteral("キーボード"));
-    PageControl1->addTab(tbsJoystick, QStringLiteral("ジョイスティック"));
+    PageControl1->addTab(tbsKeyboard, tr("キーボード"));
+    PageControl1->addTab(tbsJoystick, tr("ジョイスティック"));
     BuildKeyboardPage();
     BuildJoystickPage();
 
@@ -101,23 +109,25 @@ TfrmKeyCustom::TfrmKeyCustom(KeyBindings& keys, JoystickDriver& joysticks, QWidg
 void TfrmKeyCustom::BuildKeyboardPage()
 {
     Label1 = PlainLabel(tbsKeyboard,
-                        QStringLiteral("ゲームで使用するキーを自由に設定できます。1人用の時は左右どちらでも操作が可能です。"),
+                        tr("ゲームで使用するキーを自由に設定できます。1人用の時は左右どちらでも操作が可能です。"),
                         12, 15);
-    GroupBox1 = new QGroupBox(QStringLiteral("１プレーヤー（左）"), tbsKeyboard);
+    GroupBox1 = new QGroupBox(tr("１プレーヤー（左）"), tbsKeyboard);
     GroupBox1->setGeometry(8, 40, 257, 233);
-    GroupBox2 = new QGroupBox(QStringLiteral("２プレーヤー（右）"), tbsKeyboard);
+    GroupBox2 = new QGroupBox(tr("２プレーヤー（右）"), tbsKeyboard);
     GroupBox2->setGeometry(272, 40, 257, 233);
 
     const std::array<QGroupBox*, 2> groups{GroupBox1, GroupBox2};
     for (int player = 0; player < 2; ++player) {
         QGroupBox* group = groups[static_cast<std::size_t>(player)];
-        PlainLabel(group, QStringLiteral("テンプレート"), 12, 28);
+        PlainLabel(group, tr("テンプレート"), 12, 28);
         QComboBox* templateList = DropDownList(group, QPoint(88, 24), 153);
         templateList->setProperty("tag", player);
         (player == 0 ? ComboBoxT1 : ComboBoxT2) = templateList;
         for (int n = 0; n < kActionsPerPlayer; ++n) {
             const KeyPlace& place = kKeyPlaces[static_cast<std::size_t>(n)];
-            PlainLabel(group, QString::fromUtf8(place.caption), place.captionAt.x(), place.captionAt.y());
+            // Longer words (as in English) get a smaller font rather than run under the list.
+            QLabel* caption = PlainLabel(group, tr(place.caption), place.captionAt.x(), place.captionAt.y());
+            ShrinkToWidth(*caption, place.listAt.x() - place.captionAt.x() - 2);
             QComboBox* list = DropDownList(group, place.listAt, kKeyListWidth);
             list->setObjectName(QStringLiteral("ComboBox%1").arg(player * kActionsPerPlayer + n + 1));
             keyLists[static_cast<std::size_t>(player * kActionsPerPlayer + n)] = list;
@@ -129,20 +139,20 @@ void TfrmKeyCustom::BuildKeyboardPage()
 
 void TfrmKeyCustom::BuildJoystickPage()
 {
-    chkJoy1 = new QCheckBox(QStringLiteral("デバイス1を使用する"), tbsJoystick);
+    chkJoy1 = new QCheckBox(tr("デバイス1を使用する"), tbsJoystick);
     chkJoy1->move(24, 24);
-    chkJoy2 = new QCheckBox(QStringLiteral("デバイス2を使用する"), tbsJoystick);
+    chkJoy2 = new QCheckBox(tr("デバイス2を使用する"), tbsJoystick);
     chkJoy2->move(272, 24);
-    chkJoyButtonex1 = new QCheckBox(QStringLiteral("ボタン5以降を利用する"), tbsJoystick);
+    chkJoyButtonex1 = new QCheckBox(tr("ボタン5以降を利用する"), tbsJoystick);
     chkJoyButtonex1->move(40, 48);
-    chkJoyButtonex2 = new QCheckBox(QStringLiteral("ボタン5以降を利用する"), tbsJoystick);
+    chkJoyButtonex2 = new QCheckBox(tr("ボタン5以降を利用する"), tbsJoystick);
     chkJoyButtonex2->move(288, 48);
     for (QCheckBox* box : {chkJoy1, chkJoy2, chkJoyButtonex1, chkJoyButtonex2})
         box->adjustSize();
 
-    grpJoy1 = new QGroupBox(QStringLiteral("１プレーヤー（左）"), tbsJoystick);
+    grpJoy1 = new QGroupBox(tr("１プレーヤー（左）"), tbsJoystick);
     grpJoy1->setGeometry(24, 72, 234, 153);
-    grpJoy2 = new QGroupBox(QStringLiteral("２プレーヤー（右）"), tbsJoystick);
+    grpJoy2 = new QGroupBox(tr("２プレーヤー（右）"), tbsJoystick);
     grpJoy2->setGeometry(272, 72, 234, 153);
     for (int player = 1; player <= 2; ++player) {
         QGroupBox* group = JoyGroup(player);
@@ -151,7 +161,8 @@ void TfrmKeyCustom::BuildJoystickPage()
         auto& lists = joyLists[static_cast<std::size_t>(player - 1)];
         for (int i = 0; i < 4; ++i) {
             labels[static_cast<std::size_t>(i)] =
-                PlainLabel(group, QString::fromUtf8(kJoyCaptions[static_cast<std::size_t>(i)]), 24, 28 + 32 * i);
+                PlainLabel(group, tr(kJoyCaptions[static_cast<std::size_t>(i)]), 24, 28 + 32 * i);
+            ShrinkToWidth(*labels[static_cast<std::size_t>(i)], 104 - 24 - 2);
             QComboBox* list = DropDownList(group, QPoint(104, 24 + 32 * i), 97);
             list->setMaxVisibleItems(kExtendedButtonRows);
             for (int number = 0; number < kBaseButtonRows; ++number)
@@ -174,8 +185,8 @@ void TfrmKeyCustom::FormCreate()
         keyComboTable[2 + slot] = keyLists[slot];
 
     for (const KeyTemplate& preset : KeyTemplates) {
-        ComboBoxT1->addItem(FromUtf8(preset.name));
-        ComboBoxT2->addItem(FromUtf8(preset.name));
+        ComboBoxT1->addItem(TranslateCoreText(preset.name));
+        ComboBoxT2->addItem(TranslateCoreText(preset.name));
     }
     for (QComboBox* list : keyLists)
         for (const KeyName& key : KeyNameTable)
@@ -248,8 +259,8 @@ void TfrmKeyCustom::chkJoyClick(int player)
     QCheckBox* box = DeviceBox(player);
     if (box->isChecked() &&
         !QueryJoystick(joysticks_, keys_.joystick[static_cast<std::size_t>(player - 1)], player - 1)) {
-        QMessageBox refusal(QMessageBox::Warning, QStringLiteral("認識失敗"),
-                            QStringLiteral("ジョイスティックが接続されていません。"), QMessageBox::Ok, this);
+        QMessageBox refusal(QMessageBox::Warning, tr("認識失敗"),
+                            tr("ジョイスティックが接続されていません。"), QMessageBox::Ok, this);
         refusal.exec();
         box->setChecked(false);
     }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -27,11 +28,11 @@ struct Column {
     Qt::Alignment alignment;
 };
 constexpr std::array<Column, 5> kColumns{{
-    {"日時", 122, Qt::AlignLeft},
-    {"人数", 135, Qt::AlignLeft},
-    {"ルール", 72, Qt::AlignLeft},
-    {"結果", 165, Qt::AlignLeft},
-    {"長さ", 46, Qt::AlignRight},
+    {QT_TRANSLATE_NOOP("TfrmReplay", "日時"), 122, Qt::AlignLeft},
+    {QT_TRANSLATE_NOOP("TfrmReplay", "人数"), 135, Qt::AlignLeft},
+    {QT_TRANSLATE_NOOP("TfrmReplay", "ルール"), 72, Qt::AlignLeft},
+    {QT_TRANSLATE_NOOP("TfrmReplay", "結果"), 165, Qt::AlignLeft},
+    {QT_TRANSLATE_NOOP("TfrmReplay", "長さ"), 46, Qt::AlignRight},
 }};
 
 // The local date and time of the match as it was written down.
@@ -44,11 +45,12 @@ QString DateText(const std::string& date)
 QString PlayersText(const ReplayHeader& header)
 {
     if (header.players != 2)
-        return QStringLiteral("1人");
+        return QCoreApplication::translate("TfrmReplay", "1人");
     if (header.opponent == 0)
-        return QStringLiteral("2人");
+        return QCoreApplication::translate("TfrmReplay", "2人");
     const QString strength = ComputerStrengthName(header.opponent);
-    return strength.isEmpty() ? QStringLiteral("2人 (コンピュータ)") : QStringLiteral("2人 (コンピュータ: %1)").arg(strength);
+    return strength.isEmpty() ? QCoreApplication::translate("TfrmReplay", "2人 (コンピュータ)")
+                              : QCoreApplication::translate("TfrmReplay", "2人 (コンピュータ: %1)").arg(strength);
 }
 
 QString ResultText(const ReplayHeader& header)
@@ -57,14 +59,14 @@ QString ResultText(const ReplayHeader& header)
     QString result;
     if (header.players == 2) {
         if (!over)
-            result = QStringLiteral("中断");
+            result = QCoreApplication::translate("TfrmReplay", "中断");
         else if (header.winner == 1 || header.winner == 2)
-            result = QStringLiteral("%1Pの勝ち").arg(header.winner);
+            result = QCoreApplication::translate("TfrmReplay", "%1Pの勝ち").arg(header.winner);
         else
-            result = QStringLiteral("引き分け");
+            result = QCoreApplication::translate("TfrmReplay", "引き分け");
     } else {
-        const QString score = QStringLiteral("%1点 Lv%2").arg(header.score).arg(header.level);
-        result = over ? score : QStringLiteral("中断 (%1)").arg(score);
+        const QString score = QCoreApplication::translate("TfrmReplay", "%1点 Lv%2").arg(header.score).arg(header.level);
+        result = over ? score : QCoreApplication::translate("TfrmReplay", "中断 (%1)").arg(score);
     }
     return header.highScore ? QStringLiteral("★") + result : result;
 }
@@ -83,7 +85,7 @@ QString LengthText(std::int64_t ticks)
 TfrmReplay::TfrmReplay(const ReplayLibrary& library, QWidget* parent) : GameDialog(parent), library_(library)
 {
     setObjectName(QStringLiteral("frmReplay"));
-    setWindowTitle(QStringLiteral("リプレイ"));
+    setWindowTitle(tr("リプレイ"));
     setFont(DialogFont(12));
     MakeFixedDialog(*this, kClientWidth, kClientHeight);
 
@@ -97,7 +99,7 @@ TfrmReplay::TfrmReplay(const ReplayLibrary& library, QWidget* parent) : GameDial
     lvReplays->setColumnCount(static_cast<int>(kColumns.size()));
     QStringList headings;
     for (const Column& column : kColumns)
-        headings << QString::fromUtf8(column.heading);
+        headings << tr(column.heading);
     lvReplays->setHeaderLabels(headings);
     for (int i = 0; i < static_cast<int>(kColumns.size()); ++i) {
         lvReplays->setColumnWidth(i, kColumns[static_cast<std::size_t>(i)].width);
@@ -105,20 +107,20 @@ TfrmReplay::TfrmReplay(const ReplayLibrary& library, QWidget* parent) : GameDial
     }
     lvReplays->header()->setSectionsMovable(false);
 
-    lblEmpty = PlainLabel(this, QStringLiteral("保存されたリプレイはありません。"), 24, 40);
+    lblEmpty = PlainLabel(this, tr("保存されたリプレイはありません。"), 24, 40);
     lblEmpty->hide();
 
-    btnWatch = new QPushButton(QStringLiteral("見る(&W)"), this);
+    btnWatch = new QPushButton(tr("見る(&W)"), this);
     btnWatch->setGeometry(8, 296, 90, 25);
     btnWatch->setDefault(true);
-    btnDelete = new QPushButton(QStringLiteral("削除(&D)"), this);
+    btnDelete = new QPushButton(tr("削除(&D)"), this);
     btnDelete->setGeometry(104, 296, 90, 25);
-    btnKeep = new QPushButton(QStringLiteral("残す(&K)"), this);
+    btnKeep = new QPushButton(tr("残す(&K)"), this);
     btnKeep->setGeometry(200, 296, 90, 25);
-    btnKeep->setToolTip(QStringLiteral("残すリプレイは、古くなってもゲームが削除しません。"));
-    btnOpen = new QPushButton(QStringLiteral("ファイルを開く(&O)..."), this);
+    btnKeep->setToolTip(tr("残すリプレイは、古くなってもゲームが削除しません。"));
+    btnOpen = new QPushButton(tr("ファイルを開く(&O)..."), this);
     btnOpen->setGeometry(296, 296, 140, 25);
-    btnClose = new QPushButton(QStringLiteral("閉じる"), this);
+    btnClose = new QPushButton(tr("閉じる"), this);
     btnClose->setGeometry(kClientWidth - 98, 296, 90, 25);
     for (QPushButton* button : {btnDelete, btnKeep, btnOpen, btnClose})
         button->setAutoDefault(false);
@@ -146,7 +148,7 @@ QStringList TfrmReplay::RowTexts(const ReplayHeader& header, bool kept)
 {
     const QString result = ResultText(header);
     return {DateText(header.date), PlayersText(header),
-            header.rules == 1 ? QStringLiteral("ぽよぽよ") : QStringLiteral("オリジナル"),
+            header.rules == 1 ? tr("ぽよぽよ") : tr("オリジナル"),
             kept ? QString::fromUtf8(kKeptMark) + result : result, LengthText(header.ticks)};
 }
 
@@ -159,7 +161,7 @@ void TfrmReplay::FillList(int row)
         item->setData(0, kPathRole, entry.path);
         item->setData(0, kKeptRole, entry.kept);
         if (entry.kept)
-            item->setToolTip(3, QStringLiteral("残すリプレイ"));
+            item->setToolTip(3, tr("残すリプレイ"));
         item->setToolTip(0, QFileInfo(entry.path).fileName());
         for (int i = 0; i < static_cast<int>(kColumns.size()); ++i)
             item->setTextAlignment(i, kColumns[static_cast<std::size_t>(i)].alignment | Qt::AlignVCenter);
@@ -179,7 +181,7 @@ void TfrmReplay::UpdateButtons()
     btnWatch->setEnabled(selected);
     btnDelete->setEnabled(selected);
     btnKeep->setEnabled(selected);
-    btnKeep->setText(SelectedIsKept() ? QStringLiteral("残さない(&K)") : QStringLiteral("残す(&K)"));
+    btnKeep->setText(SelectedIsKept() ? tr("残さない(&K)") : tr("残す(&K)"));
 }
 
 bool TfrmReplay::SelectedIsKept() const
@@ -223,7 +225,7 @@ void TfrmReplay::btnDeleteClick()
     const QString path = SelectedPath();
     if (path.isEmpty())
         return;
-    QMessageBox question(QMessageBox::Question, QStringLiteral("Vododidi!"), QStringLiteral("このリプレイを削除しますか？"),
+    QMessageBox question(QMessageBox::Question, QStringLiteral("Vododidi!"), tr("このリプレイを削除しますか？"),
                          QMessageBox::Yes | QMessageBox::No, this);
     question.setTextFormat(Qt::PlainText);
     question.setDefaultButton(QMessageBox::Yes);
@@ -251,6 +253,6 @@ void TfrmReplay::btnOpenClick()
 
 QString TfrmReplay::AskForFileWithDialog()
 {
-    return QFileDialog::getOpenFileName(this, QStringLiteral("リプレイを開く"), library_.Folder(),
-                                        QStringLiteral("リプレイ (*.vzreplay);;すべてのファイル (*)"));
+    return QFileDialog::getOpenFileName(this, tr("リプレイを開く"), library_.Folder(),
+                                        tr("リプレイ (*.vzreplay);;すべてのファイル (*)"));
 }

@@ -110,6 +110,20 @@ void StretchAnd(QImage& dst, const QImage& src)
     }
 }
 
+// The pictures with words on them come in each language the game speaks: Qt's resources
+// give those of the default locale's language.
+void QtBoardCanvas::LoadLettering()
+{
+    pictures_[static_cast<std::size_t>(Picture::Start)] =
+        LoadPicture("imgStart.png", kStartPictureWidth, 2 * kStartPictureHeight);
+    pictures_[static_cast<std::size_t>(Picture::GameOver)] =
+        LoadPicture("imgGameover.png", kGameOverPictureWidth, 2 * kGameOverPictureHeight);
+    pictures_[static_cast<std::size_t>(Picture::Win)] =
+        LoadPicture("img2PWin.png", kResultPictureWidth, 2 * kResultPictureHeight);
+    pictures_[static_cast<std::size_t>(Picture::Lose)] =
+        LoadPicture("img2PLose.png", kResultPictureWidth, 2 * kResultPictureHeight);
+}
+
 QtBoardCanvas::QtBoardCanvas()
 {
     // The sprite of each cell kind; kinds 7 … 9 have none.
@@ -120,14 +134,7 @@ QtBoardCanvas::QtBoardCanvas()
         if (sprites[kind] != nullptr)
             cellImages_[kind] = LoadPicture(sprites[kind], kCellSize, 2 * kCellSize);
 
-    pictures_[static_cast<std::size_t>(Picture::Start)] =
-        LoadPicture("imgStart.png", kStartPictureWidth, 2 * kStartPictureHeight);
-    pictures_[static_cast<std::size_t>(Picture::GameOver)] =
-        LoadPicture("imgGameover.png", kGameOverPictureWidth, 2 * kGameOverPictureHeight);
-    pictures_[static_cast<std::size_t>(Picture::Win)] =
-        LoadPicture("img2PWin.png", kResultPictureWidth, 2 * kResultPictureHeight);
-    pictures_[static_cast<std::size_t>(Picture::Lose)] =
-        LoadPicture("img2PLose.png", kResultPictureWidth, 2 * kResultPictureHeight);
+    LoadLettering();
     imgBack_ = LoadPicture("imgBack.png", kBoardWidth, kBoardHeight);
     imgGray_ = LoadPicture("imgGray.png", kCellSize, kCellSize);
 

@@ -33,6 +33,9 @@ class QtBoardCanvas final : public BoardCanvas {
 public:
     // Loads the pictures from the program's resources (":/images/...").
     QtBoardCanvas();
+    // Loads the pictures with words (start, game over, win, lose) again, in the language
+    // of the default locale; they show from their next drawing on.
+    void LoadLettering();
 
     void CopyBackToWork(int player) override;
     void CopyBackToShown(int player) override;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +22,9 @@
 #include "core/KeyBindings.h"
 
 namespace {
+
+// A reason in the language the game speaks now.
+std::string Words(const char* text) { return QCoreApplication::translate("QtSettingsFile", text).toStdString(); }
 
 SettingsFileStamp StampOf(const struct stat& info)
 {
@@ -81,11 +85,12 @@ IniDocument ReadSettingsFile(const QString& path, std::optional<SettingsFileCach
 std::optional<std::string> AccessDenied(bool file)
 {
     if (errno == EROFS)
-        return "読み取り専用の場所です。";
+        return Words(QT_TRANSLATE_NOOP("QtSettingsFile", "読み取り専用の場所です。"));
     if (errno == EACCES || errno == EPERM)
-        return file ? "ファイルが書き込み禁止になっています。" : "フォルダーに書き込む許可がありません。";
+        return file ? Words(QT_TRANSLATE_NOOP("QtSettingsFile", "ファイルが書き込み禁止になっています。"))
+                    : Words(QT_TRANSLATE_NOOP("QtSettingsFile", "フォルダーに書き込む許可がありません。"));
     if (errno == ENOENT || errno == ENOTDIR)
-        return "フォルダーがありません。";
+        return Words(QT_TRANSLATE_NOOP("QtSettingsFile", "フォルダーがありません。"));
     return std::nullopt;
 }
 
@@ -97,7 +102,7 @@ std::string WhyNotSaved(const QString& path, std::size_t bytes, const QString& s
     struct stat link {};
     const bool exists = ::access(name.constData(), F_OK) == 0;
     if (!exists && ::lstat(name.constData(), &link) == 0 && S_ISLNK(link.st_mode))
-        return "リンク先のフォルダーがありません（壊れたシンボリックリンクです）。";
+        return Words(QT_TRANSLATE_NOOP("QtSettingsFile", "リンク先のフォルダーがありません（壊れたシンボリックリンクです）。"));
     const QFileInfo target(exists ? QFileInfo(path).canonicalFilePath() : path);
     const QByteArray folder = QFile::encodeName(target.absolutePath());
     if (exists && ::access(QFile::encodeName(target.filePath()).constData(), W_OK) != 0)
@@ -109,8 +114,8 @@ std::string WhyNotSaved(const QString& path, std::size_t bytes, const QString& s
     struct statvfs disk {};
     if (::statvfs(folder.constData(), &disk) == 0 &&
         static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < bytes + 4096)
-        return "ディスクの空きが足りません。";
-    return "書き込めませんでした（" + systemText.toStdString() + "）。";
+        return Words(QT_TRANSLATE_NOOP("QtSettingsFile", "ディスクの空きが足りません。"));
+    return QCoreApplication::translate("QtSettingsFile", "書き込めませんでした（%1）。").arg(systemText).toStdString();
 }
 
 // Replaces the file as a whole: the new text goes to a temporary file beside it, which
@@ -121,10 +126,10 @@ std::optional<SaveFailure> WriteSettingsFile(const QString& path, const std::str
     // A folder, a pipe or a device where the file should be is never replaced.
     struct stat target {};
     if (::stat(QFile::encodeName(path).constData(), &target) == 0 && !S_ISREG(target.st_mode))
-        return failure("ファイルの場所にフォルダーか特殊なファイルがあります。");
+        return failure(Words(QT_TRANSLATE_NOOP("QtSettingsFile", "ファイルの場所にフォルダーか特殊なファイルがあります。")));
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
-        return failure("フォルダー「" + folder.toStdString() + "」を作れません。");
+        return failure(QCoreApplication::translate("QtSettingsFile", "フォルダー「%1」を作れません。").arg(folder).toStdString());
     // Unbuffered, and written until all is written: a write cut short (a full disk)
     // shows at once, with the system's reason, and the temporary file is dropped.
     QSaveFile file(path);

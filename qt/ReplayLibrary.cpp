@@ -11,6 +11,7 @@
 #include <tuple>
 #include <utility>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -60,19 +61,19 @@ FileDescriptor OpenReplayFile(const QString& path, QString& reason)
     struct stat info {};
     if (file.Get() < 0) {
         if (openError == ENOENT || openError == ENOTDIR)
-            reason = QStringLiteral("ファイルがありません。");
+            reason = QCoreApplication::translate("ReplayLibrary", "ファイルがありません。");
         else if (openError == EACCES || openError == EPERM)
-            reason = QStringLiteral("ファイルを読む許可がありません。");
+            reason = QCoreApplication::translate("ReplayLibrary", "ファイルを読む許可がありません。");
         else
-            reason = QStringLiteral("開けませんでした（%1）。").arg(SystemText(openError));
+            reason = QCoreApplication::translate("ReplayLibrary", "開けませんでした（%1）。").arg(SystemText(openError));
     } else if (::fstat(file.Get(), &info) != 0)
-        reason = QStringLiteral("開けませんでした（%1）。").arg(SystemText(errno));
+        reason = QCoreApplication::translate("ReplayLibrary", "開けませんでした（%1）。").arg(SystemText(errno));
     else if (S_ISDIR(info.st_mode))
-        reason = QStringLiteral("フォルダーです。");
+        reason = QCoreApplication::translate("ReplayLibrary", "フォルダーです。");
     else if (!S_ISREG(info.st_mode))
-        reason = QStringLiteral("普通のファイルではありません。");
+        reason = QCoreApplication::translate("ReplayLibrary", "普通のファイルではありません。");
     else if (info.st_size > ReplayLibrary::kMaxFileSize)
-        reason = QStringLiteral("大きすぎます（リプレイは 1 MB までです）。");
+        reason = QCoreApplication::translate("ReplayLibrary", "大きすぎます（リプレイは 1 MB までです）。");
     else
         return file;
     return FileDescriptor(-1);
@@ -136,11 +137,11 @@ NameOrder OrderOf(const QString& fileName)
 QString ReasonFor(int error)
 {
     if (error == EROFS)
-        return QStringLiteral("読み取り専用の場所です");
+        return QCoreApplication::translate("ReplayLibrary", "読み取り専用の場所です");
     if (error == EACCES || error == EPERM)
-        return QStringLiteral("書き込む許可がありません");
+        return QCoreApplication::translate("ReplayLibrary", "書き込む許可がありません");
     if (error == ENOSPC || error == EDQUOT)
-        return QStringLiteral("ディスクの空きが足りません");
+        return QCoreApplication::translate("ReplayLibrary", "ディスクの空きが足りません");
     return SystemText(error);
 }
 
@@ -158,7 +159,7 @@ QString WhyNotWritable(const QString& folder, std::size_t bytes, const QString& 
     return systemText;
 }
 
-QString SaveError(const QString& what) { return QStringLiteral("リプレイを保存できません。") + what; }
+QString SaveError(const QString& what) { return QCoreApplication::translate("ReplayLibrary", "リプレイを保存できません。") + what; }
 
 // What stands at a path where a folder should be, in words.
 QString WhatStandsAt(const QString& path)
@@ -166,16 +167,18 @@ QString WhatStandsAt(const QString& path)
     struct stat info {};
     const QByteArray name = QFile::encodeName(path);
     if (::lstat(name.constData(), &info) != 0)
-        return QStringLiteral("「%1」を調べられません（%2）。").arg(path, SystemText(errno));
+        return QCoreApplication::translate("ReplayLibrary", "「%1」を調べられません（%2）。").arg(path, SystemText(errno));
     if (S_ISLNK(info.st_mode)) {
         const QString target = QFileInfo(path).symLinkTarget();
         if (::stat(name.constData(), &info) != 0)
-            return QStringLiteral("「%1」は行き先のないシンボリックリンクです（リンク先「%2」がありません）。").arg(path, target);
-        return QStringLiteral("「%1」はフォルダーでないもの（「%2」）へのシンボリックリンクです。").arg(path, target);
+            return QCoreApplication::translate(
+                       "ReplayLibrary", "「%1」は行き先のないシンボリックリンクです（リンク先「%2」がありません）。")
+                .arg(path, target);
+        return QCoreApplication::translate("ReplayLibrary", "「%1」はフォルダーでないもの（「%2」）へのシンボリックリンクです。").arg(path, target);
     }
     if (S_ISREG(info.st_mode))
-        return QStringLiteral("「%1」はファイルです。").arg(path);
-    return QStringLiteral("「%1」はフォルダーでも普通のファイルでもありません。").arg(path);
+        return QCoreApplication::translate("ReplayLibrary", "「%1」はファイルです。").arg(path);
+    return QCoreApplication::translate("ReplayLibrary", "「%1」はフォルダーでも普通のファイルでもありません。").arg(path);
 }
 
 // Makes the folder and the missing folders above it, each for its owner only.
@@ -191,14 +194,15 @@ bool MakeFolder(const QString& folder, QString& error)
         path = parent;
     }
     if (!QFileInfo(path).isDir()) {
-        error = SaveError(QStringLiteral("フォルダー「%1」を作れません。%2").arg(folder, WhatStandsAt(path)));
+        error = SaveError(QCoreApplication::translate("ReplayLibrary", "フォルダー「%1」を作れません。%2")
+                              .arg(folder, WhatStandsAt(path)));
         return false;
     }
     for (const QString& step : missing) {
         if (::mkdir(QFile::encodeName(step).constData(), S_IRWXU) == 0 || (errno == EEXIST && QFileInfo(step).isDir()))
             continue;
         const int failure = errno;
-        error = SaveError(QStringLiteral("フォルダー「%1」を作れません（%2）。")
+        error = SaveError(QCoreApplication::translate("ReplayLibrary", "フォルダー「%1」を作れません（%2）。")
                               .arg(folder, ReasonFor(failure)));
         return false;
     }
@@ -219,11 +223,11 @@ bool ReserveName(const QString& folder, const QString& baseName, QString& path, 
         if (errno == EEXIST)
             continue;
         const int failure = errno;
-        error = SaveError(QStringLiteral("フォルダー「%1」に書き込めません（%2）。")
+        error = SaveError(QCoreApplication::translate("ReplayLibrary", "フォルダー「%1」に書き込めません（%2）。")
                               .arg(folder, ReasonFor(failure)));
         return false;
     }
-    error = SaveError(QStringLiteral("フォルダー「%1」に同じ日時のリプレイが多すぎます。").arg(folder));
+    error = SaveError(QCoreApplication::translate("ReplayLibrary", "フォルダー「%1」に同じ日時のリプレイが多すぎます。").arg(folder));
     return false;
 }
 
@@ -300,7 +304,7 @@ bool ReplayLibrary::Save(const std::string& text, const ReplayHeader& header, QS
     QString systemText;
     if (!WriteWhole(path, text, systemText)) {
         QFile::remove(path);
-        error = SaveError(QStringLiteral("フォルダー「%1」に書き込めません（%2）。")
+        error = SaveError(QCoreApplication::translate("ReplayLibrary", "フォルダー「%1」に書き込めません（%2）。")
                               .arg(folder_, WhyNotWritable(folder_, text.size(), systemText)));
         return false;
     }
@@ -360,7 +364,7 @@ bool ReplayLibrary::SetKept(const QString& path, bool kept, QString& newPath, QS
 {
     const QFileInfo file(path);
     if (!IsReplayOf(folder_, path)) {
-        error = QStringLiteral("「%1」はリプレイのフォルダー「%2」のリプレイではありません。").arg(path, folder_);
+        error = QCoreApplication::translate("ReplayLibrary", "「%1」はリプレイのフォルダー「%2」のリプレイではありません。").arg(path, folder_);
         return false;
     }
     const QString name = file.fileName();
@@ -374,10 +378,13 @@ bool ReplayLibrary::SetKept(const QString& path, bool kept, QString& newPath, QS
     // Qt's rename never replaces a file that exists.
     QFile replay(path);
     if (QFileInfo::exists(target) || QFileInfo(target).isSymLink() || !replay.rename(target)) {
-        error = QFileInfo::exists(target) || QFileInfo(target).isSymLink()
-                    ? QStringLiteral("「%1」という名前のファイルがもうあるので、リプレイ「%2」の印を変えられません。")
-                          .arg(renamed, name)
-                    : QStringLiteral("リプレイ「%1」の印を変えられません（%2）。").arg(name, replay.errorString());
+        error =
+            QFileInfo::exists(target) || QFileInfo(target).isSymLink()
+                ? QCoreApplication::translate(
+                      "ReplayLibrary", "「%1」という名前のファイルがもうあるので、リプレイ「%2」の印を変えられません。")
+                      .arg(renamed, name)
+                : QCoreApplication::translate("ReplayLibrary", "リプレイ「%1」の印を変えられません（%2）。")
+                      .arg(name, replay.errorString());
         return false;
     }
     newPath = target;
@@ -388,20 +395,22 @@ bool ReplayLibrary::Remove(const QString& path, QString& error) const
 {
     const QFileInfo file(path);
     if (!IsReplayOf(folder_, path)) {
-        error = QStringLiteral("「%1」はリプレイのフォルダー「%2」のリプレイではないので、削除しません。").arg(path, folder_);
+        error = QCoreApplication::translate("ReplayLibrary",
+                                            "「%1」はリプレイのフォルダー「%2」のリプレイではないので、削除しません。")
+                    .arg(path, folder_);
         return false;
     }
     if (!file.exists() && !file.isSymLink()) {
-        error = QStringLiteral("リプレイ「%1」はもうありません。").arg(file.fileName());
+        error = QCoreApplication::translate("ReplayLibrary", "リプレイ「%1」はもうありません。").arg(file.fileName());
         return false;
     }
     if (file.isDir() && !file.isSymLink()) {
-        error = QStringLiteral("「%1」はフォルダーなので、削除しません。").arg(file.fileName());
+        error = QCoreApplication::translate("ReplayLibrary", "「%1」はフォルダーなので、削除しません。").arg(file.fileName());
         return false;
     }
     if (::unlink(QFile::encodeName(path).constData()) != 0) {
         const int failure = errno;
-        error = QStringLiteral("リプレイ「%1」を削除できません（%2）。")
+        error = QCoreApplication::translate("ReplayLibrary", "リプレイ「%1」を削除できません（%2）。")
                     .arg(file.fileName(), ReasonFor(failure));
         return false;
     }
@@ -411,7 +420,7 @@ bool ReplayLibrary::Remove(const QString& path, QString& error) const
 bool ReplayLibrary::ReadFile(const QString& path, std::string& text, QString& error)
 {
     const auto fail = [&](const QString& reason) {
-        error = QStringLiteral("リプレイ「%1」を開けません。%2").arg(path, reason);
+        error = QCoreApplication::translate("ReplayLibrary", "リプレイ「%1」を開けません。%2").arg(path, reason);
         return false;
     };
     QString reason;
@@ -421,10 +430,10 @@ bool ReplayLibrary::ReadFile(const QString& path, std::string& text, QString& er
     std::string bytes;
     int failure = 0;
     if (!ReadUpTo(file.Get(), kMaxFileSize, bytes, failure))
-        return fail(QStringLiteral("読み込めませんでした（%1）。").arg(SystemText(failure)));
+        return fail(QCoreApplication::translate("ReplayLibrary", "読み込めませんでした（%1）。").arg(SystemText(failure)));
     // It grew while it was read.
     if (static_cast<std::int64_t>(bytes.size()) > kMaxFileSize)
-        return fail(QStringLiteral("大きすぎます（リプレイは 1 MB までです）。"));
+        return fail(QCoreApplication::translate("ReplayLibrary", "大きすぎます（リプレイは 1 MB までです）。"));
     text = std::move(bytes);
     return true;
 }

@@ -28,6 +28,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     desktop-file-utils appstream man-db dpkg-dev file lintian
     libxml2-utils shared-mime-info libglib2.0-bin
+    qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
 )
 
 missing=()

@@ -29,7 +29,7 @@ int RunShowingErrors(const std::function<int()>& body)
     } catch (const std::exception& error) {
         message = QString::fromUtf8(error.what());
     } catch (...) {
-        message = QStringLiteral("予期しないエラーが起きたため、ゲームを終了します。");
+        message = QCoreApplication::translate("ProgramEntry", "予期しないエラーが起きたため、ゲームを終了します。");
     }
     QMessageBox::critical(nullptr, QString::fromUtf8(kApplicationTitle), message);
     return EXIT_FAILURE;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QMessageBox>
 #include <QWidget>
@@ -68,8 +69,10 @@ void ReplayKeeper::TellFailure(const QString& reason)
         return;
     failureTold_ = true;
     // The game goes on: the message waits beside the window until it is closed.
-    auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(kApplicationTitle),
-                                reason + QStringLiteral("\nゲームはこのまま続けられます。"), QMessageBox::Ok, &window_);
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, QString::fromUtf8(kApplicationTitle),
+                        reason + QCoreApplication::translate("ReplayKeeper", "\nゲームはこのまま続けられます。"),
+                        QMessageBox::Ok, &window_);
     box->setObjectName(QStringLiteral("replaySaveFailure"));
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);

@@ -4,6 +4,7 @@
 #include <future>
 #include <utility>
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -32,22 +33,23 @@ bool ReplayWatch::Start(const std::string& text, const QString& name, QString& e
 {
     // What went wrong in the player's words, then the reader's own line for the details.
     const auto refuse = [&error, &name](const char* meaning, const std::string& detail) {
-        error = QStringLiteral("リプレイを再生できません。\n%1\n%2\n（%3）")
-                    .arg(name, QString::fromUtf8(meaning), QString::fromStdString(detail));
+        error = QCoreApplication::translate("ReplayWatch", "リプレイを再生できません。\n%1\n%2\n（%3）")
+                    .arg(name, QCoreApplication::translate("ReplayWatch", meaning), QString::fromStdString(detail));
         return false;
     };
     if (checking_)
-        return refuse("別のリプレイを確かめているところです。", "another replay is being checked");
+        return refuse(QT_TRANSLATE_NOOP("ReplayWatch", "別のリプレイを確かめているところです。"), "another replay is being checked");
     // The whole file is run once without a window first, by the runner's own reader: a
     // file that the runner refuses anywhere is not watched at all.
     const SimRunner::Outcome outcome = Check(text);
     if (outcome.problem != ScriptProblem::None) {
         const std::string detail = "line " + std::to_string(outcome.line) + ": " + outcome.message;
         switch (outcome.problem) {
-        case ScriptProblem::NotAReplay: return refuse("リプレイのファイルではありません。", detail);
-        case ScriptProblem::NewerFormat: return refuse("新しい版のゲームで作られたリプレイです。", detail);
-        case ScriptProblem::CutShort: return refuse("リプレイのファイルが途中で切れています。", detail);
-        default: return refuse("リプレイのファイルが壊れています。", detail);
+        case ScriptProblem::NotAReplay: return refuse(QT_TRANSLATE_NOOP("ReplayWatch", "リプレイのファイルではありません。"), detail);
+        case ScriptProblem::NewerFormat:
+            return refuse(QT_TRANSLATE_NOOP("ReplayWatch", "新しい版のゲームで作られたリプレイです。"), detail);
+        case ScriptProblem::CutShort: return refuse(QT_TRANSLATE_NOOP("ReplayWatch", "リプレイのファイルが途中で切れています。"), detail);
+        default: return refuse(QT_TRANSLATE_NOOP("ReplayWatch", "リプレイのファイルが壊れています。"), detail);
         }
     }
     Stop();
@@ -184,7 +186,7 @@ void ReplayWatch::ApplySpeed() { timer_->setInterval(kTickMilliseconds / speed_)
 
 void ReplayWatch::ShowCaption()
 {
-    QString caption = QString::fromUtf8(kApplicationTitle) + QStringLiteral(" - リプレイ");
+    QString caption = QString::fromUtf8(kApplicationTitle) + QCoreApplication::translate("ReplayWatch", " - リプレイ");
     if (speed_ != 1)
         caption += QStringLiteral(" (×%1)").arg(speed_);
     if (paused_)

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QFont>
 #include <QFrame>
@@ -27,6 +28,7 @@
 #include "core/IniFile.h"
 #include "core/Settings.h"
 #include "dialogs/DialogLook.h"
+#include "dialogs/CoreTexts.h"
 #include "dialogs/HelpWindow.h"
 #include "dialogs/SaveFailureMessage.h"
 #include "window/MenuKeyboard.h"
@@ -164,6 +166,11 @@ TfrmMain::TfrmMain(std::unique_ptr<IniFile> settings)
     commands_ = std::make_unique<TfrmMainCommands>(*this);
     settings_ = settings ? std::move(settings) : CreateSettingsStore();
     zoomSetting_ = LoadZoom(*settings_);
+    // Until a language is chosen the game speaks Japanese, Qt's own buttons included.
+    UseLanguage(LoadLanguage(*settings_).value_or(GameLanguage::Japanese));
+    SetMark(CurrentLanguage() == GameLanguage::English ? menu_.mnuLanguageEn : menu_.mnuLanguageJa, true);
+    Retranslate();
+    canvas_.LoadLettering();
     FitZoomToScreen();
     opponent_->Choose(LoadOpponent(*settings_));
     SetMark(OpponentEntries()[static_cast<std::size_t>(opponent_->Chosen())], true);
@@ -265,8 +272,10 @@ void TfrmMain::BuildControls()
 
 QAction* TfrmMain::AddEntry(QMenu* menu, const char* name, const char* caption, std::function<void()> handler)
 {
-    QAction* entry = menu->addAction(QString::fromUtf8(caption));
+    QAction* entry = menu->addAction(caption != nullptr ? tr(caption) : QString());
     entry->setObjectName(QLatin1String(name));
+    if (caption != nullptr)
+        captions_.emplace_back(entry, caption);
     // Qt turns a checkable entry over before it reports the choice: the marks are put
     // back first, and only the handler moves them.
     connect(entry, &QAction::triggered, this, [this, handler = std::move(handler)] {
@@ -286,88 +295,128 @@ QAction* TfrmMain::AddMarkedEntry(QMenu* menu, const char* name, const char* cap
     return entry;
 }
 
+QMenu* TfrmMain::AddMenu(QWidget* parent, const char* name, const char* caption)
+{
+    auto* menu = new QMenu(tr(caption), parent);
+    menu->setObjectName(QLatin1String(name));
+    if (auto* bar = qobject_cast<QMenuBar*>(parent))
+        bar->addMenu(menu);
+    else if (auto* above = qobject_cast<QMenu*>(parent))
+        above->addMenu(menu);
+    captions_.emplace_back(menu->menuAction(), caption);
+    return menu;
+}
+
+void TfrmMain::Retranslate()
+{
+    for (const auto& [entry, caption] : captions_)
+        entry->setText(tr(caption));
+}
+
+void TfrmMain::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        Retranslate();
+    QMainWindow::changeEvent(event);
+}
+
 void TfrmMain::BuildMenu()
 {
     MainMenu& m = menu_;
     QMenuBar* bar = menuBar();
     bar->setCursor(Qt::ArrowCursor);
 
-    m.mnuGame = bar->addMenu(QStringLiteral("ゲーム(&G)"));
-    m.mnuGame->setObjectName(QStringLiteral("mnuGame"));
-    m.mnuStart = AddEntry(m.mnuGame, "mnuStart", "スタート(&S)", [this] { mnuStartClick(); });
+    m.mnuGame = AddMenu(bar, "mnuGame", QT_TR_NOOP("ゲーム(&G)"));
+    m.mnuStart = AddEntry(m.mnuGame, "mnuStart", QT_TR_NOOP("スタート(&S)"), [this] { mnuStartClick(); });
     m.mnuStart->setShortcut(Qt::Key_F2);
-    m.mnuPause = AddMarkedEntry(m.mnuGame, "mnuPause", "一時停止(&P)", false, [this] { form_->mnuPauseClick(); });
+    m.mnuPause =
+        AddMarkedEntry(m.mnuGame, "mnuPause", QT_TR_NOOP("一時停止(&P)"), false, [this] { form_->mnuPauseClick(); });
     m.mnuPause->setShortcut(Qt::Key_F9);
     m.mnuHighScore =
-        AddEntry(m.mnuGame, "mnuHighScore", "ハイスコア(&H)...", [this] { commands_->mnuHighScoreClick(); });
-    m.mnuReplay = AddEntry(m.mnuGame, "mnuReplay", "リプレイ(&R)...", [this] { mnuReplayClick(); });
+        AddEntry(m.mnuGame, "mnuHighScore", QT_TR_NOOP("ハイスコア(&H)..."), [this] { commands_->mnuHighScoreClick(); });
+    m.mnuReplay = AddEntry(m.mnuGame, "mnuReplay", QT_TR_NOOP("リプレイ(&R)..."), [this] { mnuReplayClick(); });
     m.mnuGame->addSeparator()->setObjectName(QStringLiteral("N1"));
     auto* players = new QActionGroup(this);
-    m.N1Player = AddMarkedEntry(m.mnuGame, "N1Player", "&1Player", false, [this] { mnuPlayerClick(1); });
+    m.N1Player =
+        AddMarkedEntry(m.mnuGame, "N1Player", QT_TR_NOOP("&1Player"), false, [this] { mnuPlayerClick(1); });
     m.N1Player->setShortcut(Qt::Key_F11);
     m.N1Player->setData(1);
-    m.N2Player = AddMarkedEntry(m.mnuGame, "N2Player", "&2Players", true, [this] { mnuPlayerClick(2); });
+    m.N2Player =
+        AddMarkedEntry(m.mnuGame, "N2Player", QT_TR_NOOP("&2Players"), true, [this] { mnuPlayerClick(2); });
     m.N2Player->setShortcut(Qt::Key_F12);
     m.N2Player->setData(2);
     players->addAction(m.N1Player);
     players->addAction(m.N2Player);
     m.mnuGame->addSeparator()->setObjectName(QStringLiteral("N5"));
-    m.mnuExit = AddEntry(m.mnuGame, "mnuExit", "終了(&X)", [this] { commands_->mnuExitClick(); });
+    m.mnuExit = AddEntry(m.mnuGame, "mnuExit", QT_TR_NOOP("終了(&X)"), [this] { commands_->mnuExitClick(); });
     m.mnuExit->setShortcut(Qt::CTRL | Qt::Key_X);
 
-    m.mnuOption = bar->addMenu(QStringLiteral("オプション(&O)"));
-    m.mnuOption->setObjectName(QStringLiteral("mnuOption"));
-    m.mnuHandicap = AddEntry(m.mnuOption, "mnuHandicap", "設定(&H)...", [this] { commands_->mnuHandicapClick(); });
+    m.mnuOption = AddMenu(bar, "mnuOption", QT_TR_NOOP("オプション(&O)"));
+    m.mnuHandicap =
+        AddEntry(m.mnuOption, "mnuHandicap", QT_TR_NOOP("設定(&H)..."), [this] { commands_->mnuHandicapClick(); });
     m.mnuHandicap->setShortcut(Qt::Key_F4);
     m.mnuKeycustom =
-        AddEntry(m.mnuOption, "mnuKeycustom", "操作設定(&K)...", [this] { commands_->mnuKeycustomClick(); });
-    m.mnuOpponent = m.mnuOption->addMenu(QStringLiteral("対戦相手(&V)"));
-    m.mnuOpponent->setObjectName(QStringLiteral("mnuOpponent"));
+        AddEntry(m.mnuOption, "mnuKeycustom", QT_TR_NOOP("操作設定(&K)..."), [this] { commands_->mnuKeycustomClick(); });
+    m.mnuOpponent = AddMenu(m.mnuOption, "mnuOpponent", QT_TR_NOOP("対戦相手(&V)"));
     auto* opponents = new QActionGroup(this);
-    m.mnuOpponent0 = AddMarkedEntry(m.mnuOpponent, "mnuOpponent0", "人間(&H)", true, [this] { mnuOpponentClick(0); });
-    m.mnuOpponent1 = AddMarkedEntry(m.mnuOpponent, "mnuOpponent1", "コンピュータ: よわい(&1)", false,
+    m.mnuOpponent0 =
+        AddMarkedEntry(m.mnuOpponent, "mnuOpponent0", QT_TR_NOOP("人間(&H)"), true, [this] { mnuOpponentClick(0); });
+    m.mnuOpponent1 = AddMarkedEntry(m.mnuOpponent, "mnuOpponent1", QT_TR_NOOP("コンピュータ: よわい(&1)"), false,
                                     [this] { mnuOpponentClick(1); });
-    m.mnuOpponent2 = AddMarkedEntry(m.mnuOpponent, "mnuOpponent2", "コンピュータ: ふつう(&2)", false,
+    m.mnuOpponent2 = AddMarkedEntry(m.mnuOpponent, "mnuOpponent2", QT_TR_NOOP("コンピュータ: ふつう(&2)"), false,
                                     [this] { mnuOpponentClick(2); });
-    m.mnuOpponent3 = AddMarkedEntry(m.mnuOpponent, "mnuOpponent3", "コンピュータ: つよい(&3)", false,
+    m.mnuOpponent3 = AddMarkedEntry(m.mnuOpponent, "mnuOpponent3", QT_TR_NOOP("コンピュータ: つよい(&3)"), false,
                                     [this] { mnuOpponentClick(3); });
-    m.mnuOpponent4 = AddMarkedEntry(m.mnuOpponent, "mnuOpponent4", "コンピュータ: さいきょう(&4)", false,
+    m.mnuOpponent4 = AddMarkedEntry(m.mnuOpponent, "mnuOpponent4", QT_TR_NOOP("コンピュータ: さいきょう(&4)"), false,
                                     [this] { mnuOpponentClick(4); });
     for (int level = kPersonOpponent; QAction* entry : OpponentEntries()) {
         entry->setData(level++);
         opponents->addAction(entry);
     }
     m.mnuOption->addSeparator()->setObjectName(QStringLiteral("N4"));
-    m.K1 = m.mnuOption->addMenu(QStringLiteral("&BGM"));
-    m.K1->setObjectName(QStringLiteral("K1"));
+    m.K1 = AddMenu(m.mnuOption, "K1", QT_TR_NOOP("&BGM"));
     auto* music = new QActionGroup(this);
-    m.mnuSelBGM0 = AddMarkedEntry(m.K1, "mnuSelBGM0", "BGMなし(&N)", false, [this] { sound_->mnuSelBGM1Click(0); });
+    m.mnuSelBGM0 =
+        AddMarkedEntry(m.K1, "mnuSelBGM0", QT_TR_NOOP("BGMなし(&N)"), false, [this] { sound_->mnuSelBGM1Click(0); });
     m.mnuSelBGM1 =
-        AddMarkedEntry(m.K1, "mnuSelBGM1", "オリジナル(&O)", false, [this] { sound_->mnuSelBGM1Click(1); });
-    m.mnuSelBGM2 = AddMarkedEntry(m.K1, "mnuSelBGM2", "バトル(&B)", true, [this] { sound_->mnuSelBGM1Click(2); });
+        AddMarkedEntry(m.K1, "mnuSelBGM1", QT_TR_NOOP("オリジナル(&O)"), false, [this] { sound_->mnuSelBGM1Click(1); });
+    m.mnuSelBGM2 =
+        AddMarkedEntry(m.K1, "mnuSelBGM2", QT_TR_NOOP("バトル(&B)"), true, [this] { sound_->mnuSelBGM1Click(2); });
     for (int tag = 0; QAction* entry : {m.mnuSelBGM0, m.mnuSelBGM1, m.mnuSelBGM2}) {
         entry->setData(tag++);
         music->addAction(entry);
     }
-    m.mnuWave = AddMarkedEntry(m.mnuOption, "mnuWave", "効果音あり(&W)", true, [this] { sound_->mnuWaveClick(); });
+    m.mnuWave =
+        AddMarkedEntry(m.mnuOption, "mnuWave", QT_TR_NOOP("効果音あり(&W)"), true, [this] { sound_->mnuWaveClick(); });
+    // The language menu reads the same in every language, so that anyone finds it.
+    m.mnuLanguage = m.mnuOption->addMenu(QStringLiteral("言語 / Language(&L)"));
+    m.mnuLanguage->setObjectName(QStringLiteral("mnuLanguage"));
+    auto* languages = new QActionGroup(this);
+    m.mnuLanguageJa = AddMarkedEntry(m.mnuLanguage, "mnuLanguageJa", nullptr, true,
+                                     [this] { mnuLanguageClick(GameLanguage::Japanese); });
+    m.mnuLanguageJa->setText(QStringLiteral("日本語(&J)"));
+    m.mnuLanguageEn = AddMarkedEntry(m.mnuLanguage, "mnuLanguageEn", nullptr, false,
+                                     [this] { mnuLanguageClick(GameLanguage::English); });
+    m.mnuLanguageEn->setText(QStringLiteral("English(&E)"));
+    languages->addAction(m.mnuLanguageJa);
+    languages->addAction(m.mnuLanguageEn);
     m.mnuOption->addSeparator()->setObjectName(QStringLiteral("N6"));
-    m.mnuZoom = m.mnuOption->addMenu(QStringLiteral("表示倍率(&Z)"));
-    m.mnuZoom->setObjectName(QStringLiteral("mnuZoom"));
+    m.mnuZoom = AddMenu(m.mnuOption, "mnuZoom", QT_TR_NOOP("表示倍率(&Z)"));
     auto* zoom = new QActionGroup(this);
-    m.mnuZoom1 = AddMarkedEntry(m.mnuZoom, "mnuZoom1", "等倍(&1)", true, [this] { mnuZoomClick(1); });
-    m.mnuZoom2 = AddMarkedEntry(m.mnuZoom, "mnuZoom2", "2倍(&2)", false, [this] { mnuZoomClick(2); });
-    m.mnuZoom3 = AddMarkedEntry(m.mnuZoom, "mnuZoom3", "3倍(&3)", false, [this] { mnuZoomClick(3); });
+    m.mnuZoom1 = AddMarkedEntry(m.mnuZoom, "mnuZoom1", QT_TR_NOOP("等倍(&1)"), true, [this] { mnuZoomClick(1); });
+    m.mnuZoom2 = AddMarkedEntry(m.mnuZoom, "mnuZoom2", QT_TR_NOOP("2倍(&2)"), false, [this] { mnuZoomClick(2); });
+    m.mnuZoom3 = AddMarkedEntry(m.mnuZoom, "mnuZoom3", QT_TR_NOOP("3倍(&3)"), false, [this] { mnuZoomClick(3); });
     for (int factor = kSmallestZoom; QAction* entry : ZoomEntries()) {
         entry->setData(factor++);
         zoom->addAction(entry);
     }
 
-    m.mnuHelp = bar->addMenu(QStringLiteral("ヘルプ(&H)"));
-    m.mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
-    m.mnuCallHelp = AddEntry(m.mnuHelp, "mnuCallHelp", "ヘルプ目次(&C)", [this] { commands_->mnuCallHelpClick(); });
+    m.mnuHelp = AddMenu(bar, "mnuHelp", QT_TR_NOOP("ヘルプ(&H)"));
+    m.mnuCallHelp =
+        AddEntry(m.mnuHelp, "mnuCallHelp", QT_TR_NOOP("ヘルプ目次(&C)"), [this] { commands_->mnuCallHelpClick(); });
     m.mnuCallHelp->setShortcut(Qt::Key_F1);
     m.mnuHelp->addSeparator()->setObjectName(QStringLiteral("N2"));
-    m.munAbout = AddEntry(m.mnuHelp, "munAbout", "バージョン情報(&A)...", [this] { commands_->munAboutClick(); });
+    m.munAbout = AddEntry(m.mnuHelp, "munAbout", QT_TR_NOOP("バージョン情報(&A)..."), [this] { commands_->munAboutClick(); });
 }
 
 void TfrmMain::BuildTimers()
@@ -483,7 +532,7 @@ QString TfrmMain::CaptionWithOpponent(const std::string& caption) const
     if (!opponent_ || !opponent_->ComputerPlays() || records_.options.Players != 2)
         return text;
     const QString title = QString::fromUtf8(kApplicationTitle);
-    const QString opponent = QStringLiteral(" - vs コンピュータ (%1)").arg(ComputerStrengthName(opponent_->Seated()));
+    const QString opponent = tr(" - vs コンピュータ (%1)").arg(ComputerStrengthName(opponent_->Seated()));
     return text.startsWith(title) ? title + opponent + text.mid(title.size()) : text + opponent;
 }
 
@@ -540,7 +589,7 @@ void TfrmMain::CenterWindow()
 bool TfrmMain::Confirm(const std::string& question)
 {
     lastAnswer_ = false;
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Vododidi!"), QString::fromStdString(question),
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Vododidi!"), TranslateCoreText(question),
                     QMessageBox::Yes | QMessageBox::No, this);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Yes);
@@ -609,6 +658,8 @@ void TfrmMain::Shutdown()
             SaveZoom(*settings_, zoomSetting_);
         if (opponentChosen_)
             SaveOpponent(*settings_, opponent_->Chosen());
+        if (languageChosen_)
+            SaveLanguage(*settings_, CurrentLanguage());
         ReportSaveFailure(this, settings_->EndOperation(), SavedSettings::AtExit);
         keeper_->Finish();
     }
@@ -659,14 +710,14 @@ void TfrmMain::AnotherStart(const QString& replay)
     const QString name = QFileInfo(replay).fileName();
     QString refusal;
     if (watch_->Watching())
-        refusal = QStringLiteral("リプレイを見ているところなので、「%1」は開けません。\n"
-                                 "いまのリプレイを止めて (Esc) から開いてください。");
+        refusal = tr("リプレイを見ているところなので、「%1」は開けません。\n"
+                     "いまのリプレイを止めて (Esc) から開いてください。");
     else if (QApplication::activeModalWidget() != nullptr)
-        refusal = QStringLiteral("ほかのウィンドウが開いているので、「%1」は開けません。\n"
-                                 "そのウィンドウを閉じてから開いてください。");
+        refusal = tr("ほかのウィンドウが開いているので、「%1」は開けません。\n"
+                     "そのウィンドウを閉じてから開いてください。");
     else if (!menu_.mnuReplay->isEnabled())
-        refusal = QStringLiteral("ゲームの途中なので、「%1」は開けません。\n"
-                                 "一時停止 (F9) するか、ゲームが終わってから開いてください。");
+        refusal = tr("ゲームの途中なので、「%1」は開けません。\n"
+                     "一時停止 (F9) するか、ゲームが終わってから開いてください。");
     if (refusal.isEmpty()) {
         WatchReplayFile(replay);
         return;
@@ -779,6 +830,17 @@ void TfrmMain::StartWinsAgainIfOpponentChanged()
 std::array<QAction*, kLargestZoom> TfrmMain::ZoomEntries() const
 {
     return {menu_.mnuZoom1, menu_.mnuZoom2, menu_.mnuZoom3};
+}
+
+void TfrmMain::mnuLanguageClick(GameLanguage language)
+{
+    languageChosen_ = true;
+    UseLanguage(language);
+    SetMark(language == GameLanguage::English ? menu_.mnuLanguageEn : menu_.mnuLanguageJa, true);
+    Retranslate();
+    canvas_.LoadLettering();
+    // The rules settings are kept from one opening to the next: made anew in the new words.
+    commands_->LanguageChanged();
 }
 
 void TfrmMain::mnuZoomClick(int factor)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QMainWindow>
 #include <QPoint>
@@ -15,6 +16,7 @@
 #include "core/IniFile.h"
 #include "core/MainForm.h"
 #include "core/GameRecords.h"
+#include "dialogs/GameLanguage.h"
 #include "qt/QtBoardCanvas.h"
 #include "window/ClientZoom.h"
 
@@ -59,6 +61,9 @@ struct MainMenu {
     QAction* mnuSelBGM1 = nullptr;
     QAction* mnuSelBGM2 = nullptr;
     QAction* mnuWave = nullptr;
+    QMenu* mnuLanguage = nullptr;
+    QAction* mnuLanguageJa = nullptr;
+    QAction* mnuLanguageEn = nullptr;
     QMenu* mnuZoom = nullptr;
     QAction* mnuZoom1 = nullptr;  // data 1 … 3 (the zoom factor)
     QAction* mnuZoom2 = nullptr;
@@ -90,6 +95,8 @@ protected:
 // settings store) and the music and sound in TfrmMainSound (wave output, joysticks,
 // music, tmrMidi); this window only owns and wires them.
 class TfrmMain final : private MainWindowPictures, public QMainWindow, public MainWindowView {
+    Q_DECLARE_TR_FUNCTIONS(TfrmMain)
+
 public:
     // The settings come from CreateSettingsStore() unless given.
     explicit TfrmMain(std::unique_ptr<IniFile> settings = nullptr);
@@ -112,6 +119,9 @@ public:
     // "表示倍率(&Z)": a factor that fits on the screen becomes the chosen one, kept in
     // the settings.
     void mnuZoomClick(int factor);
+    // "言語 / Language(&L)": the game speaks the language from now on (menus, the
+    // window, the help at once; the dialogs when they open next), kept in the settings.
+    void mnuLanguageClick(GameLanguage language);
 
     // "スタート(&S)": starts a match (after asking during one); the opponent chosen
     // takes its seat as the match starts.
@@ -166,6 +176,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void BuildControls();
@@ -175,6 +186,9 @@ private:
     QAction* AddMarkedEntry(QMenu* menu, const char* name, const char* caption, bool marked,
                             std::function<void()> handler);
     void ApplyMarks();
+    QMenu* AddMenu(QWidget* parent, const char* name, const char* caption);
+    // The menus' texts in the language spoken now.
+    void Retranslate();
     QAction* MenuAction(MenuItem item) const;
     QTimer* TimerOf(Timer timer) const;
     // Stops the timers and runs FormDestroy, the first time only.
@@ -239,6 +253,10 @@ private:
     bool opponentChosen_ = false;
     // The opponent the wins on the boards were counted against.
     int winsOpponent_ = 0;
+    // Likewise the language.
+    bool languageChosen_ = false;
+    // The entries and menus with their texts as written in the code.
+    std::vector<std::pair<QAction*, const char*>> captions_;
     // The answer to the last question asked (true when none was asked).
     bool lastAnswer_ = true;
     QMetaObject::Connection screenArea_;

@@ -47,6 +47,11 @@ TfrmMainCommands::TfrmMainCommands(TfrmMain& form) : form_(form) {}
 
 TfrmHandicap* TfrmMainCommands::Handicap() const { return handicap_.data(); }
 
+void TfrmMainCommands::LanguageChanged()
+{
+    delete handicap_.data();
+}
+
 // The help window has no owner: it goes with the commands.
 TfrmMainCommands::~TfrmMainCommands() { CloseHelp(); }
 

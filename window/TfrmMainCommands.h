@@ -53,6 +53,9 @@ public:
     // The rules settings dialog, made at its first showing and kept until exit (null
     // before).
     TfrmHandicap* Handicap() const;
+    // The game speaks another language: the kept rules settings dialog goes, to be made
+    // anew in the new words at its next showing.
+    void LanguageChanged();
 
 private:
     // Runs a dialog command with the game timers held, then gives the keyboard back.

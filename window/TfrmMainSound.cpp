@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QEvent>
 #include <QMessageBox>
+
+#include "dialogs/CoreTexts.h"
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -120,7 +122,7 @@ void TfrmMainSound::ShowWaitingMessages()
 // Centred on the window, which is on screen by now.
 void TfrmMainSound::ShowMessageBox(const std::string& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kApplicationTitle), QString::fromStdString(text),
+    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kApplicationTitle), TranslateCoreText(text),
                     QMessageBox::Ok, &form_);
     box.setTextFormat(Qt::PlainText);
     box.exec();

@@ -234,7 +234,7 @@ check_debian_package() {
     # The package names alone, alternatives included, one a line.
     names=$(tr ',|' '\n\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//')
     for need in libqt6widgets6 libqt6gui6 libqt6core6 libsdl2-2.0-0 libsdl2-mixer-2.0-0 libstdc++6 libc6 \
-        timgm6mb-soundfont fonts-ipafont-gothic fonts-liberation2; do
+        timgm6mb-soundfont fonts-ipafont-gothic fonts-liberation2 qt6-translations-l10n; do
         grep -qFx "$need" <<<"$names" || fail "the package does not depend on $need: $depends"
     done
     local listing

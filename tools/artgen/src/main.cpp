@@ -35,7 +35,16 @@ struct Picture {
     Kind kind;
     QSize size;  // of the whole file
     std::function<QImage()> draw;
+    // A picture for one language only ("en"): the file NAME_en.png, found by the game
+    // under the name of the Japanese picture while it speaks that language.
+    QString language = QString();
 };
+
+QString fileNameOf(const Picture &pic)
+{
+    return pic.name + (pic.language.isEmpty() ? QString() : QLatin1Char('_') + pic.language) +
+           QStringLiteral(".png");
+}
 
 QImage cellSprite(const std::function<void(QPainter &)> &draw)
 {
@@ -87,6 +96,14 @@ std::vector<Picture> pictures(const QString &family)
     const QString win = QStringLiteral(u"かち！");
     const QString lose = QStringLiteral(u"まけ！");
     requireGlyphs(family, start + over1 + over2 + win + lose + QStringLiteral("16t"));
+    // The same pictures for the English game.
+    const QString startEn = QStringLiteral("START");
+    const QString over1En = QStringLiteral("GAME");
+    const QString over2En = QStringLiteral("OVER");
+    const QString winEn = QStringLiteral("WIN!");
+    const QString loseEn = QStringLiteral("LOSE!");
+    requireGlyphs(family, startEn + over1En + over2En + winEn + loseEn);
+    const QString en = QStringLiteral("en");
 
     return {
         {"imgcPenguin", Kind::Sprite, {32, 64}, [] { return cellSprite(drawPenguin); }},
@@ -111,6 +128,14 @@ std::vector<Picture> pictures(const QString &family)
          [=] { return letteringSprite({200, 80}, {win}, red, family); }},
         {"img2PLose", Kind::Sprite, {200, 160},
          [=] { return letteringSprite({200, 80}, {lose}, blue, family); }},
+        {"imgStart", Kind::Sprite, {200, 140},
+         [=] { return letteringSprite({200, 70}, {startEn}, green, family); }, en},
+        {"imgGameover", Kind::Sprite, {200, 200},
+         [=] { return letteringSprite({200, 100}, {over1En, over2En}, blue, family); }, en},
+        {"img2PWin", Kind::Sprite, {200, 160},
+         [=] { return letteringSprite({200, 80}, {winEn}, red, family); }, en},
+        {"img2PLose", Kind::Sprite, {200, 160},
+         [=] { return letteringSprite({200, 80}, {loseEn}, blue, family); }, en},
         {"about", Kind::Opaque, {70, 40}, drawAboutBanner},
         {"icon", Kind::Icon, {256, 256}, [] { return drawIcon(256); }},
         {"icon32", Kind::Icon, {32, 32}, [] { return drawIcon(32); }},
@@ -125,10 +150,27 @@ void writeQrc(const QString &path, const QString &imageDirName, const std::vecto
     QTextStream out(&file);
     out << "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n<qresource prefix=\"/images\">\n";
     for (const Picture &pic : list) {
-        const QString fileName = pic.name + QStringLiteral(".png");
+        if (!pic.language.isEmpty())
+            continue;
+        const QString fileName = fileNameOf(pic);
         out << "    <file alias=\"" << fileName << "\">" << imageDirName << '/' << fileName << "</file>\n";
     }
-    out << "</qresource>\n</RCC>\n";
+    out << "</qresource>\n";
+    // Each language's pictures under the names of the Japanese ones: Qt chooses them
+    // while the default locale is of that language.
+    QStringList languages;
+    for (const Picture &pic : list)
+        if (!pic.language.isEmpty() && !languages.contains(pic.language))
+            languages << pic.language;
+    for (const QString &language : languages) {
+        out << "<qresource prefix=\"/images\" lang=\"" << language << "\">\n";
+        for (const Picture &pic : list)
+            if (pic.language == language)
+                out << "    <file alias=\"" << pic.name << ".png\">" << imageDirName << '/' << fileNameOf(pic)
+                    << "</file>\n";
+        out << "</qresource>\n";
+    }
+    out << "</RCC>\n";
 }
 
 } // namespace
@@ -151,7 +193,7 @@ int main(int argc, char **argv)
     const std::vector<Picture> list = pictures(family);
 
     for (const Picture &pic : list) {
-        const QString path = outDir.filePath(pic.name + QStringLiteral(".png"));
+        const QString path = outDir.filePath(fileNameOf(pic));
         const QImage img = pic.draw();
         if (!img.save(path, "PNG"))
             fail(QStringLiteral("cannot write %1").arg(path));
@@ -163,7 +205,7 @@ int main(int argc, char **argv)
     // Check pass: read every file back and verify size, format and mask rules.
     int faults = 0;
     for (const Picture &pic : list) {
-        const QString path = outDir.filePath(pic.name + QStringLiteral(".png"));
+        const QString path = outDir.filePath(fileNameOf(pic));
         const QString fault = checkImage(QImage(path), pic.kind, pic.size);
         if (!fault.isEmpty()) {
             std::fprintf(stderr, "artgen: %s %s\n", qPrintable(path), qPrintable(fault));

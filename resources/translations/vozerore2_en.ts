@@ -1,0 +1,846 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ja">
+<context>
+    <name>CoreTexts</name>
+    <message>
+        <source>はじめからやり直しますか？</source>
+        <translation>Start again from the beginning?</translation>
+    </message>
+    <message>
+        <source>ゲームの途中です。やり直しますか？</source>
+        <translation>A game is in progress. Start again?</translation>
+    </message>
+    <message>
+        <source>ファイルが見つかりません</source>
+        <translation>File not found</translation>
+    </message>
+    <message>
+        <source>サウンドデバイスが使えないため、効果音とBGMなしで遊びます。</source>
+        <translation>No sound device can be used: playing without sound effects and music.</translation>
+    </message>
+    <message>
+        <source>General MIDI のサウンドフォントが見つからないため、BGMを鳴らせません。</source>
+        <translation>No General MIDI soundfont was found, so the music cannot play.</translation>
+    </message>
+    <message>
+        <source>Debian では timgm6mb-soundfont か fluid-soundfont-gm のパッケージを入れてください。</source>
+        <translation>On Debian, install the package timgm6mb-soundfont or fluid-soundfont-gm.</translation>
+    </message>
+    <message>
+        <source>MIDIファイルではありません</source>
+        <translation>Not a MIDI file</translation>
+    </message>
+    <message>
+        <source>MIDIファイルが壊れています</source>
+        <translation>The MIDI file is damaged</translation>
+    </message>
+    <message>
+        <source>ファイルを読めません</source>
+        <translation>The file cannot be read</translation>
+    </message>
+    <message>
+        <source>BGMを再生できません</source>
+        <translation>The music cannot be played</translation>
+    </message>
+    <message>
+        <source>1Pデフォルト</source>
+        <translation>1P default</translation>
+    </message>
+    <message>
+        <source>2Pデフォルト</source>
+        <translation>2P default</translation>
+    </message>
+    <message>
+        <source>ノート用</source>
+        <translation>Laptop</translation>
+    </message>
+</context>
+<context>
+    <name>DialogLook</name>
+    <message>
+        <source>よわい</source>
+        <translation>weak</translation>
+    </message>
+    <message>
+        <source>ふつう</source>
+        <translation>normal</translation>
+    </message>
+    <message>
+        <source>つよい</source>
+        <translation>strong</translation>
+    </message>
+    <message>
+        <source>さいきょう</source>
+        <translation>strongest</translation>
+    </message>
+</context>
+<context>
+    <name>HelpWindow</name>
+    <message>
+        <source>目次</source>
+        <translation>Contents</translation>
+    </message>
+    <message>
+        <source>ゲームの遊び方</source>
+        <translation>How to play</translation>
+    </message>
+    <message>
+        <source>消し方と得点</source>
+        <translation>Erasing and scoring</translation>
+    </message>
+    <message>
+        <source>対戦とおじゃまキャラ</source>
+        <translation>Matches and nuisances</translation>
+    </message>
+    <message>
+        <source>おもりとレベル</source>
+        <translation>Weights and levels</translation>
+    </message>
+    <message>
+        <source>メニュー</source>
+        <translation>Menus</translation>
+    </message>
+    <message>
+        <source>ルール設定</source>
+        <translation>Rules settings</translation>
+    </message>
+    <message>
+        <source>操作設定</source>
+        <translation>Controls</translation>
+    </message>
+    <message>
+        <source>Vozerore! 2 ヘルプ</source>
+        <translation>Vozerore! 2 Help</translation>
+    </message>
+</context>
+<context>
+    <name>ProgramEntry</name>
+    <message>
+        <source>予期しないエラーが起きたため、ゲームを終了します。</source>
+        <translation>An unexpected error occurred, so the game will close.</translation>
+    </message>
+</context>
+<context>
+    <name>QtSettingsFile</name>
+    <message>
+        <source>読み取り専用の場所です。</source>
+        <translation>The place is read-only.</translation>
+    </message>
+    <message>
+        <source>ファイルが書き込み禁止になっています。</source>
+        <translation>The file is write-protected.</translation>
+    </message>
+    <message>
+        <source>フォルダーに書き込む許可がありません。</source>
+        <translation>There is no permission to write to the folder.</translation>
+    </message>
+    <message>
+        <source>フォルダーがありません。</source>
+        <translation>The folder does not exist.</translation>
+    </message>
+    <message>
+        <source>リンク先のフォルダーがありません（壊れたシンボリックリンクです）。</source>
+        <translation>The folder the link points to does not exist (a broken symbolic link).</translation>
+    </message>
+    <message>
+        <source>ディスクの空きが足りません。</source>
+        <translation>There is not enough free disk space.</translation>
+    </message>
+    <message>
+        <source>書き込めませんでした（%1）。</source>
+        <translation>It could not be written (%1).</translation>
+    </message>
+    <message>
+        <source>ファイルの場所にフォルダーか特殊なファイルがあります。</source>
+        <translation>A folder or a special file stands where the file should be.</translation>
+    </message>
+    <message>
+        <source>フォルダー「%1」を作れません。</source>
+        <translation>The folder &quot;%1&quot; cannot be made.</translation>
+    </message>
+</context>
+<context>
+    <name>ReplayKeeper</name>
+    <message>
+        <source>
+ゲームはこのまま続けられます。</source>
+        <translation>
+The game can go on as it is.</translation>
+    </message>
+</context>
+<context>
+    <name>ReplayLibrary</name>
+    <message>
+        <source>ファイルがありません。</source>
+        <translation>The file does not exist.</translation>
+    </message>
+    <message>
+        <source>ファイルを読む許可がありません。</source>
+        <translation>There is no permission to read the file.</translation>
+    </message>
+    <message>
+        <source>開けませんでした（%1）。</source>
+        <translation>It could not be opened (%1).</translation>
+    </message>
+    <message>
+        <source>フォルダーです。</source>
+        <translation>It is a folder.</translation>
+    </message>
+    <message>
+        <source>普通のファイルではありません。</source>
+        <translation>It is not a regular file.</translation>
+    </message>
+    <message>
+        <source>大きすぎます（リプレイは 1 MB までです）。</source>
+        <translation>It is too large (a replay is at most 1 MB).</translation>
+    </message>
+    <message>
+        <source>読み取り専用の場所です</source>
+        <translation>the place is read-only</translation>
+    </message>
+    <message>
+        <source>書き込む許可がありません</source>
+        <translation>there is no permission to write</translation>
+    </message>
+    <message>
+        <source>ディスクの空きが足りません</source>
+        <translation>there is not enough free disk space</translation>
+    </message>
+    <message>
+        <source>リプレイを保存できません。</source>
+        <translation>The replay cannot be saved. </translation>
+    </message>
+    <message>
+        <source>「%1」を調べられません（%2）。</source>
+        <translation>&quot;%1&quot; cannot be examined (%2).</translation>
+    </message>
+    <message>
+        <source>「%1」は行き先のないシンボリックリンクです（リンク先「%2」がありません）。</source>
+        <translation>&quot;%1&quot; is a broken symbolic link (its target &quot;%2&quot; does not exist).</translation>
+    </message>
+    <message>
+        <source>「%1」はフォルダーでないもの（「%2」）へのシンボリックリンクです。</source>
+        <translation>&quot;%1&quot; is a symbolic link to something that is not a folder (&quot;%2&quot;).</translation>
+    </message>
+    <message>
+        <source>「%1」はファイルです。</source>
+        <translation>&quot;%1&quot; is a file.</translation>
+    </message>
+    <message>
+        <source>「%1」はフォルダーでも普通のファイルでもありません。</source>
+        <translation>&quot;%1&quot; is neither a folder nor a regular file.</translation>
+    </message>
+    <message>
+        <source>フォルダー「%1」を作れません。%2</source>
+        <translation>The folder &quot;%1&quot; cannot be made. %2</translation>
+    </message>
+    <message>
+        <source>フォルダー「%1」を作れません（%2）。</source>
+        <translation>The folder &quot;%1&quot; cannot be made (%2).</translation>
+    </message>
+    <message>
+        <source>フォルダー「%1」に書き込めません（%2）。</source>
+        <translation>The folder &quot;%1&quot; cannot be written to (%2).</translation>
+    </message>
+    <message>
+        <source>フォルダー「%1」に同じ日時のリプレイが多すぎます。</source>
+        <translation>The folder &quot;%1&quot; holds too many replays of the same date and time.</translation>
+    </message>
+    <message>
+        <source>「%1」はリプレイのフォルダー「%2」のリプレイではありません。</source>
+        <translation>&quot;%1&quot; is not a replay in the replay folder &quot;%2&quot;.</translation>
+    </message>
+    <message>
+        <source>「%1」という名前のファイルがもうあるので、リプレイ「%2」の印を変えられません。</source>
+        <translation>A file named &quot;%1&quot; already exists, so the mark of the replay &quot;%2&quot; cannot be changed.</translation>
+    </message>
+    <message>
+        <source>リプレイ「%1」の印を変えられません（%2）。</source>
+        <translation>The mark of the replay &quot;%1&quot; cannot be changed (%2).</translation>
+    </message>
+    <message>
+        <source>「%1」はリプレイのフォルダー「%2」のリプレイではないので、削除しません。</source>
+        <translation>&quot;%1&quot; is not a replay in the replay folder &quot;%2&quot;, so it is not deleted.</translation>
+    </message>
+    <message>
+        <source>リプレイ「%1」はもうありません。</source>
+        <translation>The replay &quot;%1&quot; no longer exists.</translation>
+    </message>
+    <message>
+        <source>「%1」はフォルダーなので、削除しません。</source>
+        <translation>&quot;%1&quot; is a folder, so it is not deleted.</translation>
+    </message>
+    <message>
+        <source>リプレイ「%1」を削除できません（%2）。</source>
+        <translation>The replay &quot;%1&quot; cannot be deleted (%2).</translation>
+    </message>
+    <message>
+        <source>リプレイ「%1」を開けません。%2</source>
+        <translation>The replay &quot;%1&quot; cannot be opened. %2</translation>
+    </message>
+    <message>
+        <source>読み込めませんでした（%1）。</source>
+        <translation>It could not be read (%1).</translation>
+    </message>
+</context>
+<context>
+    <name>ReplayWatch</name>
+    <message>
+        <source>リプレイを再生できません。
+%1
+%2
+（%3）</source>
+        <translation>The replay cannot be played.
+%1
+%2
+(%3)</translation>
+    </message>
+    <message>
+        <source>別のリプレイを確かめているところです。</source>
+        <translation>Another replay is being checked.</translation>
+    </message>
+    <message>
+        <source>リプレイのファイルではありません。</source>
+        <translation>The file is not a replay.</translation>
+    </message>
+    <message>
+        <source>新しい版のゲームで作られたリプレイです。</source>
+        <translation>The replay was made by a newer version of the game.</translation>
+    </message>
+    <message>
+        <source>リプレイのファイルが途中で切れています。</source>
+        <translation>The replay file is cut short.</translation>
+    </message>
+    <message>
+        <source>リプレイのファイルが壊れています。</source>
+        <translation>The replay file is damaged.</translation>
+    </message>
+    <message>
+        <source> - リプレイ</source>
+        <translation> - Replay</translation>
+    </message>
+</context>
+<context>
+    <name>SaveFailureMessage</name>
+    <message>
+        <source>設定を保存できませんでした。
+今回変えたオプション、ハイスコア、ジョイスティックの設定は失われます。</source>
+        <translation>The settings could not be saved.
+The options, high scores and joystick settings changed this time are lost.</translation>
+    </message>
+    <message>
+        <source>キー設定を保存できませんでした。
+選んだキーはゲームを終えるまで使えますが、次に起動したときは元に戻ります。</source>
+        <translation>The key settings could not be saved.
+The keys chosen work until the game ends, but the next start has the old ones again.</translation>
+    </message>
+    <message>
+        <source>
+
+保存先: %1
+理由: %2</source>
+        <translation>
+
+File: %1
+Reason: %2</translation>
+    </message>
+</context>
+<context>
+    <name>TfrmHandicap</name>
+    <message>
+        <source>出現しない</source>
+        <translation>Never</translation>
+    </message>
+    <message>
+        <source>あまり出ない</source>
+        <translation>Rarely</translation>
+    </message>
+    <message>
+        <source>ふつう</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>よく出る</source>
+        <translation>Often</translation>
+    </message>
+    <message>
+        <source>なし</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>とても少ない</source>
+        <translation>Very few</translation>
+    </message>
+    <message>
+        <source>少ない</source>
+        <translation>Few</translation>
+    </message>
+    <message>
+        <source>多い</source>
+        <translation>Many</translation>
+    </message>
+    <message>
+        <source>とても多い</source>
+        <translation>Very many</translation>
+    </message>
+    <message>
+        <source>ルール設定</source>
+        <translation>Rules Settings</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>ヘルプ</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>共通・1人用</source>
+        <translation>Common / 1 Player</translation>
+    </message>
+    <message>
+        <source>2人用</source>
+        <translation>2 Players</translation>
+    </message>
+    <message>
+        <source>モード（共通）</source>
+        <translation>Mode (common)</translation>
+    </message>
+    <message>
+        <source>オリジナル(&amp;O)</source>
+        <translation>&amp;Original</translation>
+    </message>
+    <message>
+        <source>ぽよぽよ(&amp;P)</source>
+        <translation>&amp;Poyopoyo</translation>
+    </message>
+    <message>
+        <source>開始レベル(1人用)</source>
+        <translation>Start level (1P)</translation>
+    </message>
+    <message>
+        <source>レベル 1</source>
+        <translation>Level 1</translation>
+    </message>
+    <message>
+        <source>レベル 11</source>
+        <translation>Level 11</translation>
+    </message>
+    <message>
+        <source>レベル 21</source>
+        <translation>Level 21</translation>
+    </message>
+    <message>
+        <source>アイテム出現数(1人用）</source>
+        <translation>Items (1 Player)</translation>
+    </message>
+    <message>
+        <source>落下速度</source>
+        <translation>Falling speed</translation>
+    </message>
+    <message>
+        <source>Slow</source>
+        <translation>Slow</translation>
+    </message>
+    <message>
+        <source>Fast</source>
+        <translation>Fast</translation>
+    </message>
+    <message>
+        <source>アイテム出現数</source>
+        <translation>Items</translation>
+    </message>
+    <message>
+        <source>おじゃまキャラの相殺</source>
+        <translation>Offset nuisances</translation>
+    </message>
+    <message>
+        <source>攻撃の強さ</source>
+        <translation>Attack strength</translation>
+    </message>
+    <message>
+        <source>相手に送るおじゃまキャラの多さを設定します。</source>
+        <translation>How many nuisances are sent to the opponent.</translation>
+    </message>
+</context>
+<context>
+    <name>TfrmHighScore</name>
+    <message>
+        <source>オリジナル</source>
+        <translation>Original</translation>
+    </message>
+    <message>
+        <source>ぽよぽよ</source>
+        <translation>Poyopoyo</translation>
+    </message>
+    <message>
+        <source>ハイスコア(1Player)</source>
+        <translation>High Scores (1Player)</translation>
+    </message>
+</context>
+<context>
+    <name>TfrmKeyCustom</name>
+    <message>
+        <source>左移動</source>
+        <translation>Left</translation>
+    </message>
+    <message>
+        <source>右移動</source>
+        <translation>Right</translation>
+    </message>
+    <message>
+        <source>落下</source>
+        <translation>Drop</translation>
+    </message>
+    <message>
+        <source>左回転</source>
+        <translation>Turn left</translation>
+    </message>
+    <message>
+        <source>右回転</source>
+        <translation>Turn right</translation>
+    </message>
+    <message>
+        <source>クイックターン</source>
+        <translation>Quick turn</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>Button %1</source>
+        <translation>Button %1</translation>
+    </message>
+    <message>
+        <source>キーカスタマイズ</source>
+        <translation>Customise Keys</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>ヘルプ</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>キーボード</source>
+        <translation>Keyboard</translation>
+    </message>
+    <message>
+        <source>ジョイスティック</source>
+        <translation>Joystick</translation>
+    </message>
+    <message>
+        <source>ゲームで使用するキーを自由に設定できます。1人用の時は左右どちらでも操作が可能です。</source>
+        <translation>Choose the keys for the game. In a one-player game both sets of keys work.</translation>
+    </message>
+    <message>
+        <source>１プレーヤー（左）</source>
+        <translation>Player 1 (left)</translation>
+    </message>
+    <message>
+        <source>２プレーヤー（右）</source>
+        <translation>Player 2 (right)</translation>
+    </message>
+    <message>
+        <source>テンプレート</source>
+        <translation>Preset</translation>
+    </message>
+    <message>
+        <source>デバイス1を使用する</source>
+        <translation>Use device 1</translation>
+    </message>
+    <message>
+        <source>デバイス2を使用する</source>
+        <translation>Use device 2</translation>
+    </message>
+    <message>
+        <source>ボタン5以降を利用する</source>
+        <translation>Use buttons 5 and up</translation>
+    </message>
+    <message>
+        <source>認識失敗</source>
+        <translation>Not recognised</translation>
+    </message>
+    <message>
+        <source>ジョイスティックが接続されていません。</source>
+        <translation>No joystick is connected.</translation>
+    </message>
+</context>
+<context>
+    <name>TfrmMain</name>
+    <message>
+        <source>ゲーム(&amp;G)</source>
+        <translation>&amp;Game</translation>
+    </message>
+    <message>
+        <source>スタート(&amp;S)</source>
+        <translation>&amp;Start</translation>
+    </message>
+    <message>
+        <source>一時停止(&amp;P)</source>
+        <translation>&amp;Pause</translation>
+    </message>
+    <message>
+        <source>ハイスコア(&amp;H)...</source>
+        <translation>&amp;High Scores...</translation>
+    </message>
+    <message>
+        <source>リプレイ(&amp;R)...</source>
+        <translation>&amp;Replays...</translation>
+    </message>
+    <message>
+        <source>&amp;1Player</source>
+        <translation>&amp;1 Player</translation>
+    </message>
+    <message>
+        <source>&amp;2Players</source>
+        <translation>&amp;2 Players</translation>
+    </message>
+    <message>
+        <source>終了(&amp;X)</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>オプション(&amp;O)</source>
+        <translation>&amp;Options</translation>
+    </message>
+    <message>
+        <source>設定(&amp;H)...</source>
+        <translation>Rules &amp;Settings...</translation>
+    </message>
+    <message>
+        <source>操作設定(&amp;K)...</source>
+        <translation>&amp;Keys...</translation>
+    </message>
+    <message>
+        <source>対戦相手(&amp;V)</source>
+        <translation>Opponent (&amp;V)</translation>
+    </message>
+    <message>
+        <source>人間(&amp;H)</source>
+        <translation>&amp;Human</translation>
+    </message>
+    <message>
+        <source>コンピュータ: よわい(&amp;1)</source>
+        <translation>Computer: weak (&amp;1)</translation>
+    </message>
+    <message>
+        <source>コンピュータ: ふつう(&amp;2)</source>
+        <translation>Computer: normal (&amp;2)</translation>
+    </message>
+    <message>
+        <source>コンピュータ: つよい(&amp;3)</source>
+        <translation>Computer: strong (&amp;3)</translation>
+    </message>
+    <message>
+        <source>コンピュータ: さいきょう(&amp;4)</source>
+        <translation>Computer: strongest (&amp;4)</translation>
+    </message>
+    <message>
+        <source>&amp;BGM</source>
+        <translation>&amp;Music</translation>
+    </message>
+    <message>
+        <source>BGMなし(&amp;N)</source>
+        <translation>&amp;No music</translation>
+    </message>
+    <message>
+        <source>オリジナル(&amp;O)</source>
+        <translation>&amp;Original</translation>
+    </message>
+    <message>
+        <source>バトル(&amp;B)</source>
+        <translation>&amp;Battle</translation>
+    </message>
+    <message>
+        <source>効果音あり(&amp;W)</source>
+        <translation>Sound effects (&amp;W)</translation>
+    </message>
+    <message>
+        <source>表示倍率(&amp;Z)</source>
+        <translation>&amp;Zoom</translation>
+    </message>
+    <message>
+        <source>等倍(&amp;1)</source>
+        <translation>×&amp;1</translation>
+    </message>
+    <message>
+        <source>2倍(&amp;2)</source>
+        <translation>×&amp;2</translation>
+    </message>
+    <message>
+        <source>3倍(&amp;3)</source>
+        <translation>×&amp;3</translation>
+    </message>
+    <message>
+        <source>ヘルプ(&amp;H)</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>ヘルプ目次(&amp;C)</source>
+        <translation>&amp;Contents</translation>
+    </message>
+    <message>
+        <source>バージョン情報(&amp;A)...</source>
+        <translation>&amp;About...</translation>
+    </message>
+    <message>
+        <source> - vs コンピュータ (%1)</source>
+        <translation> - vs computer (%1)</translation>
+    </message>
+    <message>
+        <source>リプレイを見ているところなので、「%1」は開けません。
+いまのリプレイを止めて (Esc) から開いてください。</source>
+        <translation>A replay is being watched, so “%1” cannot be opened.
+Stop this replay (Esc), then open it.</translation>
+    </message>
+    <message>
+        <source>ほかのウィンドウが開いているので、「%1」は開けません。
+そのウィンドウを閉じてから開いてください。</source>
+        <translation>Another window is open, so “%1” cannot be opened.
+Close that window, then open it.</translation>
+    </message>
+    <message>
+        <source>ゲームの途中なので、「%1」は開けません。
+一時停止 (F9) するか、ゲームが終わってから開いてください。</source>
+        <translation>A match is being played, so “%1” cannot be opened.
+Pause it (F9) or wait until it is over, then open it.</translation>
+    </message>
+</context>
+<context>
+    <name>TfrmReplay</name>
+    <message>
+        <source>日時</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>人数</source>
+        <translation>Players</translation>
+    </message>
+    <message>
+        <source>ルール</source>
+        <translation>Rules</translation>
+    </message>
+    <message>
+        <source>結果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>長さ</source>
+        <translation>Length</translation>
+    </message>
+    <message>
+        <source>1人</source>
+        <translation>1</translation>
+    </message>
+    <message>
+        <source>2人</source>
+        <translation>2</translation>
+    </message>
+    <message>
+        <source>中断</source>
+        <translation>Stopped</translation>
+    </message>
+    <message>
+        <source>%1Pの勝ち</source>
+        <translation>%1P won</translation>
+    </message>
+    <message>
+        <source>引き分け</source>
+        <translation>Draw</translation>
+    </message>
+    <message>
+        <source>%1点 Lv%2</source>
+        <translation>%1 pts Lv%2</translation>
+    </message>
+    <message>
+        <source>中断 (%1)</source>
+        <translation>Stopped (%1)</translation>
+    </message>
+    <message>
+        <source>リプレイ</source>
+        <translation>Replays</translation>
+    </message>
+    <message>
+        <source>保存されたリプレイはありません。</source>
+        <translation>No replays have been saved.</translation>
+    </message>
+    <message>
+        <source>見る(&amp;W)</source>
+        <translation>&amp;Watch</translation>
+    </message>
+    <message>
+        <source>削除(&amp;D)</source>
+        <translation>&amp;Delete</translation>
+    </message>
+    <message>
+        <source>残す(&amp;K)</source>
+        <translation>&amp;Keep</translation>
+    </message>
+    <message>
+        <source>残すリプレイは、古くなってもゲームが削除しません。</source>
+        <translation>A kept replay is never removed by the game, however old it gets.</translation>
+    </message>
+    <message>
+        <source>ファイルを開く(&amp;O)...</source>
+        <translation>&amp;Open File...</translation>
+    </message>
+    <message>
+        <source>閉じる</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>ぽよぽよ</source>
+        <translation>Poyopoyo</translation>
+    </message>
+    <message>
+        <source>オリジナル</source>
+        <translation>Original</translation>
+    </message>
+    <message>
+        <source>残すリプレイ</source>
+        <translation>Kept replay</translation>
+    </message>
+    <message>
+        <source>残さない(&amp;K)</source>
+        <translation>Don&apos;t &amp;keep</translation>
+    </message>
+    <message>
+        <source>このリプレイを削除しますか？</source>
+        <translation>Delete this replay?</translation>
+    </message>
+    <message>
+        <source>リプレイを開く</source>
+        <translation>Open Replay</translation>
+    </message>
+    <message>
+        <source>リプレイ (*.vzreplay);;すべてのファイル (*)</source>
+        <translation>Replays (*.vzreplay);;All files (*)</translation>
+    </message>
+    <message>
+        <source>2人 (コンピュータ)</source>
+        <translation>2 (computer)</translation>
+    </message>
+    <message>
+        <source>2人 (コンピュータ: %1)</source>
+        <translation>2 (computer: %1)</translation>
+    </message>
+</context>
+</TS>
