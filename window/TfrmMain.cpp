@@ -178,6 +178,7 @@ TfrmMain::TfrmMain(std::unique_ptr<IniFile> settings)
     keeper_ = std::make_unique<ReplayKeeper>(*this, [this] { return opponent_->Chosen(); });
     const Platform platform{*this, *labels_, canvas_, opponent_->Keyboard(), opponent_->Joysticks(), sound_->Waves()};
     form_ = std::make_unique<MainForm>(records_, platform);
+    form_->SetLabelWording(BoardWording());
     form_->FormCreate(*settings_);
     form_->SetRecorder(&keeper_->Recorder());
     watch_ = std::make_unique<ReplayWatch>(ReplayWatch::Stage{
@@ -311,6 +312,24 @@ void TfrmMain::Retranslate()
 {
     for (const auto& [entry, caption] : captions_)
         entry->setText(tr(caption));
+    if (form_)
+        form_->SetLabelWording(BoardWording());
+}
+
+LabelWording TfrmMain::BoardWording()
+{
+    // The game's own words are the default wording: in Japanese the boards show what
+    // they always showed.
+    if (CurrentLanguage() == GameLanguage::Japanese)
+        return {};
+    LabelWording wording;
+    wording.level = tr("Level\n%1").toStdString();
+    wording.score = tr("Score\n%1").toStdString();
+    wording.caught = tr("%1 匹").toStdString();
+    wording.chain = tr("%1 れんさ").toStdString();
+    wording.linesRule = tr("オリジナル\n ルール").toStdString();
+    wording.groupsRule = tr("ぽよぽよ\n ルール").toStdString();
+    return wording;
 }
 
 void TfrmMain::changeEvent(QEvent* event)

@@ -189,6 +189,8 @@ private:
     QMenu* AddMenu(QWidget* parent, const char* name, const char* caption);
     // The menus' texts in the language spoken now.
     void Retranslate();
+    // The words of the boards' read-outs in the language spoken now.
+    static LabelWording BoardWording();
     QAction* MenuAction(MenuItem item) const;
     QTimer* TimerOf(Timer timer) const;
     // Stops the timers and runs FormDestroy, the first time only.

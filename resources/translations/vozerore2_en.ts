@@ -723,6 +723,38 @@ Close that window, then open it.</translation>
         <translation>A match is being played, so “%1” cannot be opened.
 Pause it (F9) or wait until it is over, then open it.</translation>
     </message>
+    <message>
+        <source>Level
+%1</source>
+        <translation>Level
+%1</translation>
+    </message>
+    <message>
+        <source>Score
+%1</source>
+        <translation>Score
+%1</translation>
+    </message>
+    <message>
+        <source>%1 匹</source>
+        <translation>%1 caught</translation>
+    </message>
+    <message>
+        <source>%1 れんさ</source>
+        <translation>%1 chain</translation>
+    </message>
+    <message>
+        <source>オリジナル
+ ルール</source>
+        <translation>Original
+ rules</translation>
+    </message>
+    <message>
+        <source>ぽよぽよ
+ ルール</source>
+        <translation>Poyopoyo
+ rules</translation>
+    </message>
 </context>
 <context>
     <name>TfrmReplay</name>
