@@ -188,7 +188,8 @@ bool Read(Reader& in, MatchSettings& settings)
     return InRange(settings.eraseMode, 0, 1) && InRange(settings.attack1P, 0, kMaxAttack) &&
            InRange(settings.attack2P, 0, kMaxAttack) && InRange(settings.itemInterval1P, 0, kMaxItemInterval) &&
            InRange(settings.itemInterval2P, 0, kMaxItemInterval) && sousai <= 1 &&
-           InRange(settings.fallSpeed1P, 0, kMaxFallSpeed) && InRange(settings.fallSpeed2P, 0, kMaxFallSpeed) &&
+           InRange(settings.fallSpeed1P, kMinFallSpeed, kMaxFallSpeed) &&
+           InRange(settings.fallSpeed2P, kMinFallSpeed, kMaxFallSpeed) &&
            settings.tickMs >= kMinTickMs && settings.tickMs <= kMaxTickMs;
 }
 

@@ -83,7 +83,7 @@ struct MatchSettings {
     std::int32_t itemInterval1P = 2;  // 0 … 3
     std::int32_t itemInterval2P = 2;
     bool isSousai = false;
-    std::int32_t fallSpeed1P = 2;  // 0 … kMaxFallSpeed
+    std::int32_t fallSpeed1P = 2;  // kMinFallSpeed … kMaxFallSpeed, as the settings dialog offers
     std::int32_t fallSpeed2P = 2;
     std::uint16_t tickMs = 150;  // kMinTickMs … kMaxTickMs
     std::uint32_t randomState = 1;
@@ -91,7 +91,8 @@ struct MatchSettings {
 };
 constexpr std::int32_t kMaxAttack = 5;
 constexpr std::int32_t kMaxItemInterval = 3;
-constexpr std::int32_t kMaxFallSpeed = 32;
+constexpr std::int32_t kMinFallSpeed = 2;
+constexpr std::int32_t kMaxFallSpeed = 50;
 constexpr std::uint16_t kMinTickMs = 10;
 constexpr std::uint16_t kMaxTickMs = 1000;
 

@@ -48,7 +48,7 @@ MatchSettings SomeSettings()
     settings.itemInterval2P = 0;
     settings.isSousai = true;
     settings.fallSpeed1P = 7;
-    settings.fallSpeed2P = 0;
+    settings.fallSpeed2P = kMaxFallSpeed;
     settings.tickMs = 40;
     settings.randomState = 0xDEADBEEF;
     return settings;
@@ -165,6 +165,7 @@ TEST(Packets, WrongPacketsAreRefused)
         {"item interval unknown", SomeSettings(), set(16, kMaxItemInterval + 1)},
         {"offsetting neither on nor off", SomeSettings(), set(20, 2)},
         {"fall speed too fast", SomeSettings(), set(25, kMaxFallSpeed + 1)},
+        {"fall speed too slow", SomeSettings(), set(21, kMinFallSpeed - 1)},
         {"tick pace too short", SomeSettings(), set(29, kMinTickMs - 1)},
         {"tick pace too long", SomeSettings(), [](auto& b) { b.at(29) = 0xE9; b.at(30) = 0x03; }},  // 1001
         {"name longer than allowed", Welcome{}, [](auto& b) {
