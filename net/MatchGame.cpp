@@ -160,7 +160,7 @@ MatchSettings SettingsFrom(const GameOptions& options, std::int32_t fallSpeed1P,
     return settings;
 }
 
-std::string StartingScript(const MatchSettings& settings)
+std::string StartingScript(const MatchSettings& settings, Wins wins)
 {
     const GameOptions options = MatchOptions(settings);
     std::string script;
@@ -170,14 +170,23 @@ std::string StartingScript(const MatchSettings& settings)
     script += "speed 0 " + std::to_string(settings.fallSpeed1P) + '\n';
     script += "speed 1 " + std::to_string(settings.fallSpeed2P) + '\n';
     script += "restore rng " + std::to_string(settings.randomState) + '\n';
+    for (std::size_t player = 0; player < wins.size(); ++player) {
+        if (wins[player] == 0)
+            continue;
+        script += "restore board " + std::to_string(player) + " wins " + std::to_string(wins[player]) + '\n';
+        script += std::string("restore label ") + (player == 0 ? "lblWin1 " : "lblWin2 ") +
+                  std::to_string(wins[player]) + '\n';
+    }
     script += "start\n";
     return script;
 }
 
-std::pair<MatchGame, MatchState> MakeMatch(const MatchSettings& settings)
+std::pair<MatchGame, MatchState> MakeMatch(const MatchSettings& settings) { return MakeMatch(settings, {}); }
+
+std::pair<MatchGame, MatchState> MakeMatch(const MatchSettings& settings, Wins wins)
 {
     SimRunner runner;
-    const std::string script = StartingScript(settings);
+    const std::string script = StartingScript(settings, wins);
     long number = 0;
     std::size_t from = 0;
     while (from < script.size()) {
@@ -190,7 +199,7 @@ std::pair<MatchGame, MatchState> MakeMatch(const MatchSettings& settings)
 }
 
 NetReplay MatchReplay(const MatchSettings& settings, const std::vector<TickInput>& confirmed,
-                      const MatchState& confirmedState, ReplayHeader header)
+                      const MatchState& confirmedState, ReplayHeader header, Wins winsBefore)
 {
     const std::size_t ticks = std::min<std::size_t>(confirmed.size(), confirmedState.ticksPlayed);
     header.players = 2;
@@ -199,7 +208,7 @@ NetReplay MatchReplay(const MatchSettings& settings, const std::vector<TickInput
     header.ending = confirmedState.ended ? ReplayHeader::Ending::GameOver : ReplayHeader::Ending::Abandoned;
     header.winner = confirmedState.winner;
 
-    std::string body = StartingScript(settings);
+    std::string body = StartingScript(settings, winsBefore);
     // Runs of equal input as one line each, as the window's recorder writes them.
     for (std::size_t tick = 0; tick < ticks;) {
         std::size_t run = 1;

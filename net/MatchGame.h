@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -52,12 +53,16 @@ GameOptions MatchOptions(const MatchSettings& settings);
 MatchSettings SettingsFrom(const GameOptions& options, std::int32_t fallSpeed1P, std::int32_t fallSpeed2P,
                            std::uint16_t tickMs, std::uint32_t randomState);
 
+// The wins each board has counted in the matches before on the same connection.
+using Wins = std::array<std::uint16_t, 2>;
+
 // The runner lines that bring a freshly started program to the first tick of the net
-// match: the options, start-up, the fall speeds, the generator and the start.
-std::string StartingScript(const MatchSettings& settings);
+// match: the options, start-up, the fall speeds, the generator, the wins and the start.
+std::string StartingScript(const MatchSettings& settings, Wins wins = {});
 
 // The game and its first state for the host's settings, made by running the starting
 // lines through the runner, so a replay starting with them starts from the same state.
+std::pair<MatchGame, MatchState> MakeMatch(const MatchSettings& settings, Wins wins);
 std::pair<MatchGame, MatchState> MakeMatch(const MatchSettings& settings);
 
 // The replay of a net match from the confirmed slots: the header (program and date
@@ -68,6 +73,6 @@ struct NetReplay {
     std::string text;
 };
 NetReplay MatchReplay(const MatchSettings& settings, const std::vector<TickInput>& confirmed,
-                      const MatchState& confirmedState, ReplayHeader header);
+                      const MatchState& confirmedState, ReplayHeader header, Wins winsBefore = {});
 
 }  // namespace net

@@ -42,7 +42,7 @@ NetGamePlan<net::MatchGame> ComputerPlan(const net::MatchSettings& settings, std
 {
     NetGamePlan<net::MatchGame> plan;
     plan.settings = settings;
-    plan.factory = net::MakeMatch;
+    plan.factory = [](const net::MatchSettings& match) { return net::MakeMatch(match); };
     const GameOptions options = net::MatchOptions(settings);
     plan.slots = [seats, options](RealSide& side, std::uint32_t) -> std::uint8_t {
         // The computer sees what the player at that machine sees: the present, guessed state.
@@ -144,11 +144,14 @@ TEST(RealNetMatch, BothEndsAndBothReplaysReachTheSameDecidedMatch)
 }
 
 // A replay written before the end (the connection lost) plays the confirmed ticks and
-// stops where they stop.
+// stops where they stop; the wins counted before on the connection go with it.
 TEST(RealNetMatch, AReplayOfAnUndecidedMatchPlaysItsConfirmedTicks)
 {
     const net::MatchSettings settings = net::SettingsFrom(GameOptions{}, 6, 4, 150, 77);
-    auto [game, state] = net::MakeMatch(settings);
+    const net::Wins winsBefore{3, 11};
+    auto [game, state] = net::MakeMatch(settings, winsBefore);
+    EXPECT_EQ(state.match.board1P.wins, 3);
+    EXPECT_EQ(state.match.LabelText(Label::lblWin2), "11");
     opponent::ComputerPlayer left(0, opponent::Strength::ForLevel(2));
     opponent::ComputerPlayer right(1, opponent::Strength::ForLevel(3));
     std::vector<TickInput> inputs;
@@ -160,7 +163,7 @@ TEST(RealNetMatch, AReplayOfAnUndecidedMatchPlaysItsConfirmedTicks)
         game.Tick(state, inputs.back(), events);
     }
     ASSERT_FALSE(state.ended);
-    const net::NetReplay replay = net::MatchReplay(settings, inputs, state, ReplayHeader{});
+    const net::NetReplay replay = net::MatchReplay(settings, inputs, state, ReplayHeader{}, winsBefore);
     EXPECT_EQ(replay.header.ending, ReplayHeader::Ending::Abandoned);
     EXPECT_EQ(replay.header.ticks, 120);
     const Replayed replayed = RunReplay(replay.text);
