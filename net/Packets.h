@@ -100,13 +100,13 @@ struct Start {
     friend bool operator==(const Start&, const Start&) = default;
 };
 
-// The sender's own key slots for the ticks firstTick … firstTick + slots.size() - 1
+// The sender's own key slots for the ticks firstTick … firstTick + keySlots.size() - 1
 // (every tick the receiver has not yet confirmed), the number of the receiver's ticks
 // the sender holds without a gap (ack), the tick the sender is at, and how far ahead of
 // the receiver it sees itself (for keeping the clocks together).
 struct Input {
     std::uint32_t firstTick = 0;
-    std::vector<std::uint8_t> slots;  // six bits each
+    std::vector<std::uint8_t> keySlots;  // six bits each (not "slots": a word Qt takes)
     std::uint32_t ack = 0;
     std::uint32_t senderTick = 0;
     std::int8_t advantage = 0;

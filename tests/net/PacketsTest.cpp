@@ -31,7 +31,7 @@ Input SomeInput()
 {
     Input input;
     input.firstTick = 1000;
-    input.slots = {0, 0x3F, 5, 1};
+    input.keySlots = {0, 0x3F, 5, 1};
     input.ack = 998;
     input.senderTick = 1004;
     input.advantage = -3;
@@ -94,7 +94,7 @@ TEST(Packets, LayoutIsLittleEndian)
               Bytes({7, kProtocolVersion, 4, 3, 2, 1, 8, 0x18, 0x17, 0x16, 0x15, 0x14, 0x13, 0x12, 0x11}));
     Input input;
     input.firstTick = 0x0201;
-    input.slots = {0x21, 0x3F};
+    input.keySlots = {0x21, 0x3F};
     input.ack = 0x0200;
     input.senderTick = 0x0203;
     input.advantage = -1;
