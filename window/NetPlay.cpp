@@ -23,6 +23,7 @@ namespace {
 QString Text(const char* text) { return QCoreApplication::translate("NetPlay", text); }
 
 constexpr int kPumpEveryMs = 4;
+constexpr net::Milliseconds kNextMatchAfterMs = 2000;
 
 net::TransportOptions OptionsFor(const NetRequest& request)
 {
@@ -149,6 +150,8 @@ bool NetPlay::Begin(const NetRequest& request)
         return net::MakeMatch(settings, *wins);
     });
     matchesSeen_ = 0;
+    keptMatch_ = 0;
+    startSent_ = false;
     endHandled_ = true;
     joined_ = false;
     notice_.clear();
@@ -169,7 +172,7 @@ std::uint16_t NetPlay::Port() const { return peer_ ? peer_->transport().port() :
 
 void NetPlay::StartPressed()
 {
-    if (!peer_ || !request_.host || !joined_)
+    if (!peer_ || !request_.host || !joined_ || startSent_)
         return;
     if (const auto* session = peer_->session()) {
         // The next match only when this one is over on both machines.
@@ -183,7 +186,7 @@ void NetPlay::StartPressed()
     const net::MatchSettings settings = net::SettingsFrom(
         records.options, game.board1P.pair.speed2P, game.board2P.pair.speed2P, request_.tickMs,
         static_cast<std::uint32_t>(device()));
-    peer_->StartMatch(settings, Now());
+    startSent_ = peer_->StartMatch(settings, Now());
     ShowStatus();
 }
 
@@ -263,6 +266,10 @@ void NetPlay::Pump()
         }
         HandleEnd(*session);
     }
+    // A host whose board the computer plays starts each match by itself, the first at
+    // once, the next ones after a moment for the result to be seen.
+    if (request_.host && request_.computerLevel > 0 && joined_ && (!peer_->session() || Now() - endedAt_ >= kNextMatchAfterMs))
+        StartPressed();
     ShowStatus();
 }
 
@@ -294,6 +301,7 @@ void NetPlay::HandleNotices()
 
 void NetPlay::MatchBegun()
 {
+    startSent_ = false;
     endHandled_ = false;
     winsAtStart_ = wins_;
     const int side = request_.host ? 0 : 1;
@@ -309,6 +317,7 @@ void NetPlay::HandleEnd(const net::RollbackSession<net::MatchGame>& session)
     if (endHandled_ || !session.confirmedState().ended)
         return;
     endHandled_ = true;
+    endedAt_ = Now();
     const GameManager& end = session.confirmedState().match;
     wins_ = {end.board1P.wins, end.board2P.wins};
     KeepReplay(session);

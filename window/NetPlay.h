@@ -104,6 +104,8 @@ private:
     std::uint32_t keptMatch_ = 0;  // the match whose replay was kept last
     bool endHandled_ = true;
     bool joined_ = false;
+    bool startSent_ = false;  // host: the start is on its way, the match not begun yet
+    net::Milliseconds endedAt_ = 0;
     net::Wins wins_{};
     net::Wins winsAtStart_{};
     QString notice_;  // a line for the label (a refused guest, the rules)
