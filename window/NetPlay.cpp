@@ -215,6 +215,8 @@ void NetPlay::Leave()
     Stop(QString());
 }
 
+void NetPlay::FallSilentForTest() { timer_->stop(); }
+
 std::uint8_t NetPlay::LocalSlots()
 {
     const auto* session = peer_->session();

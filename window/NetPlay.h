@@ -79,6 +79,9 @@ public:
 
     using Peer = net::NetPeer<net::MatchGame>;
     Peer* PeerForTest() { return peer_.get(); }
+    // For tests: this machine falls silent (nothing is sent or handled any more), as a
+    // machine that hangs or loses its cable.
+    void FallSilentForTest();
 
 private:
     void Pump();
