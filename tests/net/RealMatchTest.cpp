@@ -12,7 +12,7 @@
 #include "net/MatchGame.h"
 #include "opponent/ComputerPlayer.h"
 #include "opponent/Strength.h"
-#include "tests/net/NetPair.h"
+#include "tests/net/ComputerPlan.h"
 
 using namespace nettest;
 using net::NetConditions;
@@ -20,40 +20,9 @@ using net::SessionStatus;
 
 namespace {
 
-using RealPair = BasicNetPair<net::MatchGame>;
-using RealSide = RealPair::NetSide;
-using RealSession = RealPair::Session;
-
 constexpr std::uint32_t kMostTicks = 6000;  // a match not decided by then fails the test
 constexpr net::Milliseconds kLimit = 20 * 60 * 1000;  // of the pair's clock
 constexpr net::Milliseconds kTickMs = 50;
-
-// The computer at each board: the host's at the left, the guest's at the right.
-struct ComputerSeats {
-    ComputerSeats(int hostLevel, int guestLevel)
-        : players{opponent::ComputerPlayer(0, opponent::Strength::ForLevel(hostLevel)),
-                  opponent::ComputerPlayer(1, opponent::Strength::ForLevel(guestLevel))}
-    {
-    }
-    std::array<opponent::ComputerPlayer, 2> players;
-};
-
-NetGamePlan<net::MatchGame> ComputerPlan(const net::MatchSettings& settings, std::shared_ptr<ComputerSeats> seats)
-{
-    NetGamePlan<net::MatchGame> plan;
-    plan.settings = settings;
-    plan.factory = [](const net::MatchSettings& match) { return net::MakeMatch(match); };
-    const GameOptions options = net::MatchOptions(settings);
-    plan.slots = [seats, options](RealSide& side, std::uint32_t) -> std::uint8_t {
-        // The computer sees what the player at that machine sees: the present, guessed state.
-        return seats->players[static_cast<std::size_t>(side.side)].KeysFor(side.session()->state().match, options);
-    };
-    plan.countEvents = [](const MatchEvents& events) { return events.List().size(); };
-    plan.done = [](const RealSession& session) {
-        return session.confirmedState().ended || session.confirmedTicks() >= kMostTicks;
-    };
-    return plan;
-}
 
 struct Replayed {
     int status = -1;
@@ -104,7 +73,7 @@ TEST(RealNetMatch, BothEndsAndBothReplaysReachTheSameDecidedMatch)
         const net::MatchSettings settings =
             net::SettingsFrom(rules, 2, 2, kTickMs, static_cast<std::uint32_t>(0x5EED0000u + row.conditions.seed));
         RealPair pair(row.conditions, kMostTicks + 64, RealPair::Options(), RealPair::Options(), kTickMs,
-                      ComputerPlan(settings, std::make_shared<ComputerSeats>(row.hostLevel, row.guestLevel)));
+                      ComputerPlan(settings, row.hostLevel, row.guestLevel, kMostTicks));
         ASSERT_TRUE(pair.ready()) << pair.error;
         pair.Run(kLimit);
 
