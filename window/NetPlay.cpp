@@ -24,6 +24,7 @@ QString Text(const char* text) { return QCoreApplication::translate("NetPlay", t
 
 constexpr int kPumpEveryMs = 4;
 constexpr net::Milliseconds kNextMatchAfterMs = 2000;
+constexpr int kLingerMs = 1000;
 
 net::TransportOptions OptionsFor(const NetRequest& request)
 {
@@ -240,9 +241,6 @@ void NetPlay::Pump()
             if (const auto* session = peer_->session())
                 window_.Form().PresentFrom(events, session->state().match);
         });
-    HandleNotices();
-    if (!peer_)
-        return;
     if (peer_->matchesBegun() != matchesSeen_) {
         matchesSeen_ = peer_->matchesBegun();
         MatchBegun();
@@ -268,6 +266,11 @@ void NetPlay::Pump()
         }
         HandleEnd(*session);
     }
+    // After the match's own end (a desync is told as one, not as the disconnection that
+    // follows it on the other machine).
+    HandleNotices();
+    if (!peer_)
+        return;
     // A host whose board the computer plays starts each match by itself, the first at
     // once, the next ones after a moment for the result to be seen.
     if (request_.host && request_.computerLevel > 0 && joined_ && (!peer_->session() || Now() - endedAt_ >= kNextMatchAfterMs))
@@ -339,7 +342,11 @@ void NetPlay::KeepReplay(const net::RollbackSession<net::MatchGame>& session)
 void NetPlay::Stop(const QString& message)
 {
     timer_->stop();
-    peer_.reset();
+    // The connection goes a moment later: what was sent last (a goodbye, the hash and
+    // slots that let the peer find a difference itself) reaches the peer before the
+    // disconnection, which would make its side drop what it has not handled yet.
+    lingering_ = std::move(peer_);
+    QTimer::singleShot(kLingerMs, this, [this] { lingering_.reset(); });
     computer_.reset();
     status_->hide();
     HoldWindow(false);

@@ -99,6 +99,7 @@ private:
     TfrmMain& window_;
     NetRequest request_;
     std::unique_ptr<Peer> peer_;
+    std::unique_ptr<Peer> lingering_;  // the last connection, for a moment after it ended
     QTimer* timer_ = nullptr;
     QLabel* status_ = nullptr;
     QElapsedTimer clock_;

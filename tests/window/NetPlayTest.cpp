@@ -154,6 +154,31 @@ private slots:
         QVERIFY(!host.windowTitle().contains(QStringLiteral("ネット対戦")));
     }
 
+    // States that differ stop the match on both sides, naming the tick; both keep
+    // their replay and play offline again.
+    void ADesyncStopsBothNamingTheTick()
+    {
+        TfrmMain host(SettingsFor(2));
+        TfrmMain guest(SettingsFor(2));
+        int kept[2] = {0, 0};
+        host.Replays().onFinished = [&](const MatchRecorder::Replay&) { ++kept[0]; };
+        guest.Replays().onFinished = [&](const MatchRecorder::Replay&) { ++kept[1]; };
+        QVERIFY(host.Net().Begin(HostRequest(1)));
+        QVERIFY(guest.Net().Begin(GuestRequest(host.Net().Port(), "TEST7", 1)));
+        QTRY_VERIFY_WITH_TIMEOUT(guest.Net().Playing(), kWaitMs);
+        auto* session = guest.Net().PeerForTest()->session();
+        const std::uint32_t falsified = (session->tick() / 20 + 2) * 20;
+        session->CorruptHashForTest(falsified);
+        QTRY_VERIFY_WITH_TIMEOUT(!host.Net().Active() && !guest.Net().Active(), kWaitMs);
+        const QString tick = QString::number(falsified);
+        QVERIFY2(host.Net().LastMessage().contains(tick + QStringLiteral(" ティック目")),
+                 qPrintable(host.Net().LastMessage()));
+        QVERIFY2(guest.Net().LastMessage().contains(tick + QStringLiteral(" ティック目")),
+                 qPrintable(guest.Net().LastMessage()));
+        QCOMPARE(kept[0], 1);
+        QCOMPARE(kept[1], 1);
+    }
+
     // A wrong code is refused: the guest is told, the host tells and goes on waiting.
     void AWrongCodeIsRefusedAndTold()
     {
