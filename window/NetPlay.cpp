@@ -152,6 +152,7 @@ bool NetPlay::Begin(const NetRequest& request)
     });
     matchesSeen_ = 0;
     keptMatch_ = 0;
+    toldRefusals_.clear();
     startSent_ = false;
     endHandled_ = true;
     joined_ = false;
@@ -288,7 +289,12 @@ void NetPlay::HandleNotices()
             notice_ = request_.host ? Text("F2 で対戦を始めます。") : Text("ホストの開始を待っています。");
             break;
         case Kind::Refused: Stop(Text("参加を断られました: %1").arg(RefusalText(notice.reason))); return;
-        case Kind::RefusedGuest: notice_ = Text("参加を断りました: %1").arg(RefusalText(notice.reason)); break;
+        case Kind::RefusedGuest:
+            notice_ = Text("参加を断りました: %1").arg(RefusalText(notice.reason));
+            // Told once a reason, however often someone knocks.
+            if (toldRefusals_.insert(notice.reason).second)
+                Tell(notice_);
+            break;
         case Kind::Disconnected:
             if (auto* session = peer_->session())
                 KeepReplay(*session);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include <QElapsedTimer>
@@ -113,5 +114,6 @@ private:
     net::Wins wins_{};
     net::Wins winsAtStart_{};
     QString notice_;  // a line for the label (a refused guest, the rules)
+    std::set<net::RefuseReason> toldRefusals_;
     QString lastMessage_;
 };

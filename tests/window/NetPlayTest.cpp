@@ -179,7 +179,7 @@ private slots:
         QCOMPARE(kept[1], 1);
     }
 
-    // A wrong code is refused: the guest is told, the host tells and goes on waiting.
+    // A wrong code is refused: the guest is told, the host is told and goes on waiting.
     void AWrongCodeIsRefusedAndTold()
     {
         TfrmMain host(SettingsFor(2));
@@ -189,6 +189,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!guest.Net().Active(), kWaitMs);
         QVERIFY(guest.Net().LastMessage().contains(QStringLiteral("対戦コードがちがいます")));
         QTRY_VERIFY_WITH_TIMEOUT(host.Net().StatusText().contains(QStringLiteral("参加を断りました")), kWaitMs);
+        QVERIFY(host.Net().LastMessage().contains(QStringLiteral("対戦コードがちがいます")));
         QVERIFY(host.Net().Active());
         host.Net().Leave();
     }
