@@ -274,7 +274,8 @@ void NetPlay::Pump()
         return;
     // A host whose board the computer plays starts each match by itself, the first at
     // once, the next ones after a moment for the result to be seen.
-    if (request_.host && request_.computerLevel > 0 && joined_ && (!peer_->session() || Now() - endedAt_ >= kNextMatchAfterMs))
+    const bool resultSeen = !peer_->session() || Now() - endedAt_ >= kNextMatchAfterMs;
+    if (request_.host && request_.computerLevel > 0 && joined_ && resultSeen)
         StartPressed();
     ShowStatus();
 }
@@ -397,7 +398,8 @@ void NetPlay::ShowStatus()
         status_->setText(text);
     status_->setVisible(!text.isEmpty());
     status_->raise();
-    const QString caption = QString::fromUtf8(kApplicationTitle) + Text(" - ネット対戦 ") + text.section(QLatin1Char('\n'), 0, 0);
+    const QString caption =
+        QString::fromUtf8(kApplicationTitle) + Text(" - ネット対戦 ") + text.section(QLatin1Char('\n'), 0, 0);
     if (window_.windowTitle() != caption)
         window_.setWindowTitle(caption);
 }

@@ -89,7 +89,8 @@ private slots:
         QVERIFY(guest.Net().Begin(GuestRequest(host.Net().Port(), "TEST7", 1)));
         for (TfrmMain* window : {&host, &guest}) {
             const MainMenu& menu = window->Menu();
-            for (const QAction* closed : {menu.N1Player, menu.N2Player, menu.mnuHandicap, menu.mnuReplay, menu.mnuNetMatch})
+            for (const QAction* closed :
+                 {menu.N1Player, menu.N2Player, menu.mnuHandicap, menu.mnuReplay, menu.mnuNetMatch})
                 QVERIFY2(!closed->isEnabled(), qPrintable(closed->objectName()));
             QVERIFY(!menu.mnuOpponent->isEnabled());
             QVERIFY(menu.mnuDisconnect->isEnabled());
