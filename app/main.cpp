@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
@@ -18,11 +20,19 @@ int main(int argc, char* argv[])
     arguments.addHelpOption();
     arguments.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A replay (*.vzreplay) to watch."),
                                     QStringLiteral("[file]"));
-    arguments.process(application);
+    // The net-match options are read apart: --host takes an optional port.
+    QStringList words = QCoreApplication::arguments();
+    QString netError;
+    const std::optional<NetRequest> net = TakeNetArguments(words, netError);
+    if (!netError.isEmpty()) {
+        std::fprintf(stderr, "%s\n", netError.toLocal8Bit().constData());
+        return 2;
+    }
+    arguments.process(words);
     const QStringList files = arguments.positionalArguments();
     if (files.size() > 1)
         arguments.showHelp(2);
     const QString replay = files.isEmpty() ? QString() : files.first();
     // One game per user and session: a second start hands its file to the first.
-    return RunShowingErrors([&replay] { return RunGame(replay, SingleInstance::SocketPath()); });
+    return RunShowingErrors([&replay, &net] { return RunGame(replay, SingleInstance::SocketPath(), net); });
 }

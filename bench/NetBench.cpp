@@ -4,12 +4,15 @@
 // each way (UDP payload with ENet's headers, acknowledgements and pings, and the same
 // with the IPv4 and UDP headers); the
 // deepest rollback and how often a side had to wait for the peer. A second benchmark
-// plays a thousand matches over the simulated network in memory and counts desyncs.
+// plays a thousand matches over the simulated network in memory and counts desyncs. A
+// third plays the game's own match the same way, the computer opponent at both boards
+// at the default pace, and measures the re-simulation's real cost.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 
+#include "tests/net/ComputerPlan.h"
 #include "tests/net/Duel.h"
 #include "tests/net/NetPair.h"
 
@@ -126,6 +129,84 @@ void BM_ThousandMatches(benchmark::State& state)
     state.counters["waits"] = waits;
 }
 BENCHMARK(BM_ThousandMatches)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The game's own match (the strongest computer against the next) at the default 150 ms
+// pace, until it is decided or has run kMatchTicks: the same figures per second of the
+// match, and the share of one core the ticks simulated again cost, each timed as the
+// session runs it (a tick and a snapshot copy).
+void BM_RealNetMatch(benchmark::State& state, NetConditions conditions)
+{
+    double seconds = 0, rollbacks = 0, resimulated = 0, deepest = 0, waits = 0, ticks = 0;
+    double bytesGuestToHost = 0, bytesHostToGuest = 0, resimulationCpu = 0;
+    int failed = 0;
+    for (auto _ : state) {
+        GameOptions rules;
+        const net::MatchSettings settings = net::SettingsFrom(rules, 2, 2, 150, 20261213);
+        nettest::RealPair pair(conditions, kMatchTicks + 64, nettest::RealPair::Options(),
+                               nettest::RealPair::Options(), 150, nettest::ComputerPlan(settings, 4, 3, kMatchTicks));
+        if (!pair.ready()) {
+            state.SkipWithError(pair.error.c_str());
+            return;
+        }
+        pair.Run(3'600'000);
+        const nettest::RealSession* host = pair.host().session();
+        const nettest::RealSession* guest = pair.guest().session();
+        if (!host || !guest || !(host->confirmedState() == guest->confirmedState())) {
+            ++failed;
+            continue;
+        }
+        for (const nettest::RealSession* side : {host, guest}) {
+            const net::SessionCounters& counters = side->counters();
+            rollbacks += static_cast<double>(counters.rollbacks) / 2;
+            resimulated += static_cast<double>(counters.resimulatedTicks) / 2;
+            deepest = std::max(deepest, static_cast<double>(counters.deepestRollback));
+            waits += static_cast<double>(counters.waits);
+        }
+        ticks += host->confirmedTicks();
+        seconds += static_cast<double>(pair.now()) / 1000.0;
+        bytesGuestToHost += static_cast<double>(pair.relay().counters().bytes[0]);
+        bytesHostToGuest += static_cast<double>(pair.relay().counters().bytes[1]);
+
+        // A tick and its snapshot as a rollback runs them, over the match just played.
+        auto [game, match] = net::MakeMatch(settings);
+        const std::vector<TickInput> inputs = host->ConfirmedInputs();
+        std::vector<net::MatchState> snapshots;
+        snapshots.reserve(inputs.size());
+        const auto start = std::chrono::steady_clock::now();
+        for (const TickInput& input : inputs) {
+            MatchEvents discarded;
+            game.Tick(match, input, discarded);
+            snapshots.push_back(match);
+        }
+        const double perTick = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                               static_cast<double>(std::max<std::size_t>(1, inputs.size()));
+        benchmark::DoNotOptimize(snapshots.data());
+        resimulationCpu = resimulated / seconds * perTick;
+    }
+    state.counters["match_ticks"] = ticks;
+    state.counters["rollbacks_per_s"] = rollbacks / seconds;
+    state.counters["deepest_rollback"] = deepest;
+    state.counters["resimulated_ticks_per_s"] = resimulated / seconds;
+    state.counters["resim_cpu_share"] = resimulationCpu;
+    state.counters["waits"] = waits;
+    state.counters["guest_to_host_B_per_s"] = bytesGuestToHost / seconds;
+    state.counters["host_to_guest_B_per_s"] = bytesHostToGuest / seconds;
+    state.counters["failed"] = failed;
+}
+BENCHMARK_CAPTURE(BM_RealNetMatch, clean, NetConditions{})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RealNetMatch, 60ms, NetConditions{.delayMs = 60})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RealNetMatch, 150ms_jitter30, NetConditions{.delayMs = 150, .jitterMs = 30})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RealNetMatch, 150ms_loss10, NetConditions{.delayMs = 150, .drop = 0.10})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RealNetMatch, duplication, NetConditions{.delayMs = 30, .jitterMs = 10, .duplicate = 0.25})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RealNetMatch, reordering, NetConditions{.delayMs = 30, .jitterMs = 10, .reorder = 0.25})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -58,6 +58,29 @@ void MainForm::Present(const MatchEvents& events)
     }
 }
 
+void MainForm::PresentFrom(const MatchEvents& events, const GameManager& from)
+{
+    for (const MatchEvent& happened : events.List()) {
+        if (const auto* sound = std::get_if<event::SoundPlayed>(&happened))
+            sound_.PlayWave(WaveOf(sound->effect), sound->mode == SoundMode::OnlyIfSilent ? SND_NOSTOP : 0u);
+        else if (!std::holds_alternative<event::ResultShowing>(happened) &&
+                 !std::holds_alternative<event::MatchOver>(happened))
+            adapter_.Present(happened, from.labels);
+    }
+}
+
+void MainForm::RedrawFrom(const GameManager& from)
+{
+    for (const GameField* board : {&from.board1P, &from.board2P}) {
+        adapter_.DrawField(*board);
+        adapter_.DrawCharacter(board->pair);
+        adapter_.DrawNext(board->pair);
+        adapter_.RefreshBoard(board->player);
+    }
+    for (std::size_t label = 0; label < kLabelCount; ++label)
+        adapter_.Present(event::LabelChanged{static_cast<Label>(label)}, from.labels);
+}
+
 void MainForm::SetLabel(Label label, const std::string& text)
 {
     events_.Clear();

@@ -105,6 +105,12 @@ public:
     void SetLabelWording(const LabelWording& wording);
     // Shows what a step of the rules reported.
     void Present(const MatchEvents& events);
+    // Shows the drawing, sounds and label texts of a step of a match held elsewhere (a
+    // net match), its labels read from `from`; the end of that match is its holder's.
+    void PresentFrom(const MatchEvents& events, const GameManager& from);
+    // Draws a match held elsewhere as it stands (boards, pieces, previews, labels),
+    // without a sound: after its present state was corrected.
+    void RedrawFrom(const GameManager& from);
 
     GameRecords& Records() { return records_; }
     const GameRecords& Records() const { return records_; }

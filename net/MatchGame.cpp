@@ -1,10 +1,15 @@
 #include "net/MatchGame.h"
 
+#include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include <xxhash.h>
+
+#include "core/ScriptFields.h"
+#include "core/SimRunner.h"
 
 namespace net {
 
@@ -98,6 +103,131 @@ std::uint64_t MatchHash(const GameManager& match)
     state.Add(match.board1P);
     state.Add(match.board2P);
     return XXH3_64bits(state.Bytes().data(), state.Bytes().size());
+}
+
+void MatchGame::Tick(State& state, const TickInput& input, Events& events) const
+{
+    if (state.ended)
+        return;
+    // The window reads only the slots the tick needs (none in the opening or the ending);
+    // the runner's replay does the same, so the slots read here are the ones it gets.
+    const InputNeeds needs = state.match.NextTickReads(options);
+    const TickInput read{static_cast<std::uint16_t>(needs.polls ? input.requested & needs.slotsRead : 0)};
+    const bool wasEnding = state.match.isGameOver;
+    const int leftWins = state.match.board1P.wins;
+    state.match.Tick(options, read, events);
+    ++state.ticksPlayed;
+    // The last frame of the ending clears the flag and counts the win: the match is decided.
+    if (wasEnding && !state.match.isGameOver) {
+        state.ended = true;
+        state.winner = state.match.board1P.wins != leftWins ? 1 : 2;
+    }
+}
+
+std::uint64_t MatchGame::Hash(const State& state) const
+{
+    const std::uint64_t played = static_cast<std::uint64_t>(state.ticksPlayed) << 3 |
+                                 static_cast<std::uint64_t>(state.winner) << 1 | (state.ended ? 1u : 0u);
+    return MatchHash(state.match) ^ XXH3_64bits(&played, sizeof played);
+}
+
+GameOptions MatchOptions(const MatchSettings& settings)
+{
+    GameOptions options;
+    options.Players = 2;
+    options.EraseMode = settings.eraseMode;
+    options.Attack1P = settings.attack1P;
+    options.Attack2P = settings.attack2P;
+    options.ItemInterval1P = settings.itemInterval1P;
+    options.ItemInterval2P = settings.itemInterval2P;
+    options.isSousai = settings.isSousai;
+    return options;
+}
+
+MatchSettings SettingsFrom(const GameOptions& options, std::int32_t fallSpeed1P, std::int32_t fallSpeed2P,
+                           std::uint16_t tickMs, std::uint32_t randomState)
+{
+    const MatchSettings defaults;
+    const auto within = [](auto value, auto lowest, auto highest, auto fallback) {
+        return value >= lowest && value <= highest ? value : fallback;
+    };
+    MatchSettings settings;
+    settings.eraseMode = static_cast<std::int16_t>(options.EraseMode == 0 ? 0 : 1);
+    settings.attack1P = within(options.Attack1P, 0, kMaxAttack, defaults.attack1P);
+    settings.attack2P = within(options.Attack2P, 0, kMaxAttack, defaults.attack2P);
+    settings.itemInterval1P = within(options.ItemInterval1P, 0, kMaxItemInterval, defaults.itemInterval1P);
+    settings.itemInterval2P = within(options.ItemInterval2P, 0, kMaxItemInterval, defaults.itemInterval2P);
+    settings.isSousai = options.isSousai;
+    settings.fallSpeed1P = within(fallSpeed1P, kMinFallSpeed, kMaxFallSpeed, defaults.fallSpeed1P);
+    settings.fallSpeed2P = within(fallSpeed2P, kMinFallSpeed, kMaxFallSpeed, defaults.fallSpeed2P);
+    settings.tickMs = within(tickMs, kMinTickMs, kMaxTickMs, defaults.tickMs);
+    settings.randomState = randomState;
+    return settings;
+}
+
+std::string StartingScript(const MatchSettings& settings, Wins wins)
+{
+    const GameOptions options = MatchOptions(settings);
+    std::string script;
+    for (const ScriptOption& field : kScriptOptions)
+        script += std::string("set ") + field.name + ' ' + std::to_string(field.read(options)) + '\n';
+    script += "boot\n";
+    script += "speed 0 " + std::to_string(settings.fallSpeed1P) + '\n';
+    script += "speed 1 " + std::to_string(settings.fallSpeed2P) + '\n';
+    script += "restore rng " + std::to_string(settings.randomState) + '\n';
+    for (std::size_t player = 0; player < wins.size(); ++player) {
+        if (wins[player] == 0)
+            continue;
+        script += "restore board " + std::to_string(player) + " wins " + std::to_string(wins[player]) + '\n';
+        script += std::string("restore label ") + (player == 0 ? "lblWin1 " : "lblWin2 ") +
+                  std::to_string(wins[player]) + '\n';
+    }
+    script += "start\n";
+    return script;
+}
+
+std::pair<MatchGame, MatchState> MakeMatch(const MatchSettings& settings) { return MakeMatch(settings, {}); }
+
+std::pair<MatchGame, MatchState> MakeMatch(const MatchSettings& settings, Wins wins)
+{
+    SimRunner runner;
+    const std::string script = StartingScript(settings, wins);
+    long number = 0;
+    std::size_t from = 0;
+    while (from < script.size()) {
+        const std::size_t end = script.find('\n', from);
+        if (const auto error = runner.RunLine(script.substr(from, end - from), ++number, nullptr))
+            throw std::logic_error("the starting lines of a net match were refused: " + *error);
+        from = end + 1;
+    }
+    return {MatchGame{MatchOptions(settings)}, MatchState{runner.Form().Game()}};
+}
+
+NetReplay MatchReplay(const MatchSettings& settings, const std::vector<TickInput>& confirmed,
+                      const MatchState& confirmedState, ReplayHeader header, Wins winsBefore)
+{
+    const std::size_t ticks = std::min<std::size_t>(confirmed.size(), confirmedState.ticksPlayed);
+    header.players = 2;
+    header.rules = HighScoreTableFor(settings.eraseMode);
+    header.ticks = static_cast<std::int64_t>(ticks);
+    header.ending = confirmedState.ended ? ReplayHeader::Ending::GameOver : ReplayHeader::Ending::Abandoned;
+    header.winner = confirmedState.winner;
+
+    std::string body = StartingScript(settings, winsBefore);
+    // Runs of equal input as one line each, as the window's recorder writes them.
+    for (std::size_t tick = 0; tick < ticks;) {
+        std::size_t run = 1;
+        while (tick + run < ticks && confirmed[tick + run] == confirmed[tick])
+            ++run;
+        body += "tick " + std::to_string(run);
+        for (int slot = 0; slot < kKeySlots; ++slot)
+            if (confirmed[tick].Requested(slot))
+                body += ' ' + std::to_string(slot);
+        body += '\n';
+        tick += run;
+    }
+    body += "dump\n";
+    return {header, WriteReplayHeader(header) + body};
 }
 
 }  // namespace net

@@ -15,6 +15,10 @@
 // with the guest's first input (so a start that needed several tries leaves neither
 // side a window ahead of the other).
 //
+// A connection plays one match after another: the host starts the next one (when both
+// sides have the last one's end), the guest follows; input that was still on its way
+// from the last match is let go for a while after a new start, not counted as bad.
+//
 // The caller's loop calls Update() often with the time; the peer handles what arrived,
 // runs the ticks that are due and sends what is due. What the person should be told
 // (joined, refused, lost, a peer sending bad packets) comes from TakeNotices().
@@ -34,11 +38,14 @@ public:
     {
     }
 
-    // Host, once a guest has joined: the match is played by these settings.
-    bool StartMatch(const MatchSettings& settings)
+    // Host, once a guest has joined: the match is played by these settings. A match
+    // still held is let go (the caller has taken what it needs of it).
+    bool StartMatch(const MatchSettings& settings, Milliseconds now = 0)
     {
-        if (!isHost_ || !transport_->joined() || session_)
+        if (!isHost_ || !transport_->joined())
             return false;
+        if (session_)
+            LetGoOfMatch(now);
         settings_ = settings;
         transport_->Send(settings);
         transport_->Send(Start{});
@@ -72,6 +79,8 @@ public:
     Transport& transport() { return *transport_; }
     const Transport& transport() const { return *transport_; }
     const std::optional<MatchSettings>& settings() const { return settings_; }
+    // Counts the matches begun on this connection (a new session each).
+    std::uint32_t matchesBegun() const { return matchesBegun_; }
     Session* session() { return session_ ? &*session_ : nullptr; }
     const Session* session() const { return session_ ? &*session_ : nullptr; }
 
@@ -86,8 +95,10 @@ private:
             return;
         }
         const Packet& packet = event.packet;
+        if (!isHost_ && session_ && std::holds_alternative<MatchSettings>(packet))
+            LetGoOfMatch(now);  // the host starts the next match
         if (session_) {
-            if (!session_->Receive(packet, now))
+            if (!session_->Receive(packet, now) && !LeftOverInput(packet, now))
                 transport_->CountBadPacket();
             return;
         }
@@ -95,7 +106,8 @@ private:
             settings_ = std::get<MatchSettings>(packet);
         } else if (!isHost_ && std::holds_alternative<Start>(packet) && settings_) {
             Begin(now);
-        } else if (isHost_ && std::holds_alternative<Input>(packet) && settings_) {
+        } else if (isHost_ && std::holds_alternative<Input>(packet) && settings_ &&
+                   std::get<Input>(packet).firstTick == 0) {
             Begin(now);
             if (!session_->Receive(packet, now))
                 transport_->CountBadPacket();
@@ -104,8 +116,21 @@ private:
         // packet, and nothing else can change a match that has not begun.
     }
 
+    // Input of the last match arriving after the next one began: let go, for a while.
+    bool LeftOverInput(const Packet& packet, Milliseconds now) const
+    {
+        return letGoAt_ && std::holds_alternative<Input>(packet) && now - *letGoAt_ < kLeftOverMs;
+    }
+
+    void LetGoOfMatch(Milliseconds now)
+    {
+        session_.reset();
+        letGoAt_ = now;
+    }
+
     void Begin(Milliseconds now)
     {
+        ++matchesBegun_;
         auto [game, state] = factory_(*settings_);
         session_.emplace(std::move(game), std::move(state),
                          SessionConfig{.side = isHost_ ? 0 : 1, .tickMs = settings_->tickMs}, now);
@@ -117,6 +142,9 @@ private:
     std::optional<MatchSettings> settings_;
     std::optional<Session> session_;
     std::vector<TransportEvent> notices_;
+    std::uint32_t matchesBegun_ = 0;
+    std::optional<Milliseconds> letGoAt_;
+    static constexpr Milliseconds kLeftOverMs = 3000;
 };
 
 }  // namespace net

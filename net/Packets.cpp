@@ -188,7 +188,8 @@ bool Read(Reader& in, MatchSettings& settings)
     return InRange(settings.eraseMode, 0, 1) && InRange(settings.attack1P, 0, kMaxAttack) &&
            InRange(settings.attack2P, 0, kMaxAttack) && InRange(settings.itemInterval1P, 0, kMaxItemInterval) &&
            InRange(settings.itemInterval2P, 0, kMaxItemInterval) && sousai <= 1 &&
-           InRange(settings.fallSpeed1P, 0, kMaxFallSpeed) && InRange(settings.fallSpeed2P, 0, kMaxFallSpeed) &&
+           InRange(settings.fallSpeed1P, kMinFallSpeed, kMaxFallSpeed) &&
+           InRange(settings.fallSpeed2P, kMinFallSpeed, kMaxFallSpeed) &&
            settings.tickMs >= kMinTickMs && settings.tickMs <= kMaxTickMs;
 }
 
@@ -202,10 +203,10 @@ bool Read(Reader& in, Start&)
 void Write(Writer& out, const Input& input)
 {
     // A sender never has more unconfirmed ticks than one packet carries; cut to be safe.
-    const std::size_t count = input.slots.size() < kMaxInputSlotsPerPacket ? input.slots.size() : kMaxInputSlotsPerPacket;
+    const std::size_t count = input.keySlots.size() < kMaxInputSlotsPerPacket ? input.keySlots.size() : kMaxInputSlotsPerPacket;
     out.U32(input.firstTick);
     out.U8(static_cast<std::uint8_t>(count));
-    out.Bytes(std::span(input.slots).first(count));
+    out.Bytes(std::span(input.keySlots).first(count));
     out.U32(input.ack);
     out.U32(input.senderTick);
     out.U8(static_cast<std::uint8_t>(input.advantage));
@@ -215,12 +216,12 @@ bool Read(Reader& in, Input& input)
     std::uint8_t count = 0;
     if (!in.U32(input.firstTick) || input.firstTick > kMaxTick || !in.U8(count) || count > kMaxInputSlotsPerPacket)
         return false;
-    input.slots.resize(count);
+    input.keySlots.resize(count);
     std::uint8_t advantage = 0;
-    if (!(in.Bytes(input.slots) && in.U32(input.ack) && in.U32(input.senderTick) && in.U8(advantage)))
+    if (!(in.Bytes(input.keySlots) && in.U32(input.ack) && in.U32(input.senderTick) && in.U8(advantage)))
         return false;
     input.advantage = static_cast<std::int8_t>(advantage);
-    for (const std::uint8_t slots : input.slots)
+    for (const std::uint8_t slots : input.keySlots)
         if ((slots & ~kPlayerSlotBits) != 0)
             return false;
     const std::uint32_t endTick = input.firstTick + count;  // no overflow: firstTick checked first

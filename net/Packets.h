@@ -83,7 +83,7 @@ struct MatchSettings {
     std::int32_t itemInterval1P = 2;  // 0 … 3
     std::int32_t itemInterval2P = 2;
     bool isSousai = false;
-    std::int32_t fallSpeed1P = 2;  // 0 … kMaxFallSpeed
+    std::int32_t fallSpeed1P = 2;  // kMinFallSpeed … kMaxFallSpeed, as the settings dialog offers
     std::int32_t fallSpeed2P = 2;
     std::uint16_t tickMs = 150;  // kMinTickMs … kMaxTickMs
     std::uint32_t randomState = 1;
@@ -91,7 +91,8 @@ struct MatchSettings {
 };
 constexpr std::int32_t kMaxAttack = 5;
 constexpr std::int32_t kMaxItemInterval = 3;
-constexpr std::int32_t kMaxFallSpeed = 32;
+constexpr std::int32_t kMinFallSpeed = 2;
+constexpr std::int32_t kMaxFallSpeed = 50;
 constexpr std::uint16_t kMinTickMs = 10;
 constexpr std::uint16_t kMaxTickMs = 1000;
 
@@ -99,13 +100,13 @@ struct Start {
     friend bool operator==(const Start&, const Start&) = default;
 };
 
-// The sender's own key slots for the ticks firstTick … firstTick + slots.size() - 1
+// The sender's own key slots for the ticks firstTick … firstTick + keySlots.size() - 1
 // (every tick the receiver has not yet confirmed), the number of the receiver's ticks
 // the sender holds without a gap (ack), the tick the sender is at, and how far ahead of
 // the receiver it sees itself (for keeping the clocks together).
 struct Input {
     std::uint32_t firstTick = 0;
-    std::vector<std::uint8_t> slots;  // six bits each
+    std::vector<std::uint8_t> keySlots;  // six bits each (not "slots": a word Qt takes)
     std::uint32_t ack = 0;
     std::uint32_t senderTick = 0;
     std::int8_t advantage = 0;

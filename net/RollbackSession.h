@@ -204,6 +204,8 @@ public:
     SessionStatus status() const { return status_; }
     std::uint32_t tick() const { return currentTick_; }
     std::uint32_t confirmedTicks() const { return confirmed_; }
+    // How many of this side's ticks the peer holds (as it last told).
+    std::uint32_t peerHolds() const { return peerAck_; }
     std::optional<std::uint32_t> desyncTick() const { return desyncTick_; }
     bool paused() const { return PausedHere(); }
     bool pausing() const { return pauseTarget_.has_value(); }
@@ -252,7 +254,7 @@ private:
         input.firstTick = std::min(peerAck_, currentTick_);
         const std::uint32_t count =
             std::min<std::uint32_t>(currentTick_ - input.firstTick, kMaxInputSlotsPerPacket);
-        input.slots.assign(local_.begin() + input.firstTick, local_.begin() + input.firstTick + count);
+        input.keySlots.assign(local_.begin() + input.firstTick, local_.begin() + input.firstTick + count);
         input.ack = remoteKnown_;
         input.senderTick = currentTick_;
         const std::int64_t advantage = static_cast<std::int64_t>(currentTick_) - peerTick_;
@@ -263,14 +265,14 @@ private:
 
     bool ReceiveInput(const Input& input)
     {
-        const std::uint32_t end = input.firstTick + static_cast<std::uint32_t>(input.slots.size());
+        const std::uint32_t end = input.firstTick + static_cast<std::uint32_t>(input.keySlots.size());
         // The peer can be at most a window ahead of the slots it has from us, and can
         // neither acknowledge ticks not yet sent nor leave a gap before its slots.
         if (input.senderTick > currentTick_ + config_.window || input.ack > currentTick_ ||
             input.firstTick > remoteKnown_)
             return false;
         for (std::uint32_t tick = input.firstTick; tick < std::min(end, remoteKnown_); ++tick)
-            if (remote_[tick] != input.slots[tick - input.firstTick])
+            if (remote_[tick] != input.keySlots[tick - input.firstTick])
                 return false;
 
         heardInput_ = true;
@@ -284,9 +286,9 @@ private:
 
         std::optional<std::uint32_t> firstWrong;
         for (std::uint32_t tick = remoteKnown_; tick < end; ++tick) {
-            const std::uint8_t slots = input.slots[tick - input.firstTick];
-            remote_.push_back(slots);
-            if (!firstWrong && tick < currentTick_ && used_[tick] != slots)
+            const std::uint8_t arrived = input.keySlots[tick - input.firstTick];
+            remote_.push_back(arrived);
+            if (!firstWrong && tick < currentTick_ && used_[tick] != arrived)
                 firstWrong = tick;
         }
         remoteKnown_ = end;

@@ -85,6 +85,18 @@ SdlSystem::SdlSystem()
     }
 }
 
+MixerSleep::Awake SdlSystem::KeepAwake() const
+{
+    MixerSleep* sleep = theSleep.load();
+    return sleep != nullptr && audioOpen_ ? sleep->KeepAwake() : MixerSleep::Awake();
+}
+
+bool SdlSystem::AudioAsleep() const
+{
+    const MixerSleep* sleep = theSleep.load();
+    return sleep != nullptr && audioOpen_ && sleep->Asleep();
+}
+
 SdlSystem::~SdlSystem()
 {
     if (sleep_) {

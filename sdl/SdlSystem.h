@@ -30,9 +30,11 @@ public:
 
     // The sound device sleeps while nothing sounds (see MixerSleep). Every call into
     // the mixer is made while the returned object lives; without sound it does nothing.
-    MixerSleep::Awake KeepAwake() const { return sleep_ ? sleep_->KeepAwake() : MixerSleep::Awake(); }
+    // The mixer is one for the whole process: a second system (a second window in one
+    // process) keeps awake the sleep of the first.
+    MixerSleep::Awake KeepAwake() const;
     // The sound device sleeps now: no effect and no music plays.
-    bool AudioAsleep() const { return sleep_ && sleep_->Asleep(); }
+    bool AudioAsleep() const;
 
     // The mixer's output: 44100 Hz, signed 16-bit stereo.
     static constexpr int kRate = 44100;

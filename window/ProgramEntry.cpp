@@ -35,9 +35,9 @@ int RunShowingErrors(const std::function<int()>& body)
     return EXIT_FAILURE;
 }
 
-int RunGame(const QString& replay, const QString& instanceSocket)
+int RunGame(const QString& replay, const QString& instanceSocket, const std::optional<NetRequest>& net)
 {
-    bool listen = !instanceSocket.isEmpty();
+    bool listen = !instanceSocket.isEmpty() && !net;
     if (listen) {
         switch (SingleInstance::Send(instanceSocket, replay)) {
         case SingleInstance::HandOver::Taken: return 0;
@@ -54,8 +54,108 @@ int RunGame(const QString& replay, const QString& instanceSocket)
     window.activateWindow();
     if (!replay.isEmpty())
         QTimer::singleShot(0, &window, [&window, replay] { window.WatchReplayFile(replay); });
+    if (net)
+        QTimer::singleShot(0, &window, [&window, net] { window.Net().Begin(*net); });
     // A signal may already have come while the window was made (inside a message box).
     return termination.Received() ? 0 : QApplication::exec();
+}
+
+namespace {
+
+// A whole number from `lowest` to `highest`; false when the word is not one.
+bool ReadNumber(const QString& word, int lowest, int highest, int& value)
+{
+    bool isNumber = false;
+    const int read = word.toInt(&isNumber, 10);
+    if (!isNumber || read < lowest || read > highest || word.startsWith(QLatin1Char('+')))
+        return false;
+    value = read;
+    return true;
+}
+
+}  // namespace
+
+std::optional<NetRequest> TakeNetArguments(QStringList& arguments, QString& error)
+{
+    const auto tr = [](const char* text) { return QCoreApplication::translate("ProgramEntry", text); };
+    NetRequest request;
+    bool host = false, join = false, code = false, tickMs = false, any = false;
+    QStringList rest;
+    for (qsizetype at = 0; at < arguments.size(); ++at) {
+        const QString& word = arguments[at];
+        const bool hasValue = at + 1 < arguments.size();
+        const QString value = hasValue ? arguments[at + 1] : QString();
+        int number = 0;
+        if (at == 0 || !word.startsWith(QStringLiteral("--"))) {
+            rest << word;
+        } else if (word == QStringLiteral("--host")) {
+            any = host = true;
+            // The port is optional: a number right after it is the port.
+            if (hasValue && !value.startsWith(QLatin1Char('-')) && value.front().isDigit()) {
+                if (!ReadNumber(value, 1, 65535, number)) {
+                    error = tr("--host: ポートは 1 から 65535 までの数です: %1").arg(value.left(16));
+                    return std::nullopt;
+                }
+                request.port = static_cast<std::uint16_t>(number);
+                ++at;
+            }
+        } else if (word == QStringLiteral("--join")) {
+            any = join = true;
+            if (!hasValue || !ReadHostAndPort(value, request.address, request.port, error)) {
+                if (!hasValue)
+                    error = tr("--join には HOST[:PORT] を続けてください。");
+                return std::nullopt;
+            }
+            ++at;
+        } else if (word == QStringLiteral("--code")) {
+            any = code = true;
+            if (!hasValue || !CheckMatchCode(value, error)) {
+                if (!hasValue)
+                    error = tr("--code には対戦コードを続けてください。");
+                return std::nullopt;
+            }
+            request.code = value.toStdString();
+            ++at;
+        } else if (word == QStringLiteral("--net-cpu")) {
+            any = true;
+            if (!hasValue || !ReadNumber(value, 1, 4, number)) {
+                error = tr("--net-cpu: 強さは 1 から 4 までの数です: %1").arg(value.left(16));
+                return std::nullopt;
+            }
+            request.computerLevel = number;
+            ++at;
+        } else if (word == QStringLiteral("--tick-ms")) {
+            any = tickMs = true;
+            if (!hasValue || !ReadNumber(value, net::kMinTickMs, net::kMaxTickMs, number)) {
+                error = tr("--tick-ms: %1 から %2 までのミリ秒で指定してください: %3")
+                            .arg(net::kMinTickMs)
+                            .arg(net::kMaxTickMs)
+                            .arg(value.left(16));
+                return std::nullopt;
+            }
+            request.tickMs = static_cast<std::uint16_t>(number);
+            ++at;
+        } else {
+            rest << word;
+        }
+    }
+    if (!any)
+        return std::nullopt;
+    if (host == join) {
+        error = host ? tr("--host と --join は一緒に使えません。") : tr("--host か --join を指定してください。");
+        return std::nullopt;
+    }
+    if (join && !code) {
+        error = tr("--join には --code で対戦コードを指定してください。");
+        return std::nullopt;
+    }
+    if (join && tickMs) {
+        error = tr("--tick-ms はホストだけが指定できます (ゲストはホストに合わせます)。");
+        return std::nullopt;
+    }
+    request.host = host;
+    arguments = rest;
+    return request;
 }
 
 namespace {

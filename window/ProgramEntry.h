@@ -4,8 +4,12 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QString>
+#include <QStringList>
+
+#include "window/NetPlay.h"
 
 class QSocketNotifier;
 
@@ -24,7 +28,16 @@ int RunShowingErrors(const std::function<int()>& body);
 // With a single-instance socket (SingleInstance::SocketPath) a game already running
 // there is handed the replay (or told to come forward) and this run ends at once with
 // 0; otherwise this game listens there for the starts that follow.
-int RunGame(const QString& replay = QString(), const QString& instanceSocket = QString());
+//
+// With a net request the window hosts or joins a net match once shown (and no single-
+// instance socket is used: two games on one machine may play each other).
+int RunGame(const QString& replay = QString(), const QString& instanceSocket = QString(),
+            const std::optional<NetRequest>& net = std::nullopt);
+
+// Takes the net-match options out of the command line (the program's name first):
+// --host [PORT], --join HOST[:PORT], --code CODE, --net-cpu LEVEL, --tick-ms MS. Nothing
+// when none is given; `error` says what is wrong with a bad one (and nothing is taken).
+std::optional<NetRequest> TakeNetArguments(QStringList& arguments, QString& error);
 
 // The requests to end the program that come from outside: SIGTERM (logout, kill),
 // SIGINT (Ctrl+C in a terminal) and SIGHUP (the terminal goes away). While an object

@@ -24,6 +24,8 @@ ReplayHeader DescribeMatch(int opponent)
 
 }  // namespace
 
+ReplayHeader ReplayKeeper::Describe(int opponent) { return DescribeMatch(opponent); }
+
 ReplayKeeper::ReplayKeeper(QWidget& window, std::function<int()> opponent)
     : window_(window),
       opponent_(std::move(opponent)),

@@ -3,6 +3,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include <QObject>
 #include <QString>
@@ -29,6 +30,10 @@ public:
     ReplayKeeper& operator=(const ReplayKeeper&) = delete;
 
     MatchRecorder& Recorder() { return recorder_; }
+    // What only the program knows of a match (its version and the date), for a match
+    // written down elsewhere (a net match), and the keeping of its replay.
+    static ReplayHeader Describe(int opponent);
+    void Keep(MatchRecorder::Replay replay) { Save(std::move(replay)); }
     const ReplayLibrary& Library() const { return library_; }
 
     // The program ends: the saves still running finish first, and a failure not yet

@@ -32,6 +32,8 @@
 #include "dialogs/HelpWindow.h"
 #include "dialogs/SaveFailureMessage.h"
 #include "window/MenuKeyboard.h"
+#include "window/NetPlay.h"
+#include "dialogs/TfrmNetMatch.h"
 #include "window/OpponentSeat.h"
 #include "window/ReplayKeeper.h"
 #include "window/ReplayWatch.h"
@@ -187,6 +189,7 @@ TfrmMain::TfrmMain(std::unique_ptr<IniFile> settings)
         [this] { TakeBackFromReplay(); },
         [this](const QString& caption) { setWindowTitle(caption); },
     });
+    net_ = new NetPlay(*this);
     tmrMidi_->start();
 }
 
@@ -348,12 +351,19 @@ void TfrmMain::BuildMenu()
     m.mnuGame = AddMenu(bar, "mnuGame", QT_TR_NOOP("ゲーム(&G)"));
     m.mnuStart = AddEntry(m.mnuGame, "mnuStart", QT_TR_NOOP("スタート(&S)"), [this] { mnuStartClick(); });
     m.mnuStart->setShortcut(Qt::Key_F2);
-    m.mnuPause =
-        AddMarkedEntry(m.mnuGame, "mnuPause", QT_TR_NOOP("一時停止(&P)"), false, [this] { form_->mnuPauseClick(); });
+    m.mnuPause = AddMarkedEntry(m.mnuGame, "mnuPause", QT_TR_NOOP("一時停止(&P)"), false, [this] {
+        if (net_ && net_->Active())
+            net_->PausePressed();
+        else
+            form_->mnuPauseClick();
+    });
     m.mnuPause->setShortcut(Qt::Key_F9);
     m.mnuHighScore =
         AddEntry(m.mnuGame, "mnuHighScore", QT_TR_NOOP("ハイスコア(&H)..."), [this] { commands_->mnuHighScoreClick(); });
     m.mnuReplay = AddEntry(m.mnuGame, "mnuReplay", QT_TR_NOOP("リプレイ(&R)..."), [this] { mnuReplayClick(); });
+    m.mnuNetMatch = AddEntry(m.mnuGame, "mnuNetMatch", QT_TR_NOOP("ネット対戦(&N)..."), [this] { mnuNetMatchClick(); });
+    m.mnuDisconnect = AddEntry(m.mnuGame, "mnuDisconnect", QT_TR_NOOP("切断(&D)"), [this] { net_->Leave(); });
+    m.mnuDisconnect->setEnabled(false);
     m.mnuGame->addSeparator()->setObjectName(QStringLiteral("N1"));
     auto* players = new QActionGroup(this);
     m.N1Player =
@@ -662,6 +672,8 @@ void TfrmMain::Shutdown()
     shutDown_ = true;
     if (watch_)
         watch_->Stop();
+    if (net_)
+        net_->Leave();
     // The help has no owner window: it goes with this one, so that the run ends.
     CloseHelp();
     tmrMain_->stop();
@@ -791,8 +803,36 @@ void TfrmMain::TakeBackFromReplay()
     live_.reset();
 }
 
+void TfrmMain::mnuNetMatchClick()
+{
+    if (net_->Active() || !menu_.mnuNetMatch->isEnabled())
+        return;
+    const std::string code = RandomMatchCode();
+    const std::optional<NetMatchChoice> choice = TfrmNetMatch::Choose(
+        this, ThisMachinesAddresses(), QString::fromStdString(code), kDefaultNetPort);
+    activateWindow();
+    if (!choice)
+        return;
+    NetRequest request;
+    request.host = choice->host;
+    request.code = choice->code.toStdString();
+    QString error;
+    if (choice->host)
+        request.port = static_cast<std::uint16_t>(choice->port);
+    else if (!ReadHostAndPort(choice->address, request.address, request.port, error) ||
+             !CheckMatchCode(choice->code, error)) {
+        QMessageBox::warning(this, QString::fromUtf8(kApplicationTitle), error);
+        return;
+    }
+    net_->Begin(request);
+}
+
 void TfrmMain::mnuStartClick()
 {
+    if (net_ && net_->Active()) {
+        net_->StartPressed();
+        return;
+    }
     // During a match the start asks first; the seats change only if the match starts.
     lastAnswer_ = true;
     form_->mnuStartClick();

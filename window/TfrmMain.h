@@ -32,6 +32,7 @@ class QTimer;
 class QtKeyboardState;
 class QtLabels;
 class OpponentSeat;
+class NetPlay;
 class ReplayKeeper;
 class ReplayWatch;
 class TfrmMainCommands;
@@ -44,6 +45,8 @@ struct MainMenu {
     QAction* mnuPause = nullptr;
     QAction* mnuHighScore = nullptr;
     QAction* mnuReplay = nullptr;
+    QAction* mnuNetMatch = nullptr;
+    QAction* mnuDisconnect = nullptr;
     QAction* N1Player = nullptr;  // data 1 (the number of players)
     QAction* N2Player = nullptr;  // data 2
     QAction* mnuExit = nullptr;
@@ -145,6 +148,9 @@ public:
     // comes to the front and watches it, or says why it cannot now.
     void AnotherStart(const QString& replay);
     ReplayKeeper& Replays() { return *keeper_; }
+    // "ネット対戦(&N)...": host or join a match with another machine.
+    void mnuNetMatchClick();
+    NetPlay& Net() { return *net_; }
     ReplayWatch& Watch() { return *watch_; }
     // tmrMain: the computer, when seated, chooses its keys, then the game ticks.
     void tmrMainTimer();
@@ -245,6 +251,7 @@ private:
     std::unique_ptr<ReplayKeeper> keeper_;
     std::unique_ptr<MainForm> form_;
     std::unique_ptr<ReplayWatch> watch_;
+    NetPlay* net_ = nullptr;  // a child of the window
 
     Controls controls_;
     ClientZoom zoom_;

@@ -115,6 +115,125 @@
     </message>
 </context>
 <context>
+    <name>NetPlay</name>
+    <message>
+        <source>対戦コードがちがいます。</source>
+        <translation>The match code is wrong.</translation>
+    </message>
+    <message>
+        <source>ゲームのバージョンがちがいます。同じバージョンどうしで対戦してください。</source>
+        <translation>The game versions differ. Play against the same version of the game.</translation>
+    </message>
+    <message>
+        <source>ホストはほかの人と対戦中です。</source>
+        <translation>The host is playing someone else.</translation>
+    </message>
+    <message>
+        <source>ルール: %1%2 攻撃 %3/%4 おもり %5/%6 速さ %7/%8</source>
+        <translation>Rules: %1%2 attack %3/%4 weights %5/%6 speed %7/%8</translation>
+    </message>
+    <message>
+        <source>オリジナル</source>
+        <translation>Original</translation>
+    </message>
+    <message>
+        <source>ぽよぽよ</source>
+        <translation>Poyopoyo</translation>
+    </message>
+    <message>
+        <source> 相殺あり</source>
+        <translation> with offsetting</translation>
+    </message>
+    <message>
+        <source>ポートは 1 から 65535 までの数で指定してください: %1</source>
+        <translation>Give the port as a number from 1 to 65535: %1</translation>
+    </message>
+    <message>
+        <source>ホストの名前かアドレスが正しくありません: %1</source>
+        <translation>The host name or address is not valid: %1</translation>
+    </message>
+    <message>
+        <source>対戦コードは 1 から 32 文字の英数字で指定してください。</source>
+        <translation>Give the match code as 1 to 32 letters and digits.</translation>
+    </message>
+    <message>
+        <source>ネット対戦を始められません: %1</source>
+        <translation>The net match cannot begin: %1</translation>
+    </message>
+    <message>
+        <source>二人のゲームが %1 ティック目で食い違いました。対戦を中止します。リプレイは保存しました。</source>
+        <translation>The two games went apart at tick %1. The match is stopped. The replay has been saved.</translation>
+    </message>
+    <message>
+        <source>接続が切れました。対戦は勝敗なしで終わりです。リプレイは保存しました。</source>
+        <translation>The connection was lost. The match ends without a winner. The replay has been saved.</translation>
+    </message>
+    <message>
+        <source>相手が切断しました。リプレイは保存しました。</source>
+        <translation>The other player disconnected. The replay has been saved.</translation>
+    </message>
+    <message>
+        <source>F2 で対戦を始めます。</source>
+        <translation>Press F2 to start the match.</translation>
+    </message>
+    <message>
+        <source>ホストの開始を待っています。</source>
+        <translation>Waiting for the host to start.</translation>
+    </message>
+    <message>
+        <source>参加を断られました: %1</source>
+        <translation>Joining was refused: %1</translation>
+    </message>
+    <message>
+        <source>参加を断りました: %1</source>
+        <translation>A guest was refused: %1</translation>
+    </message>
+    <message>
+        <source>接続が切れました。対戦は勝敗なしで終わりです。</source>
+        <translation>The connection was lost. The match ends without a winner.</translation>
+    </message>
+    <message>
+        <source>相手から壊れたデータが続いたので切断しました。</source>
+        <translation>The other side kept sending broken data, so the connection was closed.</translation>
+    </message>
+    <message>
+        <source>F2 で次の対戦を始めます。</source>
+        <translation>Press F2 to start the next match.</translation>
+    </message>
+    <message>
+        <source>ネット対戦</source>
+        <translation>Net match</translation>
+    </message>
+    <message>
+        <source>接続待ち (ポート %1, 対戦コード %2)</source>
+        <translation>Waiting (port %1, match code %2)</translation>
+    </message>
+    <message>
+        <source>接続中…</source>
+        <translation>Connecting…</translation>
+    </message>
+    <message>
+        <source>接続中 %1 ms</source>
+        <translation>Connected %1 ms</translation>
+    </message>
+    <message>
+        <source> — %1が一時停止しました</source>
+        <translation> — %1 paused</translation>
+    </message>
+    <message>
+        <source>ホスト</source>
+        <translation>host</translation>
+    </message>
+    <message>
+        <source>ゲスト</source>
+        <translation>guest</translation>
+    </message>
+    <message>
+        <source> - ネット対戦 </source>
+        <translation> - net match </translation>
+    </message>
+</context>
+<context>
     <name>ProgramEntry</name>
     <message>
         <source>予期しないエラーが起きたため、ゲームを終了します。</source>
@@ -754,6 +873,53 @@ Pause it (F9) or wait until it is over, then open it.</translation>
  ルール</source>
         <translation>Poyopoyo
  rules</translation>
+    </message>
+    <message>
+        <source>ネット対戦(&amp;N)...</source>
+        <translation>&amp;Net match...</translation>
+    </message>
+    <message>
+        <source>切断(&amp;D)</source>
+        <translation>&amp;Disconnect</translation>
+    </message>
+</context>
+<context>
+    <name>TfrmNetMatch</name>
+    <message>
+        <source>ネット対戦</source>
+        <translation>Net match</translation>
+    </message>
+    <message>
+        <source>ホストになる(&amp;H)</source>
+        <translation>Be the &amp;host</translation>
+    </message>
+    <message>
+        <source>ポート:</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>対戦コード: </source>
+        <translation>Match code: </translation>
+    </message>
+    <message>
+        <source>このマシンのアドレス: </source>
+        <translation>This machine's addresses: </translation>
+    </message>
+    <message>
+        <source>参加する(&amp;J)</source>
+        <translation>&amp;Join</translation>
+    </message>
+    <message>
+        <source>アドレス[:ポート]:</source>
+        <translation>Address[:port]:</translation>
+    </message>
+    <message>
+        <source>対戦コード:</source>
+        <translation>Match code:</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>

@@ -8,12 +8,12 @@ namespace {
 GameManager MatchAfter(int ticks, std::uint16_t keys)
 {
     net::MatchGame game;
-    GameManager match;
+    net::MatchState state;
     MatchEvents events(false);
-    match.StartGame(game.options, events);
+    state.match.StartGame(game.options, events);
     for (int tick = 0; tick < ticks; ++tick)
-        game.Tick(match, TickInput{static_cast<std::uint16_t>(tick % 3 == 0 ? keys : 0)}, events);
-    return match;
+        game.Tick(state, TickInput{static_cast<std::uint16_t>(tick % 3 == 0 ? keys : 0)}, events);
+    return state.match;
 }
 
 TEST(MatchHash, EqualMatchesHashEqually)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,16 +14,17 @@
 // talking through ENet, the guest's traffic passing the relay that plays the network.
 // Time is a millisecond counter the pair drives (the sessions, the relay's delays, the
 // five seconds of silence and ENet's own clock run on it), so a slow network costs no
-// real waiting.
+// real waiting. The game is the small toy game by default; a test of the real match
+// gives its own factory, players and end.
 namespace nettest {
 
-using ToyNetSession = net::RollbackSession<ToyGame>;
-using ToyPeer = net::NetPeer<ToyGame>;
-
-struct NetSide {
+template <class Game>
+struct BasicNetSide {
+    using Peer = net::NetPeer<Game>;
+    using Session = net::RollbackSession<Game>;
     int side = 0;
     std::uint64_t seed = 0;
-    std::unique_ptr<ToyPeer> peer;
+    std::unique_ptr<Peer> peer;
     std::optional<net::RefuseReason> refused;       // guest: told no by the host
     std::vector<net::RefuseReason> refusedGuests;  // host: the guests it told no
     bool joined = false;
@@ -31,11 +33,38 @@ struct NetSide {
     std::uint64_t presentedEvents = 0;
 
     net::Transport* transport() { return peer ? &peer->transport() : nullptr; }
-    ToyNetSession* session() { return peer ? peer->session() : nullptr; }
+    Session* session() { return peer ? peer->session() : nullptr; }
 };
 
-class NetPair {
+// What a pair plays: the match each side starts from the host's settings, the slots a
+// side's player presses before a tick, what is counted of the events presented, and
+// when a side is done (by default: the pair's ticks confirmed).
+template <class Game>
+struct NetGamePlan {
+    using Side = BasicNetSide<Game>;
+    typename net::NetPeer<Game>::MatchFactory factory;
+    std::function<std::uint8_t(Side& side, std::uint32_t tick)> slots;
+    std::function<std::uint64_t(const typename Game::Events& events)> countEvents;
+    std::function<bool(const typename Side::Session& session)> done;
+    net::MatchSettings settings;
+};
+
+inline NetGamePlan<ToyGame> ToyPlan()
+{
+    NetGamePlan<ToyGame> plan;
+    plan.factory = [](const net::MatchSettings&) { return std::pair<ToyGame, ToyGame::State>{}; };
+    plan.slots = [](BasicNetSide<ToyGame>& side, std::uint32_t tick) { return ToyPlayerSlots(side.seed, tick); };
+    plan.countEvents = [](const ToyGame::Events& events) { return events.scored.size(); };
+    return plan;
+}
+
+template <class Game>
+class BasicNetPair {
 public:
+    using NetSide = BasicNetSide<Game>;
+    using Session = typename NetSide::Session;
+    using Peer = typename NetSide::Peer;
+
     static net::TransportOptions Options(const std::string& code = "K7Q2")
     {
         net::TransportOptions options;
@@ -44,9 +73,10 @@ public:
         return options;
     }
 
-    NetPair(net::NetConditions conditions, std::uint32_t ticks, net::TransportOptions hostOptions = Options(),
-            net::TransportOptions guestOptions = Options(), net::Milliseconds tickMs = 150)
-        : ticks_(ticks), tickMs_(tickMs)
+    BasicNetPair(net::NetConditions conditions, std::uint32_t ticks, net::TransportOptions hostOptions = Options(),
+                 net::TransportOptions guestOptions = Options(), net::Milliseconds tickMs = 150,
+                 NetGamePlan<Game> plan = ToyPlan())
+        : ticks_(ticks), tickMs_(tickMs), plan_(std::move(plan))
     {
         host_.side = 0;
         host_.seed = conditions.seed * 2 + 1;
@@ -57,12 +87,12 @@ public:
         if (!hostTransport)
             return;
         relay_ = std::make_unique<net::UdpRelay>(hostTransport->port(), conditions, error);
-        host_.peer = std::make_unique<ToyPeer>(std::move(hostTransport), true, MakeToyMatch);
+        host_.peer = std::make_unique<Peer>(std::move(hostTransport), true, plan_.factory);
         if (!relay_->valid())
             return;
         auto guestTransport = net::Transport::Join("127.0.0.1", relay_->port(), guestOptions, error);
         if (guestTransport)
-            guest_.peer = std::make_unique<ToyPeer>(std::move(guestTransport), false, MakeToyMatch);
+            guest_.peer = std::make_unique<Peer>(std::move(guestTransport), false, plan_.factory);
     }
 
     bool ready() const { return host_.peer && relay_ && relay_->valid() && guest_.peer; }
@@ -87,12 +117,12 @@ public:
         if (!host_.refusedGuests.empty() && guest_.refused)
             return true;
         for (NetSide* side : {&host_, &guest_}) {
-            const ToyNetSession* session = side->session();
+            const Session* session = side->session();
             if (!session)
                 return false;
             if (session->status() != net::SessionStatus::Running)
                 return true;
-            if (session->confirmedTicks() < ticks_)
+            if (plan_.done ? !plan_.done(*session) : session->confirmedTicks() < ticks_)
                 return false;
         }
         return true;
@@ -116,22 +146,20 @@ private:
     // ENet takes a time of 0 for "never"; its clock starts well past it.
     static constexpr net::Milliseconds kEnetEpoch = 1'000'000;
 
-    static std::pair<ToyGame, ToyGame::State> MakeToyMatch(const net::MatchSettings&) { return {ToyGame{}, {}}; }
-
     void Serve(NetSide& side)
     {
         if (!side.peer)
             return;
         side.peer->Update(
-            now_, [&side](std::uint32_t tick) { return ToyPlayerSlots(side.seed, tick); },
-            [&side](const ToyGame::Events& events) { side.presentedEvents += events.scored.size(); }, ticks_);
+            now_, [&](std::uint32_t tick) { return plan_.slots(side, tick); },
+            [&](const typename Game::Events& events) { side.presentedEvents += plan_.countEvents(events); }, ticks_);
         for (const net::TransportEvent& notice : side.peer->TakeNotices()) {
             using Kind = net::TransportEvent::Kind;
             switch (notice.kind) {
             case Kind::Joined:
                 side.joined = true;
                 if (side.side == 0) {
-                    net::MatchSettings settings;
+                    net::MatchSettings settings = plan_.settings;
                     settings.tickMs = static_cast<std::uint16_t>(tickMs_);
                     side.peer->StartMatch(settings);
                 }
@@ -143,16 +171,21 @@ private:
             case Kind::Received: break;
             }
         }
-        if (ToyNetSession* session = side.session())
+        if (Session* session = side.session())
             session->TakeRedraw();
     }
 
     std::uint32_t ticks_;
     net::Milliseconds tickMs_;
+    NetGamePlan<Game> plan_;
     NetSide host_;
     NetSide guest_;
     std::unique_ptr<net::UdpRelay> relay_;
     net::Milliseconds now_ = 0;
 };
+
+using NetPair = BasicNetPair<ToyGame>;
+using NetSide = NetPair::NetSide;
+using ToyNetSession = NetPair::Session;
 
 }  // namespace nettest

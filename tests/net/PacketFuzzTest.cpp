@@ -16,7 +16,7 @@ std::vector<std::vector<std::uint8_t>> SeedPackets()
     hello.name = "ぷれいやー";
     Input input;
     input.firstTick = 300;
-    input.slots = {1, 2, 3, 0x3F, 0, 9, 10, 11};
+    input.keySlots = {1, 2, 3, 0x3F, 0, 9, 10, 11};
     input.ack = 301;
     input.senderTick = 308;
     input.advantage = 2;

@@ -31,7 +31,7 @@ Input SomeInput()
 {
     Input input;
     input.firstTick = 1000;
-    input.slots = {0, 0x3F, 5, 1};
+    input.keySlots = {0, 0x3F, 5, 1};
     input.ack = 998;
     input.senderTick = 1004;
     input.advantage = -3;
@@ -48,7 +48,7 @@ MatchSettings SomeSettings()
     settings.itemInterval2P = 0;
     settings.isSousai = true;
     settings.fallSpeed1P = 7;
-    settings.fallSpeed2P = 0;
+    settings.fallSpeed2P = kMaxFallSpeed;
     settings.tickMs = 40;
     settings.randomState = 0xDEADBEEF;
     return settings;
@@ -94,7 +94,7 @@ TEST(Packets, LayoutIsLittleEndian)
               Bytes({7, kProtocolVersion, 4, 3, 2, 1, 8, 0x18, 0x17, 0x16, 0x15, 0x14, 0x13, 0x12, 0x11}));
     Input input;
     input.firstTick = 0x0201;
-    input.slots = {0x21, 0x3F};
+    input.keySlots = {0x21, 0x3F};
     input.ack = 0x0200;
     input.senderTick = 0x0203;
     input.advantage = -1;
@@ -165,6 +165,7 @@ TEST(Packets, WrongPacketsAreRefused)
         {"item interval unknown", SomeSettings(), set(16, kMaxItemInterval + 1)},
         {"offsetting neither on nor off", SomeSettings(), set(20, 2)},
         {"fall speed too fast", SomeSettings(), set(25, kMaxFallSpeed + 1)},
+        {"fall speed too slow", SomeSettings(), set(21, kMinFallSpeed - 1)},
         {"tick pace too short", SomeSettings(), set(29, kMinTickMs - 1)},
         {"tick pace too long", SomeSettings(), [](auto& b) { b.at(29) = 0xE9; b.at(30) = 0x03; }},  // 1001
         {"name longer than allowed", Welcome{}, [](auto& b) {

@@ -21,7 +21,7 @@ net::Input InputFor(std::uint32_t firstTick, std::vector<std::uint8_t> slots, st
     net::Input input;
     input.firstTick = firstTick;
     input.senderTick = firstTick + static_cast<std::uint32_t>(slots.size());
-    input.slots = std::move(slots);
+    input.keySlots = std::move(slots);
     input.ack = ack;
     return input;
 }

@@ -1,0 +1,109 @@
+#include "dialogs/TfrmNetMatch.h"
+
+#include <QButtonGroup>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+namespace {
+
+QString Text(const char* text) { return QCoreApplication::translate("TfrmNetMatch", text); }
+
+}  // namespace
+
+TfrmNetMatch::TfrmNetMatch(QWidget* parent, const QStringList& addresses, const QString& code, int port)
+    : GameDialog(parent), code_(code)
+{
+    setObjectName(QStringLiteral("frmNetMatch"));
+    setWindowTitle(Text(QT_TRANSLATE_NOOP("TfrmNetMatch", "ネット対戦")));
+    setFont(DialogFont(12));
+    MakeFixedDialog(*this, 361, 281);
+
+    auto* hostBox = new QGroupBox(this);
+    hostBox->setGeometry(8, 8, 345, 121);
+    rdoHost = new QRadioButton(Text(QT_TRANSLATE_NOOP("TfrmNetMatch", "ホストになる(&H)")), hostBox);
+    rdoHost->setObjectName(QStringLiteral("rdoHost"));
+    rdoHost->setGeometry(8, 4, 200, 20);
+    PlainLabel(hostBox, Text(QT_TRANSLATE_NOOP("TfrmNetMatch", "ポート:")), 24, 32);
+    spnPort = new QSpinBox(hostBox);
+    spnPort->setObjectName(QStringLiteral("spnPort"));
+    spnPort->setRange(1024, 65535);
+    spnPort->setValue(port >= 1024 && port <= 65535 ? port : 1024);
+    spnPort->setGeometry(90, 28, 80, 22);
+    lblCode = PlainLabel(hostBox, Text(QT_TRANSLATE_NOOP("TfrmNetMatch", "対戦コード: ")) + code, 24, 58);
+    lblCode->setObjectName(QStringLiteral("lblCode"));
+    lblAddresses = PlainLabel(hostBox, Text(QT_TRANSLATE_NOOP("TfrmNetMatch", "このマシンのアドレス: ")) + addresses.join(QStringLiteral(", ")), 24, 82);
+    lblAddresses->setObjectName(QStringLiteral("lblAddresses"));
+    lblAddresses->setWordWrap(true);
+    lblAddresses->setFixedWidth(313);
+
+    auto* joinBox = new QGroupBox(this);
+    joinBox->setGeometry(8, 137, 345, 105);
+    rdoJoin = new QRadioButton(Text(QT_TRANSLATE_NOOP("TfrmNetMatch", "参加する(&J)")), joinBox);
+    rdoJoin->setObjectName(QStringLiteral("rdoJoin"));
+    rdoJoin->setGeometry(8, 4, 200, 20);
+    PlainLabel(joinBox, Text(QT_TRANSLATE_NOOP("TfrmNetMatch", "アドレス[:ポート]:")), 24, 34);
+    edtAddress = new QLineEdit(joinBox);
+    edtAddress->setObjectName(QStringLiteral("edtAddress"));
+    edtAddress->setMaxLength(255);
+    edtAddress->setGeometry(150, 30, 180, 22);
+    PlainLabel(joinBox, Text(QT_TRANSLATE_NOOP("TfrmNetMatch", "対戦コード:")), 24, 68);
+    edtCode = new QLineEdit(joinBox);
+    edtCode->setObjectName(QStringLiteral("edtCode"));
+    edtCode->setMaxLength(32);
+    edtCode->setGeometry(150, 64, 100, 22);
+
+    auto* choice = new QButtonGroup(this);
+    choice->addButton(rdoHost);
+    choice->addButton(rdoJoin);
+    rdoHost->setChecked(true);
+
+    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK->setGeometry(190, 250, 75, 25);
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton(Text(QT_TRANSLATE_NOOP("TfrmNetMatch", "キャンセル")), this);
+    btnCancel->setGeometry(275, 250, 75, 25);
+    btnCancel->setAutoDefault(false);
+
+    connect(rdoHost, &QRadioButton::toggled, this, &TfrmNetMatch::ShowChoice);
+    connect(edtAddress, &QLineEdit::textChanged, this, &TfrmNetMatch::ShowChoice);
+    connect(edtCode, &QLineEdit::textChanged, this, &TfrmNetMatch::ShowChoice);
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ShowChoice();
+}
+
+std::optional<NetMatchChoice> TfrmNetMatch::Choose(QWidget* parent, const QStringList& addresses,
+                                                   const QString& code, int port)
+{
+    TfrmNetMatch dialog(parent, addresses, code, port);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.Choice();
+}
+
+NetMatchChoice TfrmNetMatch::Choice() const
+{
+    NetMatchChoice choice;
+    choice.host = rdoHost->isChecked();
+    choice.port = spnPort->value();
+    choice.address = edtAddress->text().trimmed();
+    choice.code = choice.host ? code_ : edtCode->text().trimmed();
+    return choice;
+}
+
+void TfrmNetMatch::Prepare() { ShowChoice(); }
+
+// Only the chosen side's fields are open, and a join needs an address and a code.
+void TfrmNetMatch::ShowChoice()
+{
+    const bool host = rdoHost->isChecked();
+    spnPort->setEnabled(host);
+    edtAddress->setEnabled(!host);
+    edtCode->setEnabled(!host);
+    btnOK->setEnabled(host || (!edtAddress->text().trimmed().isEmpty() && !edtCode->text().trimmed().isEmpty()));
+}

@@ -1,0 +1,295 @@
+// Net matches in the main window, two windows in one process on 127.0.0.1, each board
+// played by the computer at a quick pace: the entries that would break a match are
+// closed, a pause on either side holds both, a decided match is kept as a replay on
+// both sides that plays to the same end in the runner, a machine falling silent is
+// told and the window goes back to offline play; the dialog and the command line.
+#include <memory>
+#include <sstream>
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include "WindowTestSupport.h"
+#include "core/SimRunner.h"
+#include "dialogs/TfrmNetMatch.h"
+#include "window/NetPlay.h"
+#include "window/ProgramEntry.h"
+#include "window/ReplayKeeper.h"
+
+namespace {
+
+constexpr int kWaitMs = 60'000;
+
+NetRequest HostRequest(int level)
+{
+    NetRequest request;
+    request.host = true;
+    request.port = 0;  // any free port
+    request.code = "TEST7";
+    request.computerLevel = level;
+    request.tickMs = 10;
+    return request;
+}
+
+NetRequest GuestRequest(std::uint16_t port, const std::string& code, int level)
+{
+    NetRequest request;
+    request.host = false;
+    request.address = "127.0.0.1";
+    request.port = port;
+    request.code = code;
+    request.computerLevel = level;
+    return request;
+}
+
+// The runner's output for a replay.
+std::string RunReplay(const std::string& text, int& status)
+{
+    SimRunner runner;
+    std::istringstream script(text);
+    std::ostringstream out, errors;
+    status = runner.Run(script, out, errors);
+    return out.str();
+}
+
+// A replay without its date line (the two machines write it each at their own time).
+std::string WithoutDate(const std::string& text)
+{
+    std::istringstream lines(text);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("# date ", 0) != 0)
+            kept += line + '\n';
+    return kept;
+}
+
+}  // namespace
+
+class NetPlayTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QApplication::setAttribute(Qt::AA_DontUseNativeDialogs); }
+
+    // A whole match: closed entries, a pause from the guest, the replays of both sides.
+    void AMatchIsPlayedPausedAndKeptOnBothSides()
+    {
+        TfrmMain host(SettingsFor(1));
+        TfrmMain guest(SettingsFor(2));
+        std::vector<std::string> kept[2];
+        host.Replays().onFinished = [&](const MatchRecorder::Replay& replay) { kept[0].push_back(replay.text); };
+        guest.Replays().onFinished = [&](const MatchRecorder::Replay& replay) { kept[1].push_back(replay.text); };
+
+        QVERIFY(host.Net().Begin(HostRequest(4)));
+        QVERIFY(guest.Net().Begin(GuestRequest(host.Net().Port(), "TEST7", 1)));
+        for (TfrmMain* window : {&host, &guest}) {
+            const MainMenu& menu = window->Menu();
+            for (const QAction* closed :
+                 {menu.N1Player, menu.N2Player, menu.mnuHandicap, menu.mnuReplay, menu.mnuNetMatch})
+                QVERIFY2(!closed->isEnabled(), qPrintable(closed->objectName()));
+            QVERIFY(!menu.mnuOpponent->isEnabled());
+            QVERIFY(menu.mnuDisconnect->isEnabled());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(host.Net().Playing() && guest.Net().Playing(), kWaitMs);
+        QVERIFY(host.windowTitle().contains(QStringLiteral("ネット対戦")));
+        QTRY_VERIFY_WITH_TIMEOUT(host.Net().StatusText().contains(QStringLiteral("接続中")), kWaitMs);
+
+        // F9 on the guest's side holds both, with a line saying who.
+        guest.Menu().mnuPause->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(host.Net().PeerForTest()->session()->paused() &&
+                                     guest.Net().PeerForTest()->session()->paused(),
+                                 kWaitMs);
+        const std::uint32_t pausedAt = host.Net().PeerForTest()->session()->tick();
+        QCOMPARE(guest.Net().PeerForTest()->session()->tick(), pausedAt);
+        QVERIFY(host.Net().StatusText().contains(QStringLiteral("ゲストが一時停止")));
+        QTest::qWait(300);
+        QCOMPARE(host.Net().PeerForTest()->session()->tick(), pausedAt);
+        host.Menu().mnuPause->trigger();  // either side goes on
+        QTRY_VERIFY_WITH_TIMEOUT(guest.Net().PeerForTest()->session()->tick() > pausedAt, kWaitMs);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!kept[0].empty() && !kept[1].empty(), kWaitMs);
+        QCOMPARE(host.Net().Wins(), guest.Net().Wins());
+        QCOMPARE(host.Net().Wins()[0] + host.Net().Wins()[1], 1);
+        QCOMPARE(WithoutDate(kept[0].front()), WithoutDate(kept[1].front()));
+        int status = -1;
+        const std::string end = RunReplay(kept[0].front(), status);
+        QCOMPARE(status, 0);
+        QVERIFY(end.find("\"lblWin") != std::string::npos);
+
+        guest.Net().Leave();
+        QVERIFY(!guest.Net().Active());
+        QVERIFY(guest.Menu().mnuHandicap->isEnabled());
+        QVERIFY(!guest.Menu().mnuDisconnect->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!host.Net().Active(), kWaitMs);
+        QVERIFY(host.Net().LastMessage().contains(QStringLiteral("相手が切断")));
+        QVERIFY(host.Menu().N1Player->isEnabled());
+    }
+
+    // A machine that falls silent: after five seconds the other is told the connection
+    // was lost, keeps the replay and plays offline again.
+    void ALostConnectionIsToldAndTheReplayKept()
+    {
+        TfrmMain host(SettingsFor(2));
+        TfrmMain guest(SettingsFor(2));
+        std::vector<MatchRecorder::Replay> kept;
+        host.Replays().onFinished = [&](const MatchRecorder::Replay& replay) { kept.push_back(replay); };
+        QVERIFY(host.Net().Begin(HostRequest(1)));
+        QVERIFY(guest.Net().Begin(GuestRequest(host.Net().Port(), "TEST7", 1)));
+        QTRY_VERIFY_WITH_TIMEOUT(host.Net().Playing(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(host.Net().PeerForTest()->session()->confirmedTicks() > 20, kWaitMs);
+        guest.Net().FallSilentForTest();
+        QTRY_VERIFY_WITH_TIMEOUT(!host.Net().Active(), kWaitMs);
+        QVERIFY(host.Net().LastMessage().contains(QStringLiteral("接続が切れました")));
+        QCOMPARE(kept.size(), std::size_t{1});
+        QCOMPARE(kept.front().header.ending, ReplayHeader::Ending::Abandoned);
+        QVERIFY(kept.front().header.ticks > 20);
+        int status = -1;
+        RunReplay(kept.front().text, status);
+        QCOMPARE(status, 0);
+        QVERIFY(host.Menu().mnuReplay->isEnabled());
+        QVERIFY(!host.windowTitle().contains(QStringLiteral("ネット対戦")));
+    }
+
+    // States that differ stop the match on both sides, naming the tick; both keep
+    // their replay and play offline again.
+    void ADesyncStopsBothNamingTheTick()
+    {
+        TfrmMain host(SettingsFor(2));
+        TfrmMain guest(SettingsFor(2));
+        int kept[2] = {0, 0};
+        host.Replays().onFinished = [&](const MatchRecorder::Replay&) { ++kept[0]; };
+        guest.Replays().onFinished = [&](const MatchRecorder::Replay&) { ++kept[1]; };
+        QVERIFY(host.Net().Begin(HostRequest(1)));
+        QVERIFY(guest.Net().Begin(GuestRequest(host.Net().Port(), "TEST7", 1)));
+        QTRY_VERIFY_WITH_TIMEOUT(guest.Net().Playing(), kWaitMs);
+        auto* session = guest.Net().PeerForTest()->session();
+        const std::uint32_t falsified = (session->tick() / 20 + 2) * 20;
+        session->CorruptHashForTest(falsified);
+        QTRY_VERIFY_WITH_TIMEOUT(!host.Net().Active() && !guest.Net().Active(), kWaitMs);
+        const QString tick = QString::number(falsified);
+        QVERIFY2(host.Net().LastMessage().contains(tick + QStringLiteral(" ティック目")),
+                 qPrintable(host.Net().LastMessage()));
+        QVERIFY2(guest.Net().LastMessage().contains(tick + QStringLiteral(" ティック目")),
+                 qPrintable(guest.Net().LastMessage()));
+        QCOMPARE(kept[0], 1);
+        QCOMPARE(kept[1], 1);
+    }
+
+    // A wrong code is refused: the guest is told, the host is told and goes on waiting.
+    void AWrongCodeIsRefusedAndTold()
+    {
+        TfrmMain host(SettingsFor(2));
+        TfrmMain guest(SettingsFor(2));
+        QVERIFY(host.Net().Begin(HostRequest(0)));
+        QVERIFY(guest.Net().Begin(GuestRequest(host.Net().Port(), "WRONG", 0)));
+        QTRY_VERIFY_WITH_TIMEOUT(!guest.Net().Active(), kWaitMs);
+        QVERIFY(guest.Net().LastMessage().contains(QStringLiteral("対戦コードがちがいます")));
+        QTRY_VERIFY_WITH_TIMEOUT(host.Net().StatusText().contains(QStringLiteral("参加を断りました")), kWaitMs);
+        QVERIFY(host.Net().LastMessage().contains(QStringLiteral("対戦コードがちがいます")));
+        QVERIFY(host.Net().Active());
+        host.Net().Leave();
+    }
+
+    // The dialog: hosting shows the code and this machine's addresses; joining needs an
+    // address and a code before OK opens.
+    void TheDialogOffersHostingAndJoining()
+    {
+        TfrmNetMatch dialog(nullptr, {QStringLiteral("192.0.2.7")}, QStringLiteral("K7Q2X"), 24716);
+        QVERIFY(dialog.lblCode->text().contains(QStringLiteral("K7Q2X")));
+        QVERIFY(dialog.lblAddresses->text().contains(QStringLiteral("192.0.2.7")));
+        QVERIFY(dialog.btnOK->isEnabled());
+        QCOMPARE(dialog.Choice().host, true);
+        QCOMPARE(dialog.Choice().code, QStringLiteral("K7Q2X"));
+        dialog.rdoJoin->setChecked(true);
+        QVERIFY(!dialog.spnPort->isEnabled());
+        QVERIFY(!dialog.btnOK->isEnabled());
+        dialog.edtAddress->setText(QStringLiteral("example.net:3000"));
+        QVERIFY(!dialog.btnOK->isEnabled());
+        dialog.edtCode->setText(QStringLiteral(" ABCDE "));
+        QVERIFY(dialog.btnOK->isEnabled());
+        const NetMatchChoice choice = dialog.Choice();
+        QCOMPARE(choice.host, false);
+        QCOMPARE(choice.address, QStringLiteral("example.net:3000"));
+        QCOMPARE(choice.code, QStringLiteral("ABCDE"));
+    }
+
+    // Every net option is checked; what is wrong is said and nothing is taken.
+    void TheCommandLineIsChecked_data()
+    {
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<QString>("error");  // a part of it; empty: accepted
+        QTest::addColumn<QStringList>("rest");
+        QTest::newRow("none") << QStringList{"vz", "a.vzreplay"} << QString() << QStringList{"vz", "a.vzreplay"};
+        QTest::newRow("host") << QStringList{"vz", "--host"} << QString() << QStringList{"vz"};
+        QTest::newRow("host port") << QStringList{"vz", "--host", "3000", "--tick-ms", "40"} << QString()
+                                   << QStringList{"vz"};
+        QTest::newRow("join") << QStringList{"vz", "--join", "h.example:9", "--code", "AB1", "--net-cpu", "4"}
+                              << QString() << QStringList{"vz"};
+        QTest::newRow("host port 0") << QStringList{"vz", "--host", "0"} << "ポート" << QStringList{};
+        QTest::newRow("host port too big") << QStringList{"vz", "--host", "65536"} << "ポート" << QStringList{};
+        QTest::newRow("both") << QStringList{"vz", "--host", "--join", "h", "--code", "A"} << "一緒に" << QStringList{};
+        QTest::newRow("neither") << QStringList{"vz", "--code", "A"} << "--host か --join" << QStringList{};
+        QTest::newRow("join without code") << QStringList{"vz", "--join", "h"} << "--code" << QStringList{};
+        QTest::newRow("join without host") << QStringList{"vz", "--join"} << "HOST[:PORT]" << QStringList{};
+        QTest::newRow("join bad port") << QStringList{"vz", "--join", "h:99999", "--code", "A"} << "ポート"
+                                       << QStringList{};
+        QTest::newRow("join bad name") << QStringList{"vz", "--join", "h h", "--code", "A"} << "ホストの名前"
+                                       << QStringList{};
+        QTest::newRow("code too long") << QStringList{"vz", "--host", "--code", QString(33, QLatin1Char('A'))}
+                                       << "32 文字" << QStringList{};
+        QTest::newRow("code not letters") << QStringList{"vz", "--host", "--code", "a-b"} << "英数字" << QStringList{};
+        QTest::newRow("cpu 5") << QStringList{"vz", "--host", "--net-cpu", "5"} << "強さ" << QStringList{};
+        QTest::newRow("cpu none") << QStringList{"vz", "--host", "--net-cpu"} << "強さ" << QStringList{};
+        QTest::newRow("tick too short") << QStringList{"vz", "--host", "--tick-ms", "9"} << "ミリ秒" << QStringList{};
+        QTest::newRow("tick too long") << QStringList{"vz", "--host", "--tick-ms", "1001"} << "ミリ秒"
+                                       << QStringList{};
+        QTest::newRow("tick for a guest") << QStringList{"vz", "--join", "h", "--code", "A", "--tick-ms", "50"}
+                                          << "ホストだけ" << QStringList{};
+    }
+    void TheCommandLineIsChecked()
+    {
+        QFETCH(QStringList, words);
+        QFETCH(QString, error);
+        QFETCH(QStringList, rest);
+        const QStringList given = words;
+        QString told;
+        const std::optional<NetRequest> request = TakeNetArguments(words, told);
+        if (error.isEmpty()) {
+            QVERIFY2(told.isEmpty(), qPrintable(told));
+            QCOMPARE(words, rest);
+            QCOMPARE(request.has_value(), given.size() > rest.size());
+        } else {
+            QVERIFY(!request);
+            QVERIFY2(told.contains(error), qPrintable(told));
+            QCOMPARE(words, given);
+        }
+    }
+
+    // What the options ask for reaches the request.
+    void TheCommandLineGivesTheRequest()
+    {
+        QStringList words{"vz", "--join", "10.0.0.2:4000", "--code", "Q9", "--net-cpu", "3"};
+        QString error;
+        const std::optional<NetRequest> request = TakeNetArguments(words, error);
+        QVERIFY(request);
+        QCOMPARE(request->host, false);
+        QCOMPARE(request->address, std::string("10.0.0.2"));
+        QCOMPARE(request->port, std::uint16_t{4000});
+        QCOMPARE(request->code, std::string("Q9"));
+        QCOMPARE(request->computerLevel, 3);
+        words = {"vz", "--host", "--tick-ms", "40"};
+        const std::optional<NetRequest> host = TakeNetArguments(words, error);
+        QVERIFY(host);
+        QCOMPARE(host->port, kDefaultNetPort);
+        QCOMPARE(host->tickMs, std::uint16_t{40});
+        QVERIFY(host->code.empty());
+    }
+};
+
+QTEST_MAIN(NetPlayTest)
+#include "NetPlayTest.moc"

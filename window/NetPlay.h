@@ -1,0 +1,119 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+
+#include "net/MatchGame.h"
+#include "net/NetPeer.h"
+#include "opponent/ComputerPlayer.h"
+
+class QLabel;
+class QTimer;
+class TfrmMain;
+
+// The port a net match uses unless another is given.
+constexpr std::uint16_t kDefaultNetPort = 24716;
+
+// What the person asked for: to host a net match or to join one.
+struct NetRequest {
+    bool host = true;
+    std::string address;                 // join: a name or an IPv4 address
+    std::uint16_t port = kDefaultNetPort;
+    std::string code;                    // host: empty for a random one
+    int computerLevel = 0;               // the local board played by the computer (1 … 4), 0 by the person
+    std::uint16_t tickMs = net::MatchSettings{}.tickMs;  // host: the pace of the match
+};
+
+// Reads "HOST[:PORT]" of a join; false with the reason (Japanese) when it is not one.
+bool ReadHostAndPort(const QString& text, std::string& host, std::uint16_t& port, QString& error);
+
+// A match code: 1 … 32 letters and digits. False with the reason when it is not one.
+bool CheckMatchCode(const QString& code, QString& error);
+
+// A short random match code of letters and digits that cannot be mistaken for each other.
+std::string RandomMatchCode();
+
+// This machine's IPv4 addresses other than loopback, for the host to tell its friend.
+QStringList ThisMachinesAddresses();
+
+// A net match in the main window: the connection and the match (window/NetPeer), driven
+// from a timer of a few milliseconds in the window's thread. The host plays the left
+// board, the guest the right one, each with their usual keys (both sets) and joystick 1.
+// While it lasts, the window's own game is idle and the entries that would break the
+// match are disabled; the caption and a label show the connection. Faults are told in
+// message boxes and end the net match; every match is kept as a replay of its
+// confirmed slots.
+class NetPlay final : public QObject {
+public:
+    explicit NetPlay(TfrmMain& window);
+    ~NetPlay() override;
+    NetPlay(const NetPlay&) = delete;
+    NetPlay& operator=(const NetPlay&) = delete;
+
+    // Opens the connection; false (and told) when it cannot be opened.
+    bool Begin(const NetRequest& request);
+    // Connected or waiting for a peer.
+    bool Active() const { return peer_ != nullptr; }
+    // A match is being played (not yet decided).
+    bool Playing() const;
+    bool IsHost() const { return request_.host; }
+    // F2: the host starts the next match once a guest is there and the last match is over.
+    void StartPressed();
+    // F9: pauses both machines, or goes on.
+    void PausePressed();
+    // ゲーム → 切断, or the window closing: the peer is told, the window plays offline.
+    void Leave();
+
+    const std::string& Code() const { return request_.code; }
+    std::uint16_t Port() const;
+    QString StatusText() const;
+    const net::Wins& Wins() const { return wins_; }
+    // The text of the last fault told (for tests), empty while none.
+    const QString& LastMessage() const { return lastMessage_; }
+
+    using Peer = net::NetPeer<net::MatchGame>;
+    Peer* PeerForTest() { return peer_.get(); }
+    // For tests: this machine falls silent (nothing is sent or handled any more), as a
+    // machine that hangs or loses its cable.
+    void FallSilentForTest();
+
+private:
+    void Pump();
+    std::uint8_t LocalSlots();
+    void HandleNotices();
+    void MatchBegun();
+    void HandleEnd(const net::RollbackSession<net::MatchGame>& session);
+    void KeepReplay(const net::RollbackSession<net::MatchGame>& session);
+    void Stop(const QString& message);
+    void Tell(const QString& message);
+    void ShowStatus();
+    void HoldWindow(bool held);
+    net::Milliseconds Now() const { return clock_.elapsed(); }
+
+    TfrmMain& window_;
+    NetRequest request_;
+    std::unique_ptr<Peer> peer_;
+    std::unique_ptr<Peer> lingering_;  // the last connection, for a moment after it ended
+    QTimer* timer_ = nullptr;
+    QLabel* status_ = nullptr;
+    QElapsedTimer clock_;
+    std::optional<opponent::ComputerPlayer> computer_;
+    std::uint32_t matchesSeen_ = 0;
+    std::uint32_t keptMatch_ = 0;  // the match whose replay was kept last
+    bool endHandled_ = true;
+    bool joined_ = false;
+    bool startSent_ = false;  // host: the start is on its way, the match not begun yet
+    net::Milliseconds endedAt_ = 0;
+    net::Wins wins_{};
+    net::Wins winsAtStart_{};
+    QString notice_;  // a line for the label (a refused guest, the rules)
+    std::set<net::RefuseReason> toldRefusals_;
+    QString lastMessage_;
+};
