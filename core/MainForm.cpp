@@ -16,28 +16,12 @@ MainForm::MainForm(GameRecords& records, const Platform& platform)
 {
 }
 
-namespace {
-
-// The wave resource of each effect.
-std::string_view WaveOf(SoundEffect effect)
-{
-    switch (effect) {
-    case SoundEffect::Drop: return wave::Drop;
-    case SoundEffect::Erase: return wave::Del;
-    case SoundEffect::Pause: return wave::Pause;
-    case SoundEffect::FlyUp: return wave::FlyUp;
-    case SoundEffect::Break: return wave::Break;
-    }
-    return wave::Drop;
-}
-
-}  // namespace
 
 void MainForm::Present(const MatchEvents& events)
 {
     for (const MatchEvent& happened : events.List()) {
         if (const auto* sound = std::get_if<event::SoundPlayed>(&happened)) {
-            sound_.PlayWave(WaveOf(sound->effect), sound->mode == SoundMode::OnlyIfSilent ? SND_NOSTOP : 0u);
+            sound_.Play(sound->effect, sound->mode);
         } else if (std::holds_alternative<event::ResultShowing>(happened)) {
             SetTimerEnabled(Timer::Joystick, false);
         } else if (const auto* over = std::get_if<event::MatchOver>(&happened)) {
@@ -62,7 +46,7 @@ void MainForm::PresentFrom(const MatchEvents& events, const GameManager& from)
 {
     for (const MatchEvent& happened : events.List()) {
         if (const auto* sound = std::get_if<event::SoundPlayed>(&happened))
-            sound_.PlayWave(WaveOf(sound->effect), sound->mode == SoundMode::OnlyIfSilent ? SND_NOSTOP : 0u);
+            sound_.Play(sound->effect, sound->mode);
         else if (!std::holds_alternative<event::ResultShowing>(happened) &&
                  !std::holds_alternative<event::MatchOver>(happened))
             adapter_.Present(happened, from.labels);
@@ -247,7 +231,7 @@ void MainForm::mnuPauseClick()
     const bool paused = !view_.MenuChecked(MenuItem::Pause);
     view_.SetMenuChecked(MenuItem::Pause, paused);
     view_.SetTimerEnabled(Timer::Main, !paused);
-    sound_.PlayWave(wave::Pause);
+    sound_.Play(SoundEffect::Pause);
     if (paused) {
         SetCaption(std::string(kApplicationTitle) + " - Pause");
         view_.SetMenuEnabled(MenuItem::Option, true);

@@ -8,17 +8,13 @@
 #include "core/BoardCanvas.h"
 #include "core/GameShell.h"
 #include "core/Labels.h"
+#include "core/Sound.h"
 
 // What the rules report of a tick (or of a start), in the order it happened, for the
 // presenter to show and sound: the window draws it, the runner logs its sounds, a
 // replay watcher shows it, a tick simulated again is simply not presented. Nothing in
 // here refers to the state it came from.
 
-// The game's five sound effects.
-enum class SoundEffect { Drop, Erase, Pause, FlyUp, Break };
-
-// How a new effect meets one still playing: it cuts that one off, or it is dropped.
-enum class SoundMode { CutOff, OnlyIfSilent };
 
 // The visible part of a board as it is to be drawn: columns 1 … 7, rows 1 … 10 (index
 // [column - 1][row - 1]), the kind of each cell, 0 where nothing is drawn.

@@ -350,6 +350,18 @@ std::string SimRunner::Dump()
     return state;
 }
 
+std::string_view RecordedWaves::DumpedName(SoundEffect effect)
+{
+    switch (effect) {
+    case SoundEffect::Drop: return "ID_WAVEDROP";
+    case SoundEffect::Erase: return "ID_WAVEDEL";
+    case SoundEffect::Pause: return "ID_WAVEPAUSE";
+    case SoundEffect::FlyUp: return "ID_WAVEFLYUP";
+    case SoundEffect::Break: return "ID_WAVEBREAK";
+    }
+    return "ID_WAVEUNKNOWN";
+}
+
 std::string DumpState(MainForm& form, std::int64_t ticks, const std::vector<std::pair<std::string, unsigned>>& sounds)
 {
     JsonWriter json;

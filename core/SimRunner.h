@@ -95,11 +95,14 @@ private:
 // Wave requests recorded instead of played.
 class RecordedWaves final : public WaveOutput {
 public:
-    bool PlayResource(std::string_view name, unsigned extraFlags) override
+    // Each effect as the dump names it: its resource name, and 16 for an effect that
+    // gives way to one still playing.
+    bool Play(SoundEffect effect, SoundMode mode) override
     {
-        played.emplace_back(std::string(name), extraFlags);
+        played.emplace_back(std::string(DumpedName(effect)), mode == SoundMode::OnlyIfSilent ? 16u : 0u);
         return true;
     }
+    static std::string_view DumpedName(SoundEffect effect);
     std::vector<std::pair<std::string, unsigned>> played;
 };
 

@@ -34,7 +34,21 @@ SdlWaveOutput::~SdlWaveOutput()
         chunk.reset();
 }
 
-bool SdlWaveOutput::PlayResource(std::string_view name, unsigned extraFlags)
+std::string_view WaveResourceName(SoundEffect effect)
+{
+    switch (effect) {
+    case SoundEffect::Drop: return wave::Drop;
+    case SoundEffect::Erase: return wave::Del;
+    case SoundEffect::Pause: return wave::Pause;
+    case SoundEffect::FlyUp: return wave::FlyUp;
+    case SoundEffect::Break: return wave::Break;
+    }
+    return {};
+}
+
+bool SdlWaveOutput::Play(SoundEffect effect, SoundMode mode) { return PlayResource(WaveResourceName(effect), mode); }
+
+bool SdlWaveOutput::PlayResource(std::string_view name, SoundMode mode)
 {
     Mix_Chunk* chunk = nullptr;
     for (std::size_t i = 0; i < kWaveResources.size(); ++i)
@@ -44,7 +58,7 @@ bool SdlWaveOutput::PlayResource(std::string_view name, unsigned extraFlags)
         return false;
     // Awake before the effect starts, so that none of it is lost.
     const MixerSleep::Awake awake = system_.KeepAwake();
-    if ((extraFlags & SND_NOSTOP) != 0 && Mix_Playing(kChannel) != 0)
+    if (mode == SoundMode::OnlyIfSilent && Mix_Playing(kChannel) != 0)
         return false;
     Mix_HaltChannel(kChannel);
     return Mix_PlayChannel(kChannel, chunk, 0) == kChannel;

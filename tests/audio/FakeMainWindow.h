@@ -12,15 +12,16 @@
 #include "core/BoardCanvas.h"
 #include "core/KeyboardState.h"
 #include "core/Labels.h"
+#include "sdl/SdlWaveOutput.h"
 
 // Passes every effect on to a real output and keeps a list of what was asked.
 class RecordingWaves final : public WaveOutput {
 public:
     explicit RecordingWaves(WaveOutput& output) : output_(output) {}
-    bool PlayResource(std::string_view name, unsigned extraFlags) override
+    bool Play(SoundEffect effect, SoundMode mode) override
     {
-        requested.emplace_back(name);
-        return output_.PlayResource(name, extraFlags);
+        requested.emplace_back(WaveResourceName(effect));
+        return output_.Play(effect, mode);
     }
     std::vector<std::string> requested;
 

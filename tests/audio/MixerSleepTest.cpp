@@ -106,7 +106,7 @@ TEST_F(MixerSleepTest, IdleTheAudioThreadWakesNobody)
 TEST_F(MixerSleepTest, TheDeviceRunsWhileAnEffectPlaysAndSleepsAfterIt)
 {
     ASSERT_TRUE(WaitFor([&] { return Asleep(*system); }, 5s));
-    ASSERT_TRUE(output->PlayResource(wave::Break, 0));  // one second long
+    ASSERT_TRUE(output->PlayResource(wave::Break, SoundMode::CutOff));  // one second long
     for (int look = 0; look < 5; ++look) {
         EXPECT_FALSE(Asleep(*system)) << "look " << look;
         std::this_thread::sleep_for(100ms);
@@ -131,7 +131,7 @@ TEST(MixerSleepRecorded, AnEffectStartedOnASleepingDeviceIsPlayedWhole)
             ASSERT_TRUE(system.AudioOpen()) << system.AudioError();
             SdlWaveOutput output(system);
             ASSERT_TRUE(WaitFor([&] { return Asleep(system); }, 5s));
-            EXPECT_TRUE(output.PlayResource(name, 0));
+            EXPECT_TRUE(output.PlayResource(name, SoundMode::CutOff));
             EXPECT_EQ(output.NowPlaying(), name);
             ASSERT_TRUE(WaitFor([&] { return Asleep(system); }, 5s));
         }

@@ -40,7 +40,7 @@ protected:
 TEST_F(SdlWaveOutputTest, AnEffectIsHeardInTheOutput)
 {
     ASSERT_TRUE(system->AudioOpen()) << system->AudioError();
-    ASSERT_TRUE(output->PlayResource(wave::Del, 0));
+    ASSERT_TRUE(output->PlayResource(wave::Del, SoundMode::CutOff));
     ASSERT_TRUE(WaitFor([&] { return Silent(); }, 5s));
     CloseSound();
     EXPECT_GT(PeakOfRecording(Recording()), 3000);
@@ -51,29 +51,30 @@ TEST_F(SdlWaveOutputTest, EveryEffectStartsByItsName)
     ASSERT_TRUE(system->AudioOpen()) << system->AudioError();
     for (std::string_view name : {wave::Drop, wave::Del, wave::Pause, wave::FlyUp, wave::Break}) {
         SCOPED_TRACE(name);
-        EXPECT_TRUE(output->PlayResource(name, 0));
+        EXPECT_TRUE(output->PlayResource(name, SoundMode::CutOff));
         EXPECT_EQ(output->NowPlaying(), name);
     }
-    EXPECT_FALSE(output->PlayResource("ID_WAVENONE", 0));
+    EXPECT_FALSE(output->PlayResource("ID_WAVENONE", SoundMode::CutOff));
     EXPECT_EQ(output->NowPlaying(), wave::Break);
 }
 
-// SND_NOSTOP gives way to an effect still playing; any other request cuts it off.
+// An effect that only plays into silence gives way to one still playing; any other
+// request cuts it off.
 TEST_F(SdlWaveOutputTest, NoStopIsDroppedWhileAnotherPlaysAndOthersCutOff)
 {
     ASSERT_TRUE(system->AudioOpen()) << system->AudioError();
-    ASSERT_TRUE(output->PlayResource(wave::Break, 0));  // one second long
-    EXPECT_FALSE(output->PlayResource(wave::Drop, SND_NOSTOP));
+    ASSERT_TRUE(output->PlayResource(wave::Break, SoundMode::CutOff));  // one second long
+    EXPECT_FALSE(output->PlayResource(wave::Drop, SoundMode::OnlyIfSilent));
     EXPECT_EQ(output->NowPlaying(), wave::Break);
 
-    EXPECT_TRUE(output->PlayResource(wave::Del, 0));
+    EXPECT_TRUE(output->PlayResource(wave::Del, SoundMode::CutOff));
     EXPECT_EQ(output->NowPlaying(), wave::Del);
-    EXPECT_TRUE(output->PlayResource(wave::Pause, 0));
+    EXPECT_TRUE(output->PlayResource(wave::Pause, SoundMode::CutOff));
     EXPECT_EQ(output->NowPlaying(), wave::Pause);
 
-    // Once the effect has ended, SND_NOSTOP plays as usual.
+    // Once the effect has ended, it plays as usual.
     ASSERT_TRUE(WaitFor([&] { return Silent(); }, 5s));
-    EXPECT_TRUE(output->PlayResource(wave::Drop, SND_NOSTOP));
+    EXPECT_TRUE(output->PlayResource(wave::Drop, SoundMode::OnlyIfSilent));
     EXPECT_EQ(output->NowPlaying(), wave::Drop);
 }
 
@@ -109,8 +110,9 @@ TEST_F(SdlWaveOutputTest, NothingSoundsWhileTheSwitchIsOff)
     ASSERT_TRUE(system->AudioOpen()) << system->AudioError();
     SoundEffects effects(*output);
     effects.soundEnabled = false;
-    for (std::string_view name : {wave::Drop, wave::Del, wave::Pause, wave::FlyUp, wave::Break})
-        EXPECT_EQ(effects.PlayWave(name), -1);
+    for (const SoundEffect effect :
+         {SoundEffect::Drop, SoundEffect::Erase, SoundEffect::Pause, SoundEffect::FlyUp, SoundEffect::Break})
+        EXPECT_EQ(effects.Play(effect), -1);
     EXPECT_TRUE(Silent());
     std::this_thread::sleep_for(300ms);  // let the device record a stretch of output
     CloseSound();
@@ -127,7 +129,7 @@ TEST(NoSoundDevice, EverythingKeepsWorkingSilently)
     EXPECT_FALSE(system.AudioError().empty());
 
     SdlWaveOutput output(system);
-    EXPECT_FALSE(output.PlayResource(wave::Del, 0));
+    EXPECT_FALSE(output.PlayResource(wave::Del, SoundMode::CutOff));
     EXPECT_FALSE(output.NowPlaying());
 
     NoJoysticks joysticks;

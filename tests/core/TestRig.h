@@ -116,10 +116,7 @@ struct Rig {
     {
         for (const MatchEvent& happened : events.List()) {
             if (const auto* played = std::get_if<event::SoundPlayed>(&happened)) {
-                static constexpr std::string_view names[] = {wave::Drop, wave::Del, wave::Pause, wave::FlyUp,
-                                                             wave::Break};
-                sound.PlayWave(names[static_cast<int>(played->effect)],
-                               played->mode == SoundMode::OnlyIfSilent ? SND_NOSTOP : 0u);
+                sound.Play(played->effect, played->mode);
             } else if (std::holds_alternative<event::ResultShowing>(happened)) {
                 shell.SetTimerEnabled(Timer::Joystick, false);
             } else if (const auto* over = std::get_if<event::MatchOver>(&happened)) {
