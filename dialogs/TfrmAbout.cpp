@@ -51,36 +51,36 @@ TfrmAbout::TfrmAbout(QWidget* parent) : GameDialog(parent)
     setPalette(palette);
     setAutoFillBackground(true);
 
-    Label1 = CreditLine(this, "Vozerore! 2", 120, 16);
-    Label2 = CreditLine(this, "Program: Haruto Minase", 56, 48);
-    Label3 = CreditLine(this, "Music: Sayo Kuribara", 56, 120);
-    Label4 = CreditLine(this, "Characters: Nao Tsukishiro", 80, 144);
-    Label5 = CreditLine(this, "Thank you for playing with us!", 16, 168);
-    Image1 = Picture(this, ":/images/icon32.png", QRect(72, 80, 32, 32));
-    Image2 = Picture(this, ":/images/about.png", QRect(104, 80, 70, 40));
+    titleLabel = CreditLine(this, "Vozerore! 2", 120, 16);
+    programCredit = CreditLine(this, "Program: Haruto Minase", 56, 48);
+    musicCredit = CreditLine(this, "Music: Sayo Kuribara", 56, 120);
+    charactersCredit = CreditLine(this, "Characters: Nao Tsukishiro", 80, 144);
+    thanksLine = CreditLine(this, "Thank you for playing with us!", 16, 168);
+    iconPicture = Picture(this, ":/images/icon32.png", QRect(72, 80, 32, 32));
+    aboutPicture = Picture(this, ":/images/about.png", QRect(104, 80, 70, 40));
 
-    Button1 = new QPushButton(QStringLiteral("OK!"), this);
-    Button1->setFont(AboutFont(true));
-    Button1->setGeometry(200, 80, 81, 33);
-    Button1->setDefault(true);
-    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+    okButton = new QPushButton(QStringLiteral("OK!"), this);
+    okButton->setFont(AboutFont(true));
+    okButton->setGeometry(200, 80, 81, 33);
+    okButton->setDefault(true);
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
 
-    lblURL = new QLabel(QString::fromLatin1(kWebPageAddress), this);
-    lblURL->setTextFormat(Qt::PlainText);
-    lblURL->setFont(AboutFont(true, true));
-    lblURL->setGeometry(16, 200, 337, 18);
-    lblURL->setAlignment(Qt::AlignCenter);
-    lblURL->setToolTip(QStringLiteral("Go to My Web Page!"));
-    lblURL->setCursor(Qt::UpArrowCursor);
-    lblURL->installEventFilter(this);
+    webPageLink = new QLabel(QString::fromLatin1(kWebPageAddress), this);
+    webPageLink->setTextFormat(Qt::PlainText);
+    webPageLink->setFont(AboutFont(true, true));
+    webPageLink->setGeometry(16, 200, 337, 18);
+    webPageLink->setAlignment(Qt::AlignCenter);
+    webPageLink->setToolTip(QStringLiteral("Go to My Web Page!"));
+    webPageLink->setCursor(Qt::UpArrowCursor);
+    webPageLink->installEventFilter(this);
     SetLinkColour(Qt::blue);
 }
 
 void TfrmAbout::FormActivate()
 {
-    Label1->setText(titleLine);
-    Label1->adjustSize();
-    for (QLabel* label : {Label1, Label2, Label3, Label4, Label5, lblURL})
+    titleLabel->setText(titleLine);
+    titleLabel->adjustSize();
+    for (QLabel* label : {titleLabel, programCredit, musicCredit, charactersCredit, thanksLine, webPageLink})
         label->move((width() - label->width()) / 2, label->y());
 }
 
@@ -88,7 +88,7 @@ void TfrmAbout::FormActivate()
 // (press and release on it) opens our web page.
 bool TfrmAbout::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == lblURL) {
+    if (watched == webPageLink) {
         if (event->type() == QEvent::MouseButtonPress) {
             SetLinkColour(Qt::red);
             return true;
@@ -96,19 +96,19 @@ bool TfrmAbout::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::MouseButtonRelease) {
             SetLinkColour(Qt::blue);
             const auto* release = static_cast<QMouseEvent*>(event);
-            if (release->button() == Qt::LeftButton && lblURL->rect().contains(release->position().toPoint()))
-                lblURLClick();
+            if (release->button() == Qt::LeftButton && webPageLink->rect().contains(release->position().toPoint()))
+                OpenWebPage();
             return true;
         }
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void TfrmAbout::lblURLClick() { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kWebPageAddress))); }
+void TfrmAbout::OpenWebPage() { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kWebPageAddress))); }
 
 void TfrmAbout::SetLinkColour(const QColor& colour)
 {
-    QPalette palette = lblURL->palette();
+    QPalette palette = webPageLink->palette();
     palette.setColor(QPalette::WindowText, colour);
-    lblURL->setPalette(palette);
+    webPageLink->setPalette(palette);
 }

@@ -29,21 +29,21 @@ public:
 
     void FormActivate();
 
-    QLabel* Label1;
-    QLabel* Label2;
-    QLabel* Label3;
-    QLabel* Label4;
-    QLabel* Label5;
-    QLabel* Image1;
-    QLabel* Image2;
-    QPushButton* Button1;
-    QLabel* lblURL;
+    QLabel* titleLabel;
+    QLabel* programCredit;
+    QLabel* musicCredit;
+    QLabel* charactersCredit;
+    QLabel* thanksLine;
+    QLabel* iconPicture;
+    QLabel* aboutPicture;
+    QPushButton* okButton;
+    QLabel* webPageLink;
 
 protected:
     void Prepare() override { FormActivate(); }
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void lblURLClick();
+    void OpenWebPage();
     void SetLinkColour(const QColor& colour);
 };

@@ -146,61 +146,61 @@ TfrmHandicap::TfrmHandicap(QWidget* parent) : GameDialog(parent)
     rdg1Pdiff = RadioGroup(tbs1P, QT_TR_NOOP("開始レベル(1人用)"),
                            {QT_TR_NOOP("レベル 1"), QT_TR_NOOP("レベル 11"), QT_TR_NOOP("レベル 21")},
                            QRect(160, 29, 137, 105), rdg1PdiffButtons);
-    gpbItem1P = new QGroupBox(tr("アイテム出現数(1人用）"), tbs1P);
-    gpbItem1P->setGeometry(16, 160, 281, 81);
-    TrackBar6 = Slider(gpbItem1P, 0, 3, 1, 1, QRect(24, 28, 121, 40));
-    Label13 = ValueLabel(gpbItem1P, 157, 32);
+    itemGroupSingle = new QGroupBox(tr("アイテム出現数(1人用）"), tbs1P);
+    itemGroupSingle->setGeometry(16, 160, 281, 81);
+    itemSliderSingle = Slider(itemGroupSingle, 0, 3, 1, 1, QRect(24, 28, 121, 40));
+    itemLabelSingle = ValueLabel(itemGroupSingle, 157, 32);
 
     // "2人用"
-    GroupBox1 = new QGroupBox(tr("落下速度"), tbs2P);
-    GroupBox1->setGeometry(8, 5, 265, 129);
-    PlainLabel(GroupBox1, tr("Slow"), 56, 24);
-    PlainLabel(GroupBox1, tr("Fast"), 56 + 145 - 24, 24);
-    PlainLabel(GroupBox1, QStringLiteral("1P"), 20, 48);
-    PlainLabel(GroupBox1, QStringLiteral("2P"), 20, 91);
-    TrackBar1 = Slider(GroupBox1, 2, 50, 2, 4, QRect(56, 41, 145, 32));
-    TrackBar2 = Slider(GroupBox1, 2, 50, 2, 4, QRect(56, 84, 145, 32));
-    Label3 = ValueLabel(GroupBox1, 205, 48);
-    Label4 = ValueLabel(GroupBox1, 205, 91);
+    speedGroup = new QGroupBox(tr("落下速度"), tbs2P);
+    speedGroup->setGeometry(8, 5, 265, 129);
+    PlainLabel(speedGroup, tr("Slow"), 56, 24);
+    PlainLabel(speedGroup, tr("Fast"), 56 + 145 - 24, 24);
+    PlainLabel(speedGroup, QStringLiteral("1P"), 20, 48);
+    PlainLabel(speedGroup, QStringLiteral("2P"), 20, 91);
+    speedSlider1P = Slider(speedGroup, 2, 50, 2, 4, QRect(56, 41, 145, 32));
+    speedSlider2P = Slider(speedGroup, 2, 50, 2, 4, QRect(56, 84, 145, 32));
+    speedLabel1P = ValueLabel(speedGroup, 205, 48);
+    speedLabel2P = ValueLabel(speedGroup, 205, 91);
 
-    GroupBox2 = new QGroupBox(tr("アイテム出現数"), tbs2P);
-    GroupBox2->setGeometry(8, 144, 265, 121);
-    PlainLabel(GroupBox2, QStringLiteral("1P"), 16, 32);
-    PlainLabel(GroupBox2, QStringLiteral("2P"), 16, 75);
-    TrackBar3 = Slider(GroupBox2, 0, 3, 1, 1, QRect(40, 28, 121, 32));
-    TrackBar4 = Slider(GroupBox2, 0, 3, 1, 1, QRect(40, 71, 121, 32));
-    Label9 = ValueLabel(GroupBox2, 165, 32);
-    Label10 = ValueLabel(GroupBox2, 165, 75);
+    itemGroup2P = new QGroupBox(tr("アイテム出現数"), tbs2P);
+    itemGroup2P->setGeometry(8, 144, 265, 121);
+    PlainLabel(itemGroup2P, QStringLiteral("1P"), 16, 32);
+    PlainLabel(itemGroup2P, QStringLiteral("2P"), 16, 75);
+    itemSlider1P = Slider(itemGroup2P, 0, 3, 1, 1, QRect(40, 28, 121, 32));
+    itemSlider2P = Slider(itemGroup2P, 0, 3, 1, 1, QRect(40, 71, 121, 32));
+    itemLabel1P = ValueLabel(itemGroup2P, 165, 32);
+    itemLabel2P = ValueLabel(itemGroup2P, 165, 75);
 
     chkSousai = new QCheckBox(tr("おじゃまキャラの相殺"), tbs2P);
     chkSousai->move(280, 16);
     chkSousai->adjustSize();
 
-    GroupBox3 = new QGroupBox(tr("攻撃の強さ"), tbs2P);
-    GroupBox3->setGeometry(280, 40, 169, 225);
-    PlainLabel(GroupBox3, QStringLiteral("1P"), 16, 24);
-    PlainLabel(GroupBox3, QStringLiteral("2P"), 16, 88);
-    tcbAttack1 = Slider(GroupBox3, 0, 5, 1, 1, QRect(16, 40, 129, 33));
-    tcbAttack2 = Slider(GroupBox3, 0, 5, 1, 1, QRect(16, 104, 129, 33));
+    attackGroup = new QGroupBox(tr("攻撃の強さ"), tbs2P);
+    attackGroup->setGeometry(280, 40, 169, 225);
+    PlainLabel(attackGroup, QStringLiteral("1P"), 16, 24);
+    PlainLabel(attackGroup, QStringLiteral("2P"), 16, 88);
+    attackSlider1P = Slider(attackGroup, 0, 5, 1, 1, QRect(16, 40, 129, 33));
+    attackSlider2P = Slider(attackGroup, 0, 5, 1, 1, QRect(16, 104, 129, 33));
     // Right-aligned: the text ends where the slider ends (x 145), however long it is.
-    lblAttack1 = ValueLabel(GroupBox3, 40, 24);
-    lblAttack2 = ValueLabel(GroupBox3, 40, 88);
-    for (QLabel* label : {lblAttack1, lblAttack2}) {
+    attackLabel1P = ValueLabel(attackGroup, 40, 24);
+    attackLabel2P = ValueLabel(attackGroup, 40, 88);
+    for (QLabel* label : {attackLabel1P, attackLabel2P}) {
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         label->setGeometry(40, label->y(), 105, 18);
     }
-    Label14 = PlainLabel(GroupBox3, tr("相手に送るおじゃまキャラの多さを設定します。"), 16, 160);
-    Label14->setWordWrap(true);
-    Label14->setGeometry(16, 160, 137, 41);
-    Label14->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    attackNote = PlainLabel(attackGroup, tr("相手に送るおじゃまキャラの多さを設定します。"), 16, 160);
+    attackNote->setWordWrap(true);
+    attackNote->setGeometry(16, 160, 137, 41);
+    attackNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    connect(TrackBar1, &QSlider::valueChanged, this, &TfrmHandicap::TrackBar1Change);
-    connect(TrackBar2, &QSlider::valueChanged, this, &TfrmHandicap::TrackBar2Change);
-    connect(TrackBar3, &QSlider::valueChanged, this, &TfrmHandicap::TrackBar3Change);
-    connect(TrackBar4, &QSlider::valueChanged, this, &TfrmHandicap::TrackBar4Change);
-    connect(TrackBar6, &QSlider::valueChanged, this, &TfrmHandicap::TrackBar6Change);
-    connect(tcbAttack1, &QSlider::valueChanged, this, &TfrmHandicap::tcbAttack1Change);
-    connect(tcbAttack2, &QSlider::valueChanged, this, &TfrmHandicap::tcbAttack2Change);
+    connect(speedSlider1P, &QSlider::valueChanged, this, &TfrmHandicap::ShowSpeed1P);
+    connect(speedSlider2P, &QSlider::valueChanged, this, &TfrmHandicap::ShowSpeed2P);
+    connect(itemSlider1P, &QSlider::valueChanged, this, &TfrmHandicap::ShowItems1P);
+    connect(itemSlider2P, &QSlider::valueChanged, this, &TfrmHandicap::ShowItems2P);
+    connect(itemSliderSingle, &QSlider::valueChanged, this, &TfrmHandicap::ShowItemsSingle);
+    connect(attackSlider1P, &QSlider::valueChanged, this, &TfrmHandicap::ShowAttack1P);
+    connect(attackSlider2P, &QSlider::valueChanged, this, &TfrmHandicap::ShowAttack2P);
     connect(btnOK, &QPushButton::clicked, this, [this] {
         btnRogerClick();
         accept();
@@ -222,23 +222,23 @@ void TfrmHandicap::FormShow()
     if (edited_ == nullptr)
         return;
     const GameOptions& options = edited_->options;
-    SetSlider(*TrackBar1, edited_->speed1P, kDefaultSpeed);
-    SetSlider(*TrackBar2, edited_->speed2P, kDefaultSpeed);
+    SetSlider(*speedSlider1P, edited_->speed1P, kDefaultSpeed);
+    SetSlider(*speedSlider2P, edited_->speed2P, kDefaultSpeed);
     SelectRadio(*rdgEraseButtons, options.EraseMode);
     SelectRadio(*rdg1PdiffButtons, options.Diff1P - 1);
-    SetSlider(*TrackBar3, options.ItemInterval1P, kDefaultItemPosition);
-    SetSlider(*TrackBar4, options.ItemInterval2P, kDefaultItemPosition);
-    SetSlider(*TrackBar6, options.ItemIntervalSingle, kDefaultItemPosition);
+    SetSlider(*itemSlider1P, options.ItemInterval1P, kDefaultItemPosition);
+    SetSlider(*itemSlider2P, options.ItemInterval2P, kDefaultItemPosition);
+    SetSlider(*itemSliderSingle, options.ItemIntervalSingle, kDefaultItemPosition);
     chkSousai->setChecked(options.isSousai);
-    SetSlider(*tcbAttack1, options.Attack1P, kDefaultAttackPosition);
-    SetSlider(*tcbAttack2, options.Attack2P, kDefaultAttackPosition);
-    TrackBar1Change();
-    TrackBar2Change();
-    TrackBar3Change();
-    TrackBar4Change();
-    TrackBar6Change();
-    tcbAttack1Change();
-    tcbAttack2Change();
+    SetSlider(*attackSlider1P, options.Attack1P, kDefaultAttackPosition);
+    SetSlider(*attackSlider2P, options.Attack2P, kDefaultAttackPosition);
+    ShowSpeed1P();
+    ShowSpeed2P();
+    ShowItems1P();
+    ShowItems2P();
+    ShowItemsSingle();
+    ShowAttack1P();
+    ShowAttack2P();
     pgcSetting->setCurrentWidget(tbs1P);
 }
 
@@ -247,27 +247,27 @@ void TfrmHandicap::btnRogerClick()
     if (edited_ == nullptr)
         return;
     GameOptions& options = edited_->options;
-    edited_->speed1P = TrackBar1->value();
-    edited_->speed2P = TrackBar2->value();
+    edited_->speed1P = speedSlider1P->value();
+    edited_->speed2P = speedSlider2P->value();
     // A radio group left without a choice (a stored value it cannot show) keeps the value.
     if (const int erase = rdgEraseButtons->checkedId(); erase >= 0)
         options.EraseMode = static_cast<std::int16_t>(erase);
     if (const int level = rdg1PdiffButtons->checkedId(); level >= 0)
         options.Diff1P = static_cast<std::int16_t>(level + 1);
     options.isSousai = chkSousai->isChecked();
-    options.ItemInterval1P = TrackBar3->value();
-    options.ItemInterval2P = TrackBar4->value();
-    options.ItemIntervalSingle = TrackBar6->value();
-    options.Attack1P = tcbAttack1->value();
-    options.Attack2P = tcbAttack2->value();
+    options.ItemInterval1P = itemSlider1P->value();
+    options.ItemInterval2P = itemSlider2P->value();
+    options.ItemIntervalSingle = itemSliderSingle->value();
+    options.Attack1P = attackSlider1P->value();
+    options.Attack2P = attackSlider2P->value();
 }
 
 void TfrmHandicap::btnHelpClick() { ShowHelp(kHelpRuleSettings); }
 
-void TfrmHandicap::TrackBar1Change() { ShowValue(*Label3, QString::number(TrackBar1->value())); }
-void TfrmHandicap::TrackBar2Change() { ShowValue(*Label4, QString::number(TrackBar2->value())); }
-void TfrmHandicap::TrackBar3Change() { ShowValue(*Label9, ItemText(TrackBar3->value())); }
-void TfrmHandicap::TrackBar4Change() { ShowValue(*Label10, ItemText(TrackBar4->value())); }
-void TfrmHandicap::TrackBar6Change() { ShowValue(*Label13, ItemText(TrackBar6->value())); }
-void TfrmHandicap::tcbAttack1Change() { lblAttack1->setText(AttackText(tcbAttack1->value())); }
-void TfrmHandicap::tcbAttack2Change() { lblAttack2->setText(AttackText(tcbAttack2->value())); }
+void TfrmHandicap::ShowSpeed1P() { ShowValue(*speedLabel1P, QString::number(speedSlider1P->value())); }
+void TfrmHandicap::ShowSpeed2P() { ShowValue(*speedLabel2P, QString::number(speedSlider2P->value())); }
+void TfrmHandicap::ShowItems1P() { ShowValue(*itemLabel1P, ItemText(itemSlider1P->value())); }
+void TfrmHandicap::ShowItems2P() { ShowValue(*itemLabel2P, ItemText(itemSlider2P->value())); }
+void TfrmHandicap::ShowItemsSingle() { ShowValue(*itemLabelSingle, ItemText(itemSliderSingle->value())); }
+void TfrmHandicap::ShowAttack1P() { attackLabel1P->setText(AttackText(attackSlider1P->value())); }
+void TfrmHandicap::ShowAttack2P() { attackLabel2P->setText(AttackText(attackSlider2P->value())); }

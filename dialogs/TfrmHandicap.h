@@ -50,38 +50,41 @@ public:
     QButtonGroup* rdgEraseButtons;
     QGroupBox* rdg1Pdiff;
     QButtonGroup* rdg1PdiffButtons;
-    QGroupBox* gpbItem1P;
-    QSlider* TrackBar6;
-    QLabel* Label13;
-    QGroupBox* GroupBox1;
-    QSlider* TrackBar1;
-    QSlider* TrackBar2;
-    QLabel* Label3;
-    QLabel* Label4;
-    QGroupBox* GroupBox2;
-    QSlider* TrackBar3;
-    QSlider* TrackBar4;
-    QLabel* Label9;
-    QLabel* Label10;
+    // "共通・1人用": how often weights come in a one-player game.
+    QGroupBox* itemGroupSingle;
+    QSlider* itemSliderSingle;
+    QLabel* itemLabelSingle;
+    // "2人用": each player's fall speed, how often weights come to each player, nuisance
+    // offsetting and how much nuisance each player sends.
+    QGroupBox* speedGroup;
+    QSlider* speedSlider1P;
+    QSlider* speedSlider2P;
+    QLabel* speedLabel1P;
+    QLabel* speedLabel2P;
+    QGroupBox* itemGroup2P;
+    QSlider* itemSlider1P;
+    QSlider* itemSlider2P;
+    QLabel* itemLabel1P;
+    QLabel* itemLabel2P;
     QCheckBox* chkSousai;
-    QGroupBox* GroupBox3;
-    QSlider* tcbAttack1;
-    QSlider* tcbAttack2;
-    QLabel* lblAttack1;
-    QLabel* lblAttack2;
-    QLabel* Label14;
+    QGroupBox* attackGroup;
+    QSlider* attackSlider1P;
+    QSlider* attackSlider2P;
+    QLabel* attackLabel1P;
+    QLabel* attackLabel2P;
+    QLabel* attackNote;  // what the attack sliders set
 
 protected:
     void Prepare() override { FormShow(); }
 
 private:
-    void TrackBar1Change();
-    void TrackBar2Change();
-    void TrackBar3Change();
-    void TrackBar4Change();
-    void TrackBar6Change();
-    void tcbAttack1Change();
-    void tcbAttack2Change();
+    void ShowSpeed1P();
+    void ShowSpeed2P();
+    void ShowItems1P();
+    void ShowItems2P();
+    void ShowItemsSingle();
+    void ShowAttack1P();
+    void ShowAttack2P();
 
     // The values of the showing in progress.
     struct EditedValues {

@@ -90,12 +90,12 @@ TfrmKeyCustom::TfrmKeyCustom(KeyBindings& keys, JoystickDriver& joysticks, QWidg
     btnHelp->setGeometry(480, 336, 75, 25);
     btnHelp->setAutoDefault(false);
 
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setGeometry(8, 8, 553, 321);
+    pages = new QTabWidget(this);
+    pages->setGeometry(8, 8, 553, 321);
     tbsKeyboard = new QWidget;
     tbsJoystick = new QWidget;
-    PageControl1->addTab(tbsKeyboard, tr("キーボード"));
-    PageControl1->addTab(tbsJoystick, tr("ジョイスティック"));
+    pages->addTab(tbsKeyboard, tr("キーボード"));
+    pages->addTab(tbsJoystick, tr("ジョイスティック"));
     BuildKeyboardPage();
     BuildJoystickPage();
 
@@ -108,32 +108,31 @@ TfrmKeyCustom::TfrmKeyCustom(KeyBindings& keys, JoystickDriver& joysticks, QWidg
 
 void TfrmKeyCustom::BuildKeyboardPage()
 {
-    Label1 = PlainLabel(tbsKeyboard,
-                        tr("ゲームで使用するキーを自由に設定できます。1人用の時は左右どちらでも操作が可能です。"),
-                        12, 15);
-    GroupBox1 = new QGroupBox(tr("１プレーヤー（左）"), tbsKeyboard);
-    GroupBox1->setGeometry(8, 40, 257, 233);
-    GroupBox2 = new QGroupBox(tr("２プレーヤー（右）"), tbsKeyboard);
-    GroupBox2->setGeometry(272, 40, 257, 233);
+    introLabel = PlainLabel(tbsKeyboard,
+                            tr("ゲームで使用するキーを自由に設定できます。1人用の時は左右どちらでも操作が可能です。"),
+                            12, 15);
+    keyGroup1P = new QGroupBox(tr("１プレーヤー（左）"), tbsKeyboard);
+    keyGroup1P->setGeometry(8, 40, 257, 233);
+    keyGroup2P = new QGroupBox(tr("２プレーヤー（右）"), tbsKeyboard);
+    keyGroup2P->setGeometry(272, 40, 257, 233);
 
-    const std::array<QGroupBox*, 2> groups{GroupBox1, GroupBox2};
+    const std::array<QGroupBox*, 2> groups{keyGroup1P, keyGroup2P};
     for (int player = 0; player < 2; ++player) {
         QGroupBox* group = groups[static_cast<std::size_t>(player)];
         PlainLabel(group, tr("テンプレート"), 12, 28);
         QComboBox* templateList = DropDownList(group, QPoint(88, 24), 153);
         templateList->setProperty("tag", player);
-        (player == 0 ? ComboBoxT1 : ComboBoxT2) = templateList;
+        (player == 0 ? templateList1P : templateList2P) = templateList;
         for (int n = 0; n < kActionsPerPlayer; ++n) {
             const KeyPlace& place = kKeyPlaces[static_cast<std::size_t>(n)];
             // Longer words (as in English) get a smaller font rather than run under the list.
             QLabel* caption = PlainLabel(group, tr(place.caption), place.captionAt.x(), place.captionAt.y());
             ShrinkToWidth(*caption, place.listAt.x() - place.captionAt.x() - 2);
             QComboBox* list = DropDownList(group, place.listAt, kKeyListWidth);
-            list->setObjectName(QStringLiteral("ComboBox%1").arg(player * kActionsPerPlayer + n + 1));
             keyLists[static_cast<std::size_t>(player * kActionsPerPlayer + n)] = list;
             connect(list, &QComboBox::activated, this, [this, player] { KeyChosen(player + 1); });
         }
-        connect(templateList, &QComboBox::activated, this, [this, templateList] { ComboBoxT1Change(templateList); });
+        connect(templateList, &QComboBox::activated, this, [this, templateList] { ApplyTemplate(templateList); });
     }
 }
 
@@ -179,14 +178,14 @@ void TfrmKeyCustom::BuildJoystickPage()
 
 void TfrmKeyCustom::FormCreate()
 {
-    keyComboTable[0] = ComboBoxT1;
-    keyComboTable[1] = ComboBoxT2;
+    keyComboTable[0] = templateList1P;
+    keyComboTable[1] = templateList2P;
     for (std::size_t slot = 0; slot < keyLists.size(); ++slot)
         keyComboTable[2 + slot] = keyLists[slot];
 
     for (const KeyTemplate& preset : KeyTemplates) {
-        ComboBoxT1->addItem(TranslateCoreText(preset.name));
-        ComboBoxT2->addItem(TranslateCoreText(preset.name));
+        templateList1P->addItem(TranslateCoreText(preset.name));
+        templateList2P->addItem(TranslateCoreText(preset.name));
     }
     for (QComboBox* list : keyLists)
         for (const KeyName& key : KeyNameTable)
@@ -201,13 +200,13 @@ void TfrmKeyCustom::FormCreate()
             SelectRow(*keyLists[static_cast<std::size_t>(n + kActionsPerPlayer)],
                       settings->ReadInteger(kKeySection, "2Pkey" + std::to_string(n), -1));
         }
-        SelectRow(*ComboBoxT1, settings->ReadInteger(kKeySection, "1PTemplete", 0));
-        SelectRow(*ComboBoxT2, settings->ReadInteger(kKeySection, "2PTemplete", 1));
+        SelectRow(*templateList1P, settings->ReadInteger(kKeySection, "1PTemplete", 0));
+        SelectRow(*templateList2P, settings->ReadInteger(kKeySection, "2PTemplete", 1));
     }
     if (keyLists[0]->currentIndex() < 0)
-        ComboBoxT1Change(ComboBoxT1);
+        ApplyTemplate(templateList1P);
     if (keyLists[kActionsPerPlayer]->currentIndex() < 0)
-        ComboBoxT1Change(ComboBoxT2);
+        ApplyTemplate(templateList2P);
 
     // Ticking a box here does what a click does: a device box asks for its joystick, an
     // extended-buttons box lengthens its lists before the buttons are chosen.
@@ -234,12 +233,12 @@ void TfrmKeyCustom::FormCreate()
 
 void TfrmKeyCustom::FormActivate()
 {
-    PageControl1->setCurrentWidget(tbsKeyboard);
+    pages->setCurrentWidget(tbsKeyboard);
     chkJoyButtonex1->setEnabled(chkJoy1->isChecked());
     chkJoyButtonex2->setEnabled(chkJoy2->isChecked());
 }
 
-void TfrmKeyCustom::ComboBoxT1Change(QComboBox* templateList)
+void TfrmKeyCustom::ApplyTemplate(QComboBox* templateList)
 {
     const int chosen = templateList->currentIndex();
     if (chosen < 0 || chosen >= kKeyTemplateCount)
@@ -252,7 +251,7 @@ void TfrmKeyCustom::ComboBoxT1Change(QComboBox* templateList)
 }
 
 // A key the user picks by hand ends the preset shown in that player's template list.
-void TfrmKeyCustom::KeyChosen(int player) { (player == 1 ? ComboBoxT1 : ComboBoxT2)->setCurrentIndex(-1); }
+void TfrmKeyCustom::KeyChosen(int player) { (player == 1 ? templateList1P : templateList2P)->setCurrentIndex(-1); }
 
 void TfrmKeyCustom::chkJoyClick(int player)
 {
@@ -308,7 +307,7 @@ void TfrmKeyCustom::btnOKClick()
         rows[slot] = keyLists[slot]->currentIndex();
     {
         const std::unique_ptr<IniFile> settings = openSettings_();
-        SaveKeyboardBindings(*settings, rows, ComboBoxT1->currentIndex(), ComboBoxT2->currentIndex());
+        SaveKeyboardBindings(*settings, rows, templateList1P->currentIndex(), templateList2P->currentIndex());
         ReportSaveFailure(this, settings->EndOperation(), SavedSettings::Keys);
     }
     keys_.keyItem = rows;

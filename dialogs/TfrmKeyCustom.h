@@ -43,15 +43,15 @@ public:
     QPushButton* btnOK;
     QPushButton* btnCancel;
     QPushButton* btnHelp;
-    QTabWidget* PageControl1;
+    QTabWidget* pages;
     QWidget* tbsKeyboard;
     QWidget* tbsJoystick;
-    QLabel* Label1;
-    QGroupBox* GroupBox1;
-    QGroupBox* GroupBox2;
-    QComboBox* ComboBoxT1;
-    QComboBox* ComboBoxT2;
-    // ComboBox1 … ComboBox12: player 1's six key lists, then player 2's, in slot order.
+    QLabel* introLabel;
+    QGroupBox* keyGroup1P;
+    QGroupBox* keyGroup2P;
+    QComboBox* templateList1P;
+    QComboBox* templateList2P;
+    // Player 1's six key lists, then player 2's, in slot order.
     std::array<QComboBox*, kKeySlots> keyLists{};
     QCheckBox* chkJoy1;
     QCheckBox* chkJoy2;
@@ -73,8 +73,8 @@ private:
     void FormCreate();
     void BuildKeyboardPage();
     void BuildJoystickPage();
-    void ComboBoxT1Change(QComboBox* templateList);
-    void KeyChosen(int player);  // ComboBox2Click / ComboBox7Click
+    void ApplyTemplate(QComboBox* templateList);
+    void KeyChosen(int player);  // a key picked by hand in one of the player's lists
     void chkJoyClick(int player);
     void chkJoyButtonexClick(int player);
     QCheckBox* DeviceBox(int player) const { return player == 1 ? chkJoy1 : chkJoy2; }

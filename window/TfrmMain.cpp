@@ -163,9 +163,23 @@ TfrmMain::TfrmMain(std::unique_ptr<IniFile> settings)
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     keyboard_ = std::make_unique<QtKeyboardState>(*this);
-    sound_ = std::make_unique<TfrmMainSound>(*this);
+    sound_ = std::make_unique<TfrmMainSound>(TfrmMainSound::Reach{
+        *this,
+        records_.options,
+        [this]() -> SoundEffects& { return form_->Sound(); },
+        menu_.mnuWave,
+        {menu_.mnuSelBGM0, menu_.mnuSelBGM1, menu_.mnuSelBGM2},
+        [this](const QAction* entry) { return Marked(entry); },
+        [this](QAction* entry, bool marked) { SetMark(entry, marked); },
+    });
     opponent_ = std::make_unique<OpponentSeat>(*keyboard_, records_.keys, sound_->Joysticks());
-    commands_ = std::make_unique<TfrmMainCommands>(*this);
+    commands_ = std::make_unique<TfrmMainCommands>(TfrmMainCommands::Reach{
+        *this,
+        records_,
+        sound_->Joysticks(),
+        [this]() -> MainForm& { return *form_; },
+        [this]() -> IniFile& { return *settings_; },
+    });
     settings_ = settings ? std::move(settings) : CreateSettingsStore();
     zoomSetting_ = LoadZoom(*settings_);
     // Until a language is chosen the game speaks Japanese, Qt's own buttons included.

@@ -2,12 +2,15 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
-#include "dialogs/HelpWindow.h"
+#include <QWidget>
+
+#include "core/GameRecords.h"
 #include "core/IniFile.h"
+#include "core/MainForm.h"
+#include "dialogs/HelpWindow.h"
 #include "qt/QtSettingsFile.h"
-#include "window/TfrmMain.h"
-#include "window/TfrmMainSound.h"
 #include "dialogs/TfrmAbout.h"
 #include "dialogs/TfrmHandicap.h"
 #include "dialogs/TfrmHighScore.h"
@@ -43,7 +46,7 @@ private:
 
 std::unique_ptr<IniFile> CreateSettingsStore() { return std::make_unique<UserSettingsStore>(); }
 
-TfrmMainCommands::TfrmMainCommands(TfrmMain& form) : form_(form) {}
+TfrmMainCommands::TfrmMainCommands(Reach reach) : reach_(std::move(reach)) {}
 
 TfrmHandicap* TfrmMainCommands::Handicap() const { return handicap_.data(); }
 
@@ -57,40 +60,40 @@ TfrmMainCommands::~TfrmMainCommands() { CloseHelp(); }
 
 void TfrmMainCommands::RunDialog(const std::function<void()>& command)
 {
-    form_.Form().WithTimersHeld(command);
+    reach_.form().WithTimersHeld(command);
     GiveKeyboardBack();
 }
 
 // As after a question box: the main window has the keyboard again when a dialog has
 // closed, also where no window manager gives it back.
-void TfrmMainCommands::GiveKeyboardBack() { form_.activateWindow(); }
+void TfrmMainCommands::GiveKeyboardBack() { reach_.window.activateWindow(); }
 
 void TfrmMainCommands::mnuHighScoreClick()
 {
     RunDialog([this] {
-        GameRecords& records = form_.Records();
-        TfrmHighScore dialog(records.match.highScores, records.options, &form_);
+        GameRecords& records = reach_.records;
+        TfrmHighScore dialog(records.match.highScores, records.options, &reach_.window);
         dialog.exec();
     });
 }
 
-void TfrmMainCommands::mnuExitClick() { form_.close(); }
+void TfrmMainCommands::mnuExitClick() { reach_.window.close(); }
 
 void TfrmMainCommands::mnuHandicapClick()
 {
     RunDialog([this] {
         if (!handicap_)
-            handicap_ = new TfrmHandicap(&form_);
-        GameManager& game = form_.Form().Game();
-        handicap_->Edit(form_.Records().options, game.board1P.pair.speed2P, game.board2P.pair.speed2P);
+            handicap_ = new TfrmHandicap(&reach_.window);
+        GameManager& game = reach_.form().Game();
+        handicap_->Edit(reach_.records.options, game.board1P.pair.speed2P, game.board2P.pair.speed2P);
     });
 }
 
 void TfrmMainCommands::mnuKeycustomClick()
 {
     RunDialog([this] {
-        IniFile& store = form_.Settings();
-        TfrmKeyCustom dialog(form_.Records().keys, form_.Sound().Joysticks(), &form_,
+        IniFile& store = reach_.settings();
+        TfrmKeyCustom dialog(reach_.records.keys, reach_.joysticks, &reach_.window,
                              [&store] { return std::make_unique<LentSettings>(store); });
         dialog.exec();
     });
@@ -103,8 +106,8 @@ void TfrmMainCommands::mnuCallHelpClick() { ShowHelp(kHelpContents); }
 void TfrmMainCommands::munAboutClick()
 {
     std::optional<TfrmAbout> about;
-    form_.Form().WithTimersHeld([this, &about] {
-        about.emplace(&form_);
+    reach_.form().WithTimersHeld([this, &about] {
+        about.emplace(&reach_.window);
         about->titleLine = ProgramTitleLine();
         about->exec();
     });
@@ -114,8 +117,8 @@ void TfrmMainCommands::munAboutClick()
 
 std::string TfrmMainCommands::AskHighScoreName(int table, int rank)
 {
-    GameRecords& records = form_.Records();
-    std::string name = ::AskHighScoreName(records.match.highScores, records.options, table, rank, &form_);
+    GameRecords& records = reach_.records;
+    std::string name = ::AskHighScoreName(records.match.highScores, records.options, table, rank, &reach_.window);
     GiveKeyboardBack();
     return name;
 }

@@ -7,17 +7,19 @@
 // How this part meets the window (TfrmMain, which this part never needs to change):
 // - TfrmMain creates one TfrmMainCommands right after its widgets and menu exist and
 //   before the game does, and destroys it after the game, while its widgets still
-//   exist. Objects of this part (help viewers, message boxes) are members of this
+//   exist. It gives this part only what the commands reach (Reach below), never
+//   itself. Objects of this part (help viewers, message boxes) are members of this
 //   class; widgets take the window as their parent, which alone owns those that
 //   outlive a command (the rules settings dialog, made once).
-// - The constructor may reach form.Records() and form.Menu(), not form.Form(): the
-//   game (MainForm) is created after this part. Handlers may use everything.
+// - The constructor may use reach.window and reach.records, not reach.form or
+//   reach.settings: the game (MainForm) and the store are made after this part.
+//   Handlers may use everything.
 // - TfrmMain calls the menu handlers below from their entries and AskHighScoreName
-//   from the game. A dialog command runs inside form.Form().WithTimersHeld(...), so
+//   from the game. A dialog command runs inside the game's WithTimersHeld(...), so
 //   that the match stands still while the dialog is open.
 // - CreateSettingsStore() is called once by TfrmMain, before the game loads the
 //   settings; the window keeps the store and gives it to FormCreate and FormDestroy
-//   (form.Settings() reaches it afterwards, for the controls dialog's OK).
+//   (reach.settings() reaches it afterwards, for the controls dialog's OK).
 
 #include <functional>
 #include <memory>
@@ -25,16 +27,28 @@
 
 #include <QPointer>
 
+struct GameRecords;
 class IniFile;
+class JoystickDriver;
+class MainForm;
+class QWidget;
 class TfrmHandicap;
-class TfrmMain;
 
 // The store the settings are loaded from at start and saved to at exit.
 std::unique_ptr<IniFile> CreateSettingsStore();
 
 class TfrmMainCommands {
 public:
-    explicit TfrmMainCommands(TfrmMain& form);
+    // What the commands reach of the window.
+    struct Reach {
+        QWidget& window;       // the parent of the dialogs; closed by "終了(&X)"
+        GameRecords& records;  // options, key bindings, high scores
+        JoystickDriver& joysticks;
+        std::function<MainForm&()> form;     // the game, once it exists
+        std::function<IniFile&()> settings;  // the settings store, once it exists
+    };
+
+    explicit TfrmMainCommands(Reach reach);
     ~TfrmMainCommands();
     TfrmMainCommands(const TfrmMainCommands&) = delete;
     TfrmMainCommands& operator=(const TfrmMainCommands&) = delete;
@@ -62,7 +76,7 @@ private:
     void RunDialog(const std::function<void()>& command);
     void GiveKeyboardBack();
 
-    TfrmMain& form_;
+    Reach reach_;
     // Owned by the window, as its other widgets; this only keeps track of it.
     QPointer<TfrmHandicap> handicap_;
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <iterator>
 #include <utility>
 
 #include <QAction>
@@ -14,7 +13,10 @@
 #include <QString>
 #include <QTimer>
 
-#include "window/TfrmMain.h"
+#include <QWidget>
+
+#include "core/MainForm.h"
+#include "core/Sound.h"
 #include "sdl/SdlJoystickDriver.h"
 #include "sdl/SdlMidiDevice.h"
 #include "sdl/SdlSystem.h"
@@ -47,13 +49,13 @@ private:
 
 }  // namespace
 
-TfrmMainSound::TfrmMainSound(TfrmMain& form)
-    : form_(form),
+TfrmMainSound::TfrmMainSound(Reach reach)
+    : reach_(std::move(reach)),
       system_(std::make_unique<SdlSystem>()),
       waves_(std::make_unique<SdlWaveOutput>(*system_)),
       joysticks_(std::make_unique<SdlJoystickDriver>(*system_)),
       midi_(std::make_unique<SdlMidiDevice>(*system_)),
-      music_(std::make_unique<BackgroundMusic>(form.Records().options, *midi_, static_cast<MusicMenu&>(*this),
+      music_(std::make_unique<BackgroundMusic>(reach_.options, *midi_, static_cast<MusicMenu&>(*this),
                                                 GetMusicFolders())),
       messageTimer_(std::make_unique<QTimer>())
 {
@@ -61,7 +63,7 @@ TfrmMainSound::TfrmMainSound(TfrmMain& form)
     messageTimer_->setSingleShot(true);
     messageTimer_->setInterval(0);
     QObject::connect(messageTimer_.get(), &QTimer::timeout, messageTimer_.get(), [this] { ShowWaitingMessages(); });
-    showWatcher_ = std::make_unique<FirstShowWatcher>(form_, [this] {
+    showWatcher_ = std::make_unique<FirstShowWatcher>(reach_.window, [this] {
         windowShown_ = true;
         messageTimer_->start();
     });
@@ -86,18 +88,17 @@ void TfrmMainSound::mnuSelBGM1Click(int tag) { music_->mnuSelBGM1Click(tag); }
 // The switch follows the entry's mark: both turn over together.
 void TfrmMainSound::mnuWaveClick()
 {
-    QAction* entry = form_.Menu().mnuWave;
-    const bool marked = form_.Marked(entry);
-    form_.Form().Sound().soundEnabled = !marked;
-    form_.SetMark(entry, !marked);
+    QAction* entry = reach_.waveEntry;
+    const bool marked = reach_.marked(entry);
+    reach_.effects().soundEnabled = !marked;
+    reach_.setMark(entry, !marked);
 }
 
 void TfrmMainSound::MarkMusicEntry(int tag)
 {
-    const MainMenu& menu = form_.Menu();
-    QAction* entries[] = {menu.mnuSelBGM0, menu.mnuSelBGM1, menu.mnuSelBGM2};
-    if (tag >= 0 && tag < static_cast<int>(std::size(entries)))
-        form_.SetMark(entries[tag], true);
+    const auto& entries = reach_.musicEntries;
+    if (tag >= 0 && tag < static_cast<int>(entries.size()))
+        reach_.setMark(entries[static_cast<std::size_t>(tag)], true);
 }
 
 void TfrmMainSound::ShowMusicMessage(const std::string& text)
@@ -123,9 +124,9 @@ void TfrmMainSound::ShowWaitingMessages()
 void TfrmMainSound::ShowMessageBox(const std::string& text)
 {
     QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kApplicationTitle), TranslateCoreText(text),
-                    QMessageBox::Ok, &form_);
+                    QMessageBox::Ok, &reach_.window);
     box.setTextFormat(Qt::PlainText);
     box.exec();
     // The box leaves no active window behind; give the keys back to the game.
-    form_.activateWindow();
+    reach_.window.activateWindow();
 }

@@ -7,18 +7,19 @@
 // How this part meets the window (TfrmMain, which this part never needs to change):
 // - TfrmMain creates one TfrmMainSound first of its parts, right after its widgets
 //   and menu exist and before the game does, and destroys it last, after the game.
-//   Objects of this part (audio and joystick back-ends, the music player, message
-//   boxes) are members of this class.
+//   It gives this part only what it reaches (Reach below), never itself. Objects of
+//   this part (audio and joystick back-ends, the music player, message boxes) are
+//   members of this class.
 // - Waves() and Joysticks() are taken once, when the game is created, and must stay
 //   valid for the life of this object.
-// - The constructor may reach form.Records() and form.Menu(), not form.Form(): the
-//   game (MainForm) is created after this part. Handlers may use everything.
+// - The constructor may use everything in Reach but reach.effects: the game
+//   (MainForm) is created after this part. Handlers may use everything.
 // - StartMusic() runs inside FormCreate, after the settings are loaded; StopMusic()
 //   inside FormDestroy, before they are saved (both once).
 // - TfrmMain owns tmrMidi (1000 ms, running from the end of the window's creation
 //   until it closes) and calls MidiTimer() on every tick; it calls mnuSelBGM1Click
 //   with the chosen entry's number (0, 1, 2: the data of mnuSelBGM0 … 2) and
-//   mnuWaveClick from "効果音あり(&W)". Marks move only through form.SetMark().
+//   mnuWaveClick from "効果音あり(&W)". Marks move only through reach.setMark.
 //
 // Sound and joysticks run on SDL (never its video). Without a sound device the game
 // runs silently: the effects play nothing, the music switches to "BGMなし(&N)", and
@@ -28,6 +29,8 @@
 // that cannot be played) wait until the window is on screen and then appear centred
 // on it, before any play; the same text waiting twice is shown once.
 
+#include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,18 +38,32 @@
 #include "core/BackgroundMusic.h"
 
 class JoystickDriver;
+class QAction;
 class QObject;
 class QTimer;
+class QWidget;
 class SdlJoystickDriver;
 class SdlMidiDevice;
 class SdlSystem;
 class SdlWaveOutput;
-class TfrmMain;
+class SoundEffects;
 class WaveOutput;
+struct GameOptions;
 
 class TfrmMainSound final : private MusicMenu {
 public:
-    explicit TfrmMainSound(TfrmMain& form);
+    // What the sound reaches of the window.
+    struct Reach {
+        QWidget& window;       // watched for its first showing; the parent of the messages
+        GameOptions& options;  // the music chosen
+        std::function<SoundEffects&()> effects;  // the game's sound effects, once the game exists
+        QAction* waveEntry;                      // "効果音あり(&W)"
+        std::array<QAction*, 3> musicEntries;    // "BGMなし(&N)", "オリジナル(&O)", "バトル(&B)"
+        std::function<bool(const QAction*)> marked;
+        std::function<void(QAction*, bool)> setMark;
+    };
+
+    explicit TfrmMainSound(Reach reach);
     ~TfrmMainSound() override;
     TfrmMainSound(const TfrmMainSound&) = delete;
     TfrmMainSound& operator=(const TfrmMainSound&) = delete;
@@ -69,7 +86,7 @@ private:
     void ShowMessageBox(const std::string& text);
     void ShowWaitingMessages();
 
-    TfrmMain& form_;
+    Reach reach_;
     // SDL first: everything below needs it and is destroyed before it.
     std::unique_ptr<SdlSystem> system_;
     std::unique_ptr<SdlWaveOutput> waves_;

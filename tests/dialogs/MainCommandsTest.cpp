@@ -94,7 +94,7 @@ private slots:
             title = modal->windowTitle();
             auto* dialog = static_cast<TfrmHandicap*>(modal);
             dialog->rdgEraseButtons->button(1)->click();
-            dialog->TrackBar2->setValue(20);
+            dialog->speedSlider2P->setValue(20);
             dialog->btnOK->click();
         });
         QTest::keyClick(&window, Qt::Key_F4);
@@ -161,10 +161,10 @@ private slots:
         WhenModalOpens([&](QWidget* modal) {
             auto* about = qobject_cast<TfrmAbout*>(modal);
             QVERIFY(about != nullptr);
-            titleLine = about->Label1->text();
+            titleLine = about->titleLabel->text();
             during = Timers(window);
             QObject::connect(about, &QObject::destroyed, &window, [&] { atDestruction = Timers(window); });
-            about->Button1->click();
+            about->okButton->click();
         });
         window.Menu().munAbout->trigger();
         QCOMPARE(titleLine, QStringLiteral("Vododidi! Ver 2.52F"));

@@ -37,32 +37,33 @@ private slots:
     {
         TfrmAbout about;
         about.titleLine = ProgramTitleLine();
-        QCOMPARE(about.Label1->text(), QStringLiteral("Vozerore! 2"));
+        QCOMPARE(about.titleLabel->text(), QStringLiteral("Vozerore! 2"));
         about.show();
         QCOMPARE(about.windowTitle(), QStringLiteral("About Vozerore! 2 ..."));
         QCOMPARE(about.size(), QSize(354, 245));
-        QCOMPARE(about.Label1->text(), QStringLiteral("Vododidi! Ver 2.52F"));
-        for (QLabel* label : {about.Label1, about.Label2, about.Label3, about.Label4, about.Label5, about.lblURL}) {
+        QCOMPARE(about.titleLabel->text(), QStringLiteral("Vododidi! Ver 2.52F"));
+        for (QLabel* label : {about.titleLabel, about.programCredit, about.musicCredit, about.charactersCredit,
+                              about.thanksLine, about.webPageLink}) {
             QCOMPARE(label->x(), (354 - label->width()) / 2);
             QVERIFY(!label->text().isEmpty());
             QCOMPARE(label->textFormat(), Qt::PlainText);
         }
-        QCOMPARE(about.Label1->width(), about.Label1->sizeHint().width());
-        QCOMPARE(about.lblURL->width(), 337);
-        QCOMPARE(about.Label1->y(), 16);
-        QCOMPARE(about.Label5->y(), 168);
+        QCOMPARE(about.titleLabel->width(), about.titleLabel->sizeHint().width());
+        QCOMPARE(about.webPageLink->width(), 337);
+        QCOMPARE(about.titleLabel->y(), 16);
+        QCOMPARE(about.thanksLine->y(), 168);
         QCOMPARE(about.palette().color(QPalette::Window), QColor(Qt::white));
     }
 
     void picturesAndButton()
     {
         TfrmAbout about;
-        QCOMPARE(about.Image1->pixmap().size(), QSize(32, 32));
-        QCOMPARE(about.Image1->geometry(), QRect(72, 80, 32, 32));
-        QCOMPARE(about.Image2->pixmap().size(), QSize(70, 40));
-        QCOMPARE(about.Button1->text(), QStringLiteral("OK!"));
-        QCOMPARE(about.Button1->geometry(), QRect(200, 80, 81, 33));
-        QVERIFY(about.Button1->font().italic());
+        QCOMPARE(about.iconPicture->pixmap().size(), QSize(32, 32));
+        QCOMPARE(about.iconPicture->geometry(), QRect(72, 80, 32, 32));
+        QCOMPARE(about.aboutPicture->pixmap().size(), QSize(70, 40));
+        QCOMPARE(about.okButton->text(), QStringLiteral("OK!"));
+        QCOMPARE(about.okButton->geometry(), QRect(200, 80, 81, 33));
+        QVERIFY(about.okButton->font().italic());
         WhenModalOpens([&about](QWidget*) { QTest::keyClick(&about, Qt::Key_Return); });
         QCOMPARE(about.exec(), int(QDialog::Accepted));
     }
@@ -71,7 +72,7 @@ private slots:
     {
         TfrmAbout about;
         about.show();
-        QLabel* link = about.lblURL;
+        QLabel* link = about.webPageLink;
         QCOMPARE(link->text(), QString::fromLatin1(kWebPageAddress));
         QCOMPARE(link->toolTip(), QStringLiteral("Go to My Web Page!"));
         QCOMPARE(link->cursor().shape(), Qt::UpArrowCursor);

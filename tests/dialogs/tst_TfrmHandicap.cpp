@@ -70,8 +70,8 @@ private slots:
         QVERIFY(dialog.btnOK->isDefault());
         QCOMPARE(dialog.pgcSetting->tabText(0), QStringLiteral("共通・1人用"));
         QCOMPARE(dialog.pgcSetting->tabText(1), QStringLiteral("2人用"));
-        QCOMPARE(dialog.Label14->text(), QStringLiteral("相手に送るおじゃまキャラの多さを設定します。"));
-        QCOMPARE(dialog.Label3->font().pixelSize(), 15);
+        QCOMPARE(dialog.attackNote->text(), QStringLiteral("相手に送るおじゃまキャラの多さを設定します。"));
+        QCOMPARE(dialog.speedLabel1P->font().pixelSize(), 15);
     }
 
     void defaultsAreShown()
@@ -83,13 +83,13 @@ private slots:
             QCOMPARE(Checked(*dialog.rdgEraseButtons), QList<int>{0});
             QCOMPARE(dialog.rdgEraseButtons->checkedButton()->text(), QStringLiteral("オリジナル(&O)"));
             QCOMPARE(dialog.rdg1PdiffButtons->checkedButton()->text(), QStringLiteral("レベル 1"));
-            for (QLabel* label : {dialog.Label9, dialog.Label10, dialog.Label13})
+            for (QLabel* label : {dialog.itemLabel1P, dialog.itemLabel2P, dialog.itemLabelSingle})
                 QCOMPARE(label->text(), QStringLiteral("ふつう"));
-            QCOMPARE(dialog.lblAttack1->text(), QStringLiteral("ふつう"));
-            QCOMPARE(dialog.lblAttack2->text(), QStringLiteral("ふつう"));
+            QCOMPARE(dialog.attackLabel1P->text(), QStringLiteral("ふつう"));
+            QCOMPARE(dialog.attackLabel2P->text(), QStringLiteral("ふつう"));
             QVERIFY(!dialog.chkSousai->isChecked());
-            QCOMPARE(dialog.Label3->text(), QStringLiteral("2"));
-            QCOMPARE(dialog.Label4->text(), QStringLiteral("2"));
+            QCOMPARE(dialog.speedLabel1P->text(), QStringLiteral("2"));
+            QCOMPARE(dialog.speedLabel2P->text(), QStringLiteral("2"));
         });
     }
 
@@ -98,17 +98,17 @@ private slots:
         QTest::addColumn<QString>("slider");
         QTest::addColumn<int>("position");
         QTest::addColumn<QString>("text");
-        QTest::newRow("fall speed 1P right end") << "TrackBar1" << 50 << "50";
-        QTest::newRow("fall speed 2P odd") << "TrackBar2" << 7 << "7";
-        QTest::newRow("items 1P none") << "TrackBar3" << 0 << "出現しない";
-        QTest::newRow("items 2P none") << "TrackBar4" << 0 << "出現しない";
-        QTest::newRow("items single few") << "TrackBar6" << 1 << "あまり出ない";
-        QTest::newRow("items single many") << "TrackBar6" << 3 << "よく出る";
-        QTest::newRow("attack 1P none") << "tcbAttack1" << 0 << "なし";
-        QTest::newRow("attack 1P very few") << "tcbAttack1" << 1 << "とても少ない";
-        QTest::newRow("attack 2P few") << "tcbAttack2" << 2 << "少ない";
-        QTest::newRow("attack 2P many") << "tcbAttack2" << 4 << "多い";
-        QTest::newRow("attack 2P very many") << "tcbAttack2" << 5 << "とても多い";
+        QTest::newRow("fall speed 1P right end") << "speedSlider1P" << 50 << "50";
+        QTest::newRow("fall speed 2P odd") << "speedSlider2P" << 7 << "7";
+        QTest::newRow("items 1P none") << "itemSlider1P" << 0 << "出現しない";
+        QTest::newRow("items 2P none") << "itemSlider2P" << 0 << "出現しない";
+        QTest::newRow("items single few") << "itemSliderSingle" << 1 << "あまり出ない";
+        QTest::newRow("items single many") << "itemSliderSingle" << 3 << "よく出る";
+        QTest::newRow("attack 1P none") << "attackSlider1P" << 0 << "なし";
+        QTest::newRow("attack 1P very few") << "attackSlider1P" << 1 << "とても少ない";
+        QTest::newRow("attack 2P few") << "attackSlider2P" << 2 << "少ない";
+        QTest::newRow("attack 2P many") << "attackSlider2P" << 4 << "多い";
+        QTest::newRow("attack 2P very many") << "attackSlider2P" << 5 << "とても多い";
     }
 
     void slidersShowTheirTexts()
@@ -118,10 +118,13 @@ private slots:
         QFETCH(QString, text);
         TfrmHandicap dialog;
         const QMap<QString, std::pair<QSlider*, QLabel*>> pairs{
-            {"TrackBar1", {dialog.TrackBar1, dialog.Label3}},   {"TrackBar2", {dialog.TrackBar2, dialog.Label4}},
-            {"TrackBar3", {dialog.TrackBar3, dialog.Label9}},   {"TrackBar4", {dialog.TrackBar4, dialog.Label10}},
-            {"TrackBar6", {dialog.TrackBar6, dialog.Label13}},  {"tcbAttack1", {dialog.tcbAttack1, dialog.lblAttack1}},
-            {"tcbAttack2", {dialog.tcbAttack2, dialog.lblAttack2}},
+            {"speedSlider1P", {dialog.speedSlider1P, dialog.speedLabel1P}},
+            {"speedSlider2P", {dialog.speedSlider2P, dialog.speedLabel2P}},
+            {"itemSlider1P", {dialog.itemSlider1P, dialog.itemLabel1P}},
+            {"itemSlider2P", {dialog.itemSlider2P, dialog.itemLabel2P}},
+            {"itemSliderSingle", {dialog.itemSliderSingle, dialog.itemLabelSingle}},
+            {"attackSlider1P", {dialog.attackSlider1P, dialog.attackLabel1P}},
+            {"attackSlider2P", {dialog.attackSlider2P, dialog.attackLabel2P}},
         };
         const auto [bar, label] = pairs.value(slider);
         QString shown;
@@ -136,16 +139,16 @@ private slots:
     {
         TfrmHandicap dialog;
         WhenModalOpens([&dialog](QWidget*) {
-            dialog.TrackBar1->setValue(50);
-            dialog.TrackBar2->setValue(10);
+            dialog.speedSlider1P->setValue(50);
+            dialog.speedSlider2P->setValue(10);
             dialog.rdgEraseButtons->button(1)->click();
             dialog.rdg1PdiffButtons->button(2)->click();
-            dialog.TrackBar3->setValue(1);
-            dialog.TrackBar4->setValue(0);
-            dialog.TrackBar6->setValue(3);
+            dialog.itemSlider1P->setValue(1);
+            dialog.itemSlider2P->setValue(0);
+            dialog.itemSliderSingle->setValue(3);
             dialog.chkSousai->click();
-            dialog.tcbAttack1->setValue(0);
-            dialog.tcbAttack2->setValue(5);
+            dialog.attackSlider1P->setValue(0);
+            dialog.attackSlider2P->setValue(5);
             QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
         });
         QCOMPARE(dialog.Edit(options, speed1P, speed2P), int(QDialog::Accepted));
@@ -169,10 +172,10 @@ private slots:
         TfrmHandicap dialog;
         for (int round = 0; round < 2; ++round) {
             WhenModalOpens([&dialog](QWidget*) {
-                dialog.TrackBar1->setValue(30);
+                dialog.speedSlider1P->setValue(30);
                 dialog.rdg1PdiffButtons->button(0)->click();
-                dialog.tcbAttack2->setValue(5);
-                dialog.TrackBar6->setValue(0);
+                dialog.attackSlider2P->setValue(5);
+                dialog.itemSliderSingle->setValue(0);
                 QTest::keyClick(&dialog, Qt::Key_Escape);
             });
             QCOMPARE(dialog.Edit(options, speed1P, speed2P), int(QDialog::Rejected));
@@ -182,9 +185,9 @@ private slots:
             QCOMPARE(options.ItemIntervalSingle, before.ItemIntervalSingle);
         }
         EditAndLook(dialog, [&dialog] {
-            QCOMPARE(dialog.TrackBar1->value(), 2);
+            QCOMPARE(dialog.speedSlider1P->value(), 2);
             QCOMPARE(Checked(*dialog.rdg1PdiffButtons), QList<int>{1});
-            QCOMPARE(dialog.lblAttack2->text(), QStringLiteral("とても少ない"));
+            QCOMPARE(dialog.attackLabel2P->text(), QStringLiteral("とても少ない"));
         });
     }
 
@@ -201,10 +204,10 @@ private slots:
         EditAndLook(dialog, [&dialog] {
             QVERIFY(Checked(*dialog.rdg1PdiffButtons).isEmpty());
             QVERIFY(Checked(*dialog.rdgEraseButtons).isEmpty());
-            QCOMPARE(dialog.lblAttack1->text(), QStringLiteral("ふつう"));
-            QCOMPARE(dialog.lblAttack2->text(), QStringLiteral("ふつう"));
-            QCOMPARE(dialog.Label10->text(), QStringLiteral("ふつう"));
-            QCOMPARE(dialog.Label4->text(), QStringLiteral("2"));
+            QCOMPARE(dialog.attackLabel1P->text(), QStringLiteral("ふつう"));
+            QCOMPARE(dialog.attackLabel2P->text(), QStringLiteral("ふつう"));
+            QCOMPARE(dialog.itemLabel2P->text(), QStringLiteral("ふつう"));
+            QCOMPARE(dialog.speedLabel2P->text(), QStringLiteral("2"));
             dialog.btnOK->click();
         });
         QCOMPARE(options.Diff1P, 7);  // nothing chosen: the value stays
@@ -225,7 +228,7 @@ private slots:
             std::int32_t fast = 40;
             std::int32_t slow = 4;
             WhenModalOpens([&dialog](QWidget*) {
-                dialog.TrackBar2->setValue(8);
+                dialog.speedSlider2P->setValue(8);
                 dialog.btnOK->click();
             });
             QCOMPARE(dialog.Edit(earlier, fast, slow), int(QDialog::Accepted));
@@ -236,9 +239,9 @@ private slots:
         int shownSpeed = 0;
         QString shownAttack;
         const int result = EditAndLook(dialog, [&] {
-            shownSpeed = dialog.TrackBar1->value();
-            shownAttack = dialog.lblAttack1->text();
-            dialog.TrackBar2->setValue(12);
+            shownSpeed = dialog.speedSlider1P->value();
+            shownAttack = dialog.attackLabel1P->text();
+            dialog.speedSlider2P->setValue(12);
             dialog.btnOK->click();
         });
         QCOMPARE(result, int(QDialog::Accepted));
@@ -246,7 +249,7 @@ private slots:
         QCOMPARE(shownAttack, QStringLiteral("とても少ない"));
         QCOMPARE(speed2P, 12);
         // Outside a showing there is nothing to store into.
-        dialog.TrackBar1->setValue(50);
+        dialog.speedSlider1P->setValue(50);
         dialog.btnRogerClick();
         QCOMPARE(speed1P, 30);
     }

@@ -49,19 +49,19 @@ private slots:
         TempSettings temp;
         NoJoysticks none;
         TfrmKeyCustom dialog(keys, none);
-        dialog.PageControl1->setCurrentIndex(1);
+        dialog.pages->setCurrentIndex(1);
         dialog.show();
         QCOMPARE(dialog.windowTitle(), QStringLiteral("キーカスタマイズ"));
         QCOMPARE(dialog.size(), QSize(569, 368));
-        QCOMPARE(dialog.PageControl1->currentWidget(), dialog.tbsKeyboard);
-        QCOMPARE(dialog.ComboBoxT1->currentText(), QStringLiteral("1Pデフォルト"));
-        QCOMPARE(dialog.ComboBoxT2->currentText(), QStringLiteral("2Pデフォルト"));
-        QCOMPARE(Rows(dialog.ComboBoxT1), 3);
+        QCOMPARE(dialog.pages->currentWidget(), dialog.tbsKeyboard);
+        QCOMPARE(dialog.templateList1P->currentText(), QStringLiteral("1Pデフォルト"));
+        QCOMPARE(dialog.templateList2P->currentText(), QStringLiteral("2Pデフォルト"));
+        QCOMPARE(Rows(dialog.templateList1P), 3);
         QCOMPARE(Rows(dialog.keyLists[11]), 58);
         QCOMPARE(dialog.keyLists[11]->itemText(57), QStringLiteral("0"));
         QCOMPARE(Shown(dialog.keyLists, 0), QStringList({"S", "D", "X", "G", "H", "B"}));
         QCOMPARE(Shown(dialog.keyLists, 1), QStringList({"←", "→", "↓", "NUM 2", "NUM 3", "NUM 6"}));
-        QCOMPARE(dialog.keyComboTable[0], dialog.ComboBoxT1);
+        QCOMPARE(dialog.keyComboTable[0], dialog.templateList1P);
         QCOMPARE(dialog.keyComboTable[2 + 6], dialog.keyLists[6]);
         QVERIFY(!dialog.grpJoy1->isEnabled());
         QVERIFY(!dialog.chkJoyButtonex2->isEnabled());
@@ -82,8 +82,8 @@ private slots:
         TfrmKeyCustom dialog(keys, none);
         QCOMPARE(Shown(dialog.keyLists, 0), QStringList({"A", "B", "", "", "", ""}));
         QCOMPARE(dialog.keyLists[3]->currentIndex(), -1);
-        QCOMPARE(dialog.ComboBoxT1->currentIndex(), -1);
-        QCOMPARE(dialog.ComboBoxT2->currentIndex(), -1);
+        QCOMPARE(dialog.templateList1P->currentIndex(), -1);
+        QCOMPARE(dialog.templateList2P->currentIndex(), -1);
         // No template to fall back on: player 2's lists stay empty.
         QCOMPARE(Shown(dialog.keyLists, 1), QStringList({"", "", "", "", "", ""}));
 
@@ -104,16 +104,16 @@ private slots:
         NoJoysticks none;
         TfrmKeyCustom dialog(keys, none);
         dialog.show();
-        UserChooses(dialog.ComboBoxT1, "ノート用");
+        UserChooses(dialog.templateList1P, "ノート用");
         QCOMPARE(Shown(dialog.keyLists, 0), QStringList({"J", "K", "M", "Z", "X", "S"}));
-        QCOMPARE(dialog.ComboBoxT1->currentText(), QStringLiteral("ノート用"));
-        QCOMPARE(dialog.ComboBoxT2->currentText(), QStringLiteral("2Pデフォルト"));
+        QCOMPARE(dialog.templateList1P->currentText(), QStringLiteral("ノート用"));
+        QCOMPARE(dialog.templateList2P->currentText(), QStringLiteral("2Pデフォルト"));
 
         UserChooses(dialog.keyLists[Drop], "A");
-        QCOMPARE(dialog.ComboBoxT1->currentIndex(), -1);
-        QCOMPARE(dialog.ComboBoxT2->currentText(), QStringLiteral("2Pデフォルト"));
+        QCOMPARE(dialog.templateList1P->currentIndex(), -1);
+        QCOMPARE(dialog.templateList2P->currentText(), QStringLiteral("2Pデフォルト"));
         UserChooses(dialog.keyLists[6 + QuickTurn], "Space");
-        QCOMPARE(dialog.ComboBoxT2->currentIndex(), -1);
+        QCOMPARE(dialog.templateList2P->currentIndex(), -1);
 
         dialog.btnOKClick();
         const QMap<QString, QString> stored = temp.Values();

@@ -439,8 +439,8 @@ private slots:
                 QVERIFY(Paused(window));
                 WhenModalOpens([](QWidget* modal) {
                     auto* dialog = static_cast<TfrmHandicap*>(modal);
-                    dialog->TrackBar2->setValue(30);
-                    dialog->tcbAttack1->setValue(5);
+                    dialog->speedSlider2P->setValue(30);
+                    dialog->attackSlider1P->setValue(5);
                     dialog->chkSousai->setChecked(!dialog->chkSousai->isChecked());
                     dialog->btnOK->click();
                 });
@@ -461,8 +461,8 @@ private slots:
             auto* dialog = static_cast<TfrmHandicap*>(modal);
             dialog->rdgEraseButtons->button(1)->click();
             dialog->rdg1PdiffButtons->button(2)->click();
-            dialog->TrackBar6->setValue(3);
-            dialog->TrackBar1->setValue(20);
+            dialog->itemSliderSingle->setValue(3);
+            dialog->speedSlider1P->setValue(20);
             dialog->btnOK->click();
         });
         window.Commands().mnuHandicapClick();
