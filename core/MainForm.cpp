@@ -2,7 +2,6 @@
 
 #include "core/Settings.h"
 #include "core/Joystick.h"
-#include "core/MatchRecorder.h"
 #include "core/TickInput.h"
 
 MainForm::MainForm(GameRecords& records, const Platform& platform)

@@ -13,7 +13,7 @@
 class IniFile;
 class KeyboardState;
 class JoystickDriver;
-class MatchRecorder;
+class MainForm;
 
 constexpr const char* kApplicationTitle = "Vozerore! 2";
 
@@ -44,6 +44,21 @@ public:
     virtual void StartMusic() {}
     // Stops and closes the music (when the window is destroyed).
     virtual void StopMusic() {}
+};
+
+// Who follows the matches played through a MainForm, step by step (the replay
+// recorder): a start, a pause, each tick (its input, then the tick), the high-score
+// name, the end of a match by game over, and a match abandoned.
+class MatchObserver {
+public:
+    virtual ~MatchObserver() = default;
+    virtual void MatchStarting(const MainForm& form) = 0;
+    virtual void Paused() = 0;
+    virtual void BeforeTick(const MainForm& form, const TickInput& input) = 0;
+    virtual void NameTyped(const std::string& name) = 0;
+    virtual void MatchEnded(const MatchOutcome& outcome) = 0;
+    virtual void AfterTick(const MainForm& form) = 0;
+    virtual void Abandon(const MainForm& form) = 0;
 };
 
 // The devices and outputs the window gives the game.
@@ -90,7 +105,7 @@ public:
     void MatchEnded(const MatchOutcome& outcome) override;
 
     // Every match played from now on is written down by `recorder` (none: nothing is).
-    void SetRecorder(MatchRecorder* recorder) { recorder_ = recorder; }
+    void SetRecorder(MatchObserver* recorder) { recorder_ = recorder; }
     // The match being played ends without a result (the program closes): its recording
     // is finished as it stands.
     void AbandonMatch();
@@ -140,5 +155,5 @@ private:
     GameManager& game_;
     MatchEvents events_;
     std::string caption_;
-    MatchRecorder* recorder_ = nullptr;
+    MatchObserver* recorder_ = nullptr;
 };

@@ -11,7 +11,7 @@
 #include "core/ReplayHeader.h"
 #include "core/TickInput.h"
 
-class MainForm;
+#include "core/MainForm.h"
 
 // Writes down every match played through a MainForm as a replay: a runner script that
 // brings a freshly started program into the state the match started from and then
@@ -22,7 +22,7 @@ class MainForm;
 // over, or is abandoned by a new start, a change of the number of players or the end
 // of the program; either way the finished replay goes to the sink, unless the match
 // was left before its first tick.
-class MatchRecorder {
+class MatchRecorder final : public MatchObserver {
 public:
     struct Replay {
         ReplayHeader header;
@@ -37,13 +37,13 @@ public:
 
     bool Recording() const { return recording_; }
 
-    void MatchStarting(const MainForm& form);
-    void Paused();
-    void BeforeTick(const MainForm& form, const TickInput& input);
-    void NameTyped(const std::string& name);
-    void MatchEnded(const MatchOutcome& outcome);
-    void AfterTick(const MainForm& form);
-    void Abandon(const MainForm& form);
+    void MatchStarting(const MainForm& form) override;
+    void Paused() override;
+    void BeforeTick(const MainForm& form, const TickInput& input) override;
+    void NameTyped(const std::string& name) override;
+    void MatchEnded(const MatchOutcome& outcome) override;
+    void AfterTick(const MainForm& form) override;
+    void Abandon(const MainForm& form) override;
 
 private:
     void WriteStartingState(const MainForm& form);

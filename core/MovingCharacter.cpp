@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/GameField.h"
+#include "core/CellGrid.h"
 #include "core/RuleContext.h"
 
 namespace {
