@@ -62,10 +62,7 @@ TfrmHighScore::TfrmHighScore(HighScoreTables& tables, const GameOptions& options
 {
     setObjectName(QStringLiteral("frmHighScore"));
     setWindowTitle(tr(kCaption));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFixedSize(kClientWidth, kClientHeight);
-    if (parent != nullptr)
-        setWindowModality(Qt::WindowModal);
+    MakeFixedDialog(*this, kClientWidth, kClientHeight);
     Colour(*this, Qt::white, Qt::black);
 
     const QFont gridFont = DialogFont(kGridFontPixels, true);
@@ -197,7 +194,13 @@ void TfrmHighScore::keyPressEvent(QKeyEvent* event)
         accept();
         return;
     }
-    // No other key closes the dialog (Esc neither); Enter counts only in the name box.
+    // Esc while a name is typed ends the entry as Enter does, keeping the name.
+    if (event->key() == Qt::Key_Escape && Entering()) {
+        Edit1Enter();
+        return;
+    }
+    // No other key closes the dialog (Esc neither in view mode); Enter counts only in
+    // the name box.
     event->accept();
 }
 
@@ -211,11 +214,14 @@ void TfrmHighScore::Edit1Enter()
 
 void TfrmHighScore::closeEvent(QCloseEvent* event)
 {
-    // While a name is typed, only Enter ends the dialog.
-    if (Entering())
-        event->ignore();
-    else
-        QDialog::closeEvent(event);
+    // Closed while a name is typed (the title bar's close button): the name stands as
+    // typed, as after Enter, so that it is never lost and the match goes on.
+    if (Entering()) {
+        Edit1Enter();
+        event->accept();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 // A key held down when the game ended repeats into the name box: its repeats are

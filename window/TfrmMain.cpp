@@ -135,6 +135,16 @@ ImageView* MakeImage(QFrame* panel, const char* name, const QImage& image)
     return view;
 }
 
+// The music timer restarts a piece that has played to its end: it runs only while a
+// piece is open, so that a game without music never wakes for it.
+void FollowMusic(QTimer& timer, const BackgroundMusic& music)
+{
+    if (music.IsOpen())
+        timer.start();
+    else
+        timer.stop();
+}
+
 }  // namespace
 
 void InstallFontSubstitutions()
@@ -204,7 +214,7 @@ TfrmMain::TfrmMain(std::unique_ptr<IniFile> settings)
         [this](const QString& caption) { setWindowTitle(caption); },
     });
     net_ = new NetPlay(*this);
-    tmrMidi_->start();
+    FollowMusic(*tmrMidi_, sound_->Music());
 }
 
 // The parts are complete types here, so their destructors run from this one: the game
@@ -419,12 +429,18 @@ void TfrmMain::BuildMenu()
     m.mnuOption->addSeparator()->setObjectName(QStringLiteral("N4"));
     m.K1 = AddMenu(m.mnuOption, "K1", QT_TR_NOOP("&BGM"));
     auto* music = new QActionGroup(this);
+    const auto chooseMusic = [this](int tag) {
+        return [this, tag] {
+            sound_->mnuSelBGM1Click(tag);
+            FollowMusic(*tmrMidi_, sound_->Music());
+        };
+    };
     m.mnuSelBGM0 =
-        AddMarkedEntry(m.K1, "mnuSelBGM0", QT_TR_NOOP("BGMなし(&N)"), false, [this] { sound_->mnuSelBGM1Click(0); });
+        AddMarkedEntry(m.K1, "mnuSelBGM0", QT_TR_NOOP("BGMなし(&N)"), false, chooseMusic(0));
     m.mnuSelBGM1 =
-        AddMarkedEntry(m.K1, "mnuSelBGM1", QT_TR_NOOP("オリジナル(&O)"), false, [this] { sound_->mnuSelBGM1Click(1); });
+        AddMarkedEntry(m.K1, "mnuSelBGM1", QT_TR_NOOP("オリジナル(&O)"), false, chooseMusic(1));
     m.mnuSelBGM2 =
-        AddMarkedEntry(m.K1, "mnuSelBGM2", QT_TR_NOOP("バトル(&B)"), true, [this] { sound_->mnuSelBGM1Click(2); });
+        AddMarkedEntry(m.K1, "mnuSelBGM2", QT_TR_NOOP("バトル(&B)"), true, chooseMusic(2));
     for (int tag = 0; QAction* entry : {m.mnuSelBGM0, m.mnuSelBGM1, m.mnuSelBGM2}) {
         entry->setData(tag++);
         music->addAction(entry);

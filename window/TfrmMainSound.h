@@ -16,8 +16,10 @@
 //   (MainForm) is created after this part. Handlers may use everything.
 // - StartMusic() runs inside FormCreate, after the settings are loaded; StopMusic()
 //   inside FormDestroy, before they are saved (both once).
-// - TfrmMain owns tmrMidi (1000 ms, running from the end of the window's creation
-//   until it closes) and calls MidiTimer() on every tick; it calls mnuSelBGM1Click
+// - TfrmMain owns tmrMidi (1000 ms, running only while Music().IsOpen(): started
+//   at the end of the window's creation and after a music entry when a piece plays,
+//   stopped when none does and when the window closes) and calls MidiTimer() on
+//   every tick; it calls mnuSelBGM1Click
 //   with the chosen entry's number (0, 1, 2: the data of mnuSelBGM0 … 2) and
 //   mnuWaveClick from "効果音あり(&W)". Marks move only through reach.setMark.
 //

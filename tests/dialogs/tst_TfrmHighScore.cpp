@@ -164,8 +164,6 @@ private slots:
             QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(400, 10));
             QTest::mouseClick(dialog->NameLabel(1), Qt::LeftButton);
             QTest::keyClick(dialog, Qt::Key_Space);
-            QTest::keyClick(dialog, Qt::Key_Escape);
-            dialog->close();
             closedEarly = !dialog->isVisible();
             QCOMPARE(dialog->ScoreLabel(1)->text(), QStringLiteral("10000"));
             dialog->Edit1->clear();
@@ -173,8 +171,44 @@ private slots:
             QTest::keyClick(dialog->Edit1, Qt::Key_Return);
         });
         const std::string name = AskHighScoreName(tables, options, 0, rank);
-        QVERIFY2(!closedEarly, "only Enter in the name box ends the entry");
+        QVERIFY2(!closedEarly, "clicks and Space do not end the entry");
         QCOMPARE(QString::fromStdString(name), QStringLiteral("ペンギン Jr."));
+    }
+
+    // However the entry ends, the name stands as typed: Esc and the close button are
+    // no way to lose it.
+    void entryModeEndsWithTheNameAsTyped_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("enter") << "enter";
+        QTest::newRow("esc in the name box") << "esc";
+        QTest::newRow("close button") << "close";
+    }
+
+    void entryModeEndsWithTheNameAsTyped()
+    {
+        QFETCH(QString, how);
+        HighScoreTables tables = DefaultHighScoreTables();
+        const int rank = InsertHighScore(tables[0], 8500, 12);
+        bool endedThere = false;
+        WhenModalOpens([&](QWidget* modal) {
+            auto* dialog = static_cast<TfrmHighScore*>(modal);
+            const auto closeAnyway = qScopeGuard([dialog] {
+                if (dialog->isVisible())
+                    dialog->done(QDialog::Rejected);
+            });
+            TypeText(dialog->Edit1, QStringLiteral("ぺんぎん"));
+            if (how == "enter")
+                QTest::keyClick(dialog->Edit1, Qt::Key_Return);
+            else if (how == "esc")
+                QTest::keyClick(dialog->Edit1, Qt::Key_Escape);
+            else
+                dialog->close();  // what the window manager's close button sends
+            endedThere = !dialog->isVisible();
+        });
+        const std::string name = AskHighScoreName(tables, GameOptions{}, 0, rank);
+        QVERIFY2(endedThere, "the entry ends at once");
+        QCOMPARE(QString::fromStdString(name), QStringLiteral("ぺんぎん"));
     }
 
     void namesAreAtMostSixteenCharactersAndMayBeEmpty_data()

@@ -5,12 +5,14 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QWindow>
 
 #include "WindowTestSupport.h"
 #include "dialogs/DialogLook.h"
 #include "dialogs/SaveFailureMessage.h"
+#include "dialogs/TfrmHighScore.h"
 #include "window/ProgramEntry.h"
 
 namespace {
@@ -64,6 +66,7 @@ private slots:
         QTest::newRow("controls") << "mnuKeycustom";
         QTest::newRow("about") << "munAbout";
         QTest::newRow("replays") << "mnuReplay";
+        QTest::newRow("high scores") << "mnuHighScore";
     }
 
     void dialogsAskForACloseButtonOnly()
@@ -74,6 +77,31 @@ private slots:
         auto* action = window.findChild<QAction*>(entry);
         QVERIFY(action != nullptr);
         VerifyCloseButtonOnly(FrameOfModalOpenedBy([action] { action->trigger(); }));
+    }
+
+    // The high-score dialog asking for a new entry's name, as the end of a match opens
+    // it: closed from its title bar, it hands back the name typed so far.
+    void nameEntryAsksForACloseButtonOnlyAndKeepsTheNameWhenClosed()
+    {
+        TfrmMain window(SettingsFor(1));
+        QVERIFY(Activate(window));
+        SeenFrame seen;
+        bool closed = false;
+        WhenModalOpens([&seen, &closed](QWidget* modal) {
+            seen.title = modal->windowTitle();
+            seen.widget = modal->windowFlags();
+            seen.native = modal->windowHandle() != nullptr ? modal->windowHandle()->flags() : Qt::WindowFlags();
+            if (auto* dialog = qobject_cast<TfrmHighScore*>(modal)) {
+                dialog->Edit1->setText(QStringLiteral("ぺんぎん"));
+                closed = dialog->close();
+                if (dialog->isVisible())
+                    dialog->reject();  // never left hanging, whatever the checks say below
+            }
+        });
+        const std::string name = window.AskHighScoreName(0, 3);
+        VerifyCloseButtonOnly(seen);
+        QVERIFY2(closed, "the close button ends the entry");
+        QCOMPARE(QString::fromStdString(name), QStringLiteral("ぺんぎん"));
     }
 
     // The message boxes the game shows, from the window and from elsewhere.

@@ -46,6 +46,14 @@ int MarkedMusicEntry(TfrmMain& window)
     return marked;
 }
 
+// The window's music timer, which restarts a piece at its end, runs only while a
+// piece is open: without music the game never wakes for it.
+bool MusicTimerRuns(TfrmMain& window)
+{
+    const auto* timer = window.findChild<QTimer*>(QStringLiteral("tmrMidi"));
+    return timer != nullptr && timer->isActive();
+}
+
 // Lets the event loop run until the condition holds; false after the limit.
 bool ProcessEventsUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit)
 {
@@ -81,6 +89,7 @@ TEST_F(WindowSoundTest, StartUpPlaysTheStoredPieceAndMarksItsEntry)
         TfrmMain window(SettingsWithMusic(c.selectBGM));
         EXPECT_TRUE(boxes.shown.empty());
         EXPECT_EQ(window.Sound().Midi().IsPlaying(), c.playing);
+        EXPECT_EQ(MusicTimerRuns(window), c.playing);
         EXPECT_EQ(MarkedMusicEntry(window), c.mark);
         EXPECT_EQ(window.Records().options.SelectBGM, c.selectBGM);
     }
@@ -115,11 +124,13 @@ TEST_F(WindowSoundTest, MusicEntriesSwitchAndStopThePiece)
         SCOPED_TRACE(step.entry->text().toStdString());
         step.entry->trigger();
         EXPECT_EQ(window.Sound().Midi().IsPlaying(), step.playing);
+        EXPECT_EQ(MusicTimerRuns(window), step.playing);
         EXPECT_EQ(MarkedMusicEntry(window), step.mark);
         EXPECT_EQ(window.Records().options.SelectBGM, step.mark);
     }
     window.close();
     EXPECT_FALSE(window.Sound().Midi().IsPlaying());
+    EXPECT_FALSE(MusicTimerRuns(window));
     EXPECT_EQ(window.Records().options.SelectBGM, 1);  // saved for the next start
 }
 
@@ -176,6 +187,7 @@ TEST(WindowWithoutSound, StartsSilentlyAndSaysWhyOnceOverTheWindow)
         EXPECT_LE((box.centre - box.windowCentre).manhattanLength(), 2);
         EXPECT_EQ(MarkedMusicEntry(window), 0);
         EXPECT_EQ(window.Records().options.SelectBGM, 0);
+        EXPECT_FALSE(MusicTimerRuns(window));
 
         window.Menu().mnuStart->trigger();
         window.Form().MainTimer();
@@ -185,6 +197,17 @@ TEST(WindowWithoutSound, StartsSilentlyAndSaysWhyOnceOverTheWindow)
         window.close();
         EXPECT_EQ(boxes.shown.size(), 1u);
     }
+}
+
+// A piece chosen that cannot play leaves the music off, and its timer with it.
+TEST(WindowWithoutSound, APieceThatCannotPlayLeavesTheMusicTimerStill)
+{
+    ScopedEnvironment driver("SDL_AUDIODRIVER", "no-such-sound-driver");
+    MessageBoxAnswerer boxes;
+    TfrmMain window(SettingsWithMusic(0));
+    window.Menu().mnuSelBGM2->trigger();
+    EXPECT_EQ(MarkedMusicEntry(window), 0);
+    EXPECT_FALSE(MusicTimerRuns(window));
 }
 
 int main(int argc, char** argv)
