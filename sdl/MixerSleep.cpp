@@ -72,6 +72,14 @@ void MixerSleep::Leave()
 void MixerSleep::Run()
 {
     pthread_setname_np(pthread_self(), "audio-sleep");  // as tools/measure.sh lists it
+    // SDL keeps data of its own for every thread that calls it (its error text); a
+    // thread SDL did not make must hand it back before it ends.
+    struct SdlThreadData {
+        SdlThreadData() = default;
+        SdlThreadData(const SdlThreadData&) = delete;
+        SdlThreadData& operator=(const SdlThreadData&) = delete;
+        ~SdlThreadData() { SDL_TLSCleanup(); }
+    } sdlThreadData;
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return stopping_ || (lookAgain_ && awake_ == 0); });

@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 // A fresh folder, removed with everything in it at the end of the test.
@@ -117,7 +118,12 @@ inline bool WaitFor(const std::function<bool()>& condition, std::chrono::millise
 inline bool FinishesWithoutWaitingOn(const std::filesystem::path& fifo, const std::function<void()>& action,
                                      std::chrono::milliseconds limit)
 {
-    std::future<void> done = std::async(std::launch::async, action);
+    // The action runs on a thread SDL did not make: what SDL keeps for the thread (its
+    // error text) is handed back before the thread ends.
+    std::future<void> done = std::async(std::launch::async, [&action] {
+        action();
+        SDL_TLSCleanup();
+    });
     if (done.wait_for(limit) == std::future_status::ready) {
         done.get();
         return true;
