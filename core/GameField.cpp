@@ -192,12 +192,6 @@ void GameField::GravityStep(RuleContext& context)
     Settle(context);
 }
 
-void GameField::WeightStep(RuleContext& context, int column, int row)
-{
-    if (board_rules::WeightStep(cells, column, row, context.weights))
-        context.Play(SoundEffect::Break);
-}
-
 bool GameField::DetectErase(const GameOptions& options)
 {
     if (chain == 0)

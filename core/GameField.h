@@ -56,7 +56,6 @@ public:
     bool FindLines();
     bool FindGroups();
     void MarkNuisance();
-    void WeightStep(RuleContext& context, int column, int row);
     void OffsetNuisance();
     void DropNuisance(RuleContext& context);
     void UpdateHeights();

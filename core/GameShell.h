@@ -17,7 +17,8 @@ struct MatchOutcome {
     friend bool operator==(const MatchOutcome&, const MatchOutcome&) = default;
 };
 
-// What the match controller asks of the main window.
+// What the main window's logic (MainForm) does with the window: timers, menu entries,
+// the caption, the layout and the high-score question.
 class GameShell {
 public:
     virtual ~GameShell() = default;
@@ -35,13 +36,3 @@ public:
     virtual void MatchEnded(const MatchOutcome&) {}
 };
 
-// A shell that shows nothing and answers every name question with an empty name.
-class NoShell final : public GameShell {
-public:
-    void SetTimerEnabled(Timer, bool) override {}
-    void SetMenuEnabled(MenuItem, bool) override {}
-    void SetMenuChecked(MenuItem, bool) override {}
-    void ShowTitleCaption() override {}
-    void LayoutWindow() override {}
-    std::string AskHighScoreName(int, int) override { return {}; }
-};

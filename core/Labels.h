@@ -74,9 +74,3 @@ public:
     virtual ~LabelOutput() = default;
     virtual void SetText(Label label, std::string_view text) = 0;
 };
-
-// A label output that shows nothing.
-class NoLabels final : public LabelOutput {
-public:
-    void SetText(Label, std::string_view) override {}
-};

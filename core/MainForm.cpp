@@ -16,40 +16,49 @@ MainForm::MainForm(GameRecords& records, const Platform& platform)
 }
 
 
-void MainForm::Present(const MatchEvents& events)
+void MainForm::Present(const MatchEvents& events) { PresentEvents(events, game_.labels, true); }
+
+void MainForm::PresentFrom(const MatchEvents& events, const GameManager& from)
+{
+    PresentEvents(events, from.labels, false);
+}
+
+void MainForm::PresentEvents(const MatchEvents& events, const LabelValues& labels, bool endsMatches)
 {
     for (const MatchEvent& happened : events.List()) {
         if (const auto* sound = std::get_if<event::SoundPlayed>(&happened)) {
             sound_.Play(sound->effect, sound->mode);
         } else if (std::holds_alternative<event::ResultShowing>(happened)) {
-            SetTimerEnabled(Timer::Joystick, false);
+            if (endsMatches)
+                SetTimerEnabled(Timer::Joystick, false);
         } else if (const auto* over = std::get_if<event::MatchOver>(&happened)) {
-            SetTimerEnabled(Timer::Main, false);
-            SetTimerEnabled(Timer::Joystick, false);
-            const int rank = over->outcome.rank;
-            if (rank > 0) {
-                const std::string name = AskHighScoreName(over->table, rank);
-                game_.highScores[static_cast<std::size_t>(over->table)][static_cast<std::size_t>(rank - 1)].Name = name;
-            }
-            MatchEnded(over->outcome);
-            SetMenuEnabled(MenuItem::Pause, false);
-            SetMenuEnabled(MenuItem::Option, true);
-            SetMenuEnabled(MenuItem::Help, true);
+            if (endsMatches)
+                EndMatch(*over);
         } else {
-            adapter_.Present(happened, game_.labels);
+            adapter_.Present(happened, labels);
         }
     }
 }
 
-void MainForm::PresentFrom(const MatchEvents& events, const GameManager& from)
+void MainForm::EndMatch(const event::MatchOver& over)
 {
-    for (const MatchEvent& happened : events.List()) {
-        if (const auto* sound = std::get_if<event::SoundPlayed>(&happened))
-            sound_.Play(sound->effect, sound->mode);
-        else if (!std::holds_alternative<event::ResultShowing>(happened) &&
-                 !std::holds_alternative<event::MatchOver>(happened))
-            adapter_.Present(happened, from.labels);
+    SetTimerEnabled(Timer::Main, false);
+    SetTimerEnabled(Timer::Joystick, false);
+    const int rank = over.outcome.rank;
+    if (rank > 0) {
+        const std::string name = AskHighScoreName(over.table, rank);
+        game_.highScores[static_cast<std::size_t>(over.table)][static_cast<std::size_t>(rank - 1)].Name = name;
     }
+    MatchEnded(over.outcome);
+    SetMenuEnabled(MenuItem::Pause, false);
+    SetMenuEnabled(MenuItem::Option, true);
+    SetMenuEnabled(MenuItem::Help, true);
+}
+
+void MainForm::ShowLabels(const LabelValues& labels)
+{
+    for (int label = 0; label < kLabelCount; ++label)
+        adapter_.Present(event::LabelChanged{static_cast<Label>(label)}, labels);
 }
 
 void MainForm::RedrawFrom(const GameManager& from)
@@ -60,8 +69,7 @@ void MainForm::RedrawFrom(const GameManager& from)
         adapter_.DrawNext(board->pair);
         adapter_.RefreshBoard(board->player);
     }
-    for (std::size_t label = 0; label < kLabelCount; ++label)
-        adapter_.Present(event::LabelChanged{static_cast<Label>(label)}, from.labels);
+    ShowLabels(from.labels);
 }
 
 void MainForm::SetLabel(Label label, const std::string& text)
@@ -74,8 +82,7 @@ void MainForm::SetLabel(Label label, const std::string& text)
 void MainForm::SetLabelWording(const LabelWording& wording)
 {
     adapter_.SetWording(wording);
-    for (int label = 0; label < kLabelCount; ++label)
-        adapter_.Present(event::LabelChanged{static_cast<Label>(label)}, game_.labels);
+    ShowLabels(game_.labels);
 }
 
 void MainForm::FormCreate(IniFile& settings)

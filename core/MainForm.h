@@ -137,6 +137,13 @@ public:
     MainWindowView& View() { return view_; }
 
 private:
+    // Shows the events with the labels' values in `labels`; `endsMatches`: the events
+    // are the window's own match, whose result and end the window follows.
+    void PresentEvents(const MatchEvents& events, const LabelValues& labels, bool endsMatches);
+    // The window after a match's last frame: the timers stop, a high score gets its
+    // name, the observer hears of the end, the menus come back.
+    void EndMatch(const event::MatchOver& over);
+    void ShowLabels(const LabelValues& labels);
     // Stops both game timers while a question or dialog is open; returns whether the
     // game timer was running.
     bool StopTimers();

@@ -65,7 +65,7 @@ void MatchRecorder::WriteStartingState(const MainForm& form)
     const GameManager& game = form.Game();
     options_ = records.options;
     for (const ScriptOption& field : kScriptOptions)
-        body_ += std::string("set ") + field.name + ' ' + std::to_string(field.read(options_)) + '\n';
+        body_ += OptionLine(field, options_);
     body_ += "boot\n";
     speeds_ = {game.board1P.pair.speed2P, game.board2P.pair.speed2P};
     for (int player = 0; player < 2; ++player)
@@ -101,7 +101,7 @@ void MatchRecorder::WriteChangedOptions(const MainForm& form)
     std::string changes;
     for (const ScriptOption& field : kScriptOptions)
         if (field.read(options) != field.read(options_))
-            changes += std::string("set ") + field.name + ' ' + std::to_string(field.read(options)) + '\n';
+            changes += OptionLine(field, options);
     for (int player = 0; player < 2; ++player)
         if (speeds[static_cast<std::size_t>(player)] != speeds_[static_cast<std::size_t>(player)])
             changes += "speed " + std::to_string(player) + ' ' +
@@ -177,11 +177,7 @@ void MatchRecorder::FlushTicks()
 {
     if (pending_ == 0)
         return;
-    body_ += "tick " + std::to_string(pending_);
-    for (int slot = 0; slot < kKeySlots; ++slot)
-        if (pendingInput_.Requested(slot))
-            body_ += ' ' + std::to_string(slot);
-    body_ += '\n';
+    body_ += TickLine(pending_, pendingInput_);
     pending_ = 0;
 }
 

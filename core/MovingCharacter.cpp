@@ -90,7 +90,7 @@ void MovingCharacter::Fall(int step, bool timerStep)
 {
     if (step == 0)
         step = speed2P;
-    if (IsWeight(kind1))
+    if (cell::IsWeight(kind1))
         step = timerStep ? 2 : 38;
     y1 += step;
     y2 += step;
@@ -138,7 +138,7 @@ void MovingCharacter::Move(const RuleContext& context, KeyAction action)
         if (players != 1 && players != 2)
             break;
         const int speed = players == 2 ? speed2P : speed1P;
-        if (speed < kFastFall || IsWeight(kind1))
+        if (speed < kFastFall || cell::IsWeight(kind1))
             Fall(kFastFall - speed, false);
         break;
     }

@@ -28,7 +28,6 @@ public:
     void UpdateCells();
     void SnapToStack();
     bool IsLanded(RuleContext& context);
-    static bool IsWeight(int kind) { return cell::IsWeight(kind); }
 
     // Column height as the collision tests see it; a column outside 0 … 8 is a wall.
     int Height(int column) const;

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "core/GameField.h"
 #include "core/GameOptions.h"
 #include "core/Labels.h"
 #include "core/MovingCharacter.h"
+#include "core/TickInput.h"
 
 // The parts of the game that runner scripts and replays name: the options, the board
 // and pair members that a start keeps, and the labels. The runner sets them by these
@@ -97,3 +99,19 @@ constexpr std::pair<const char*, Label> kLabelNames[] = {
     {"lbl1pLevel", Label::lbl1pLevel}, {"lbl1pScore", Label::lbl1pScore}, {"lbl1pChain", Label::lbl1pChain},
     {"lbl1pKillnum", Label::lbl1pKillnum}, {"lbl1pBonus", Label::lbl1pBonus},
 };
+
+// The script line that sets an option to the value `options` holds.
+inline std::string OptionLine(const ScriptOption& option, const GameOptions& options)
+{
+    return std::string("set ") + option.name + ' ' + std::to_string(option.read(options)) + '\n';
+}
+
+// The script line of `count` ticks that all apply `input`.
+inline std::string TickLine(std::int64_t count, const TickInput& input)
+{
+    std::string line = "tick " + std::to_string(count);
+    for (int slot = 0; slot < kKeySlots; ++slot)
+        if (input.Requested(slot))
+            line += ' ' + std::to_string(slot);
+    return line + '\n';
+}

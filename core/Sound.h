@@ -2,7 +2,6 @@
 
 // The game's five sound effects.
 enum class SoundEffect { Drop, Erase, Pause, FlyUp, Break };
-constexpr int kSoundEffectCount = 5;
 
 // How a new effect meets one still playing: it cuts that one off, or it is dropped.
 enum class SoundMode { CutOff, OnlyIfSilent };

@@ -1,6 +1,7 @@
 #include "net/MatchGame.h"
 
 #include <algorithm>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -170,7 +171,7 @@ std::string StartingScript(const MatchSettings& settings, Wins wins)
     const GameOptions options = MatchOptions(settings);
     std::string script;
     for (const ScriptOption& field : kScriptOptions)
-        script += std::string("set ") + field.name + ' ' + std::to_string(field.read(options)) + '\n';
+        script += OptionLine(field, options);
     script += "boot\n";
     script += "speed 0 " + std::to_string(settings.fallSpeed1P) + '\n';
     script += "speed 1 " + std::to_string(settings.fallSpeed2P) + '\n';
@@ -191,15 +192,12 @@ std::pair<MatchGame, MatchState> MakeMatch(const MatchSettings& settings) { retu
 std::pair<MatchGame, MatchState> MakeMatch(const MatchSettings& settings, Wins wins)
 {
     SimRunner runner;
-    const std::string script = StartingScript(settings, wins);
+    std::istringstream script(StartingScript(settings, wins));
+    ScriptLines lines(*script.rdbuf());
     long number = 0;
-    std::size_t from = 0;
-    while (from < script.size()) {
-        const std::size_t end = script.find('\n', from);
-        if (const auto error = runner.RunLine(script.substr(from, end - from), ++number, nullptr))
+    for (std::string line; lines.Next(line) == ScriptLines::Read::Line;)
+        if (const auto error = runner.RunLine(line, ++number, nullptr))
             throw std::logic_error("the starting lines of a net match were refused: " + *error);
-        from = end + 1;
-    }
     return {MatchGame{MatchOptions(settings)}, MatchState{runner.Form().Game()}};
 }
 
@@ -219,11 +217,7 @@ NetReplay MatchReplay(const MatchSettings& settings, const std::vector<TickInput
         std::size_t run = 1;
         while (tick + run < ticks && confirmed[tick + run] == confirmed[tick])
             ++run;
-        body += "tick " + std::to_string(run);
-        for (int slot = 0; slot < kKeySlots; ++slot)
-            if (confirmed[tick].Requested(slot))
-                body += ' ' + std::to_string(slot);
-        body += '\n';
+        body += TickLine(static_cast<std::int64_t>(run), confirmed[tick]);
         tick += run;
     }
     body += "dump\n";
