@@ -4,7 +4,7 @@
 #include <QCommandLineParser>
 #include <QIcon>
 
-#include "core/MainForm.h"
+#include "shell/MainForm.h"
 #include "window/ProgramEntry.h"
 #include "window/SingleInstance.h"
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "core/MatchRecorder.h"
-#include "core/SimRunner.h"
-#include "core/GameField.h"
-#include "core/GameManager.h"
-#include "core/MatchEvents.h"
+#include "shell/MatchRecorder.h"
+#include "runner/SimRunner.h"
+#include "rules/GameField.h"
+#include "rules/GameManager.h"
+#include "rules/MatchEvents.h"
 
 namespace {
 

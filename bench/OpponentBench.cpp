@@ -10,7 +10,7 @@
 #include <ctime>
 #include <vector>
 
-#include "core/SimRunner.h"
+#include "runner/SimRunner.h"
 #include "opponent/ComputerSeats.h"
 #include "opponent/ComputerPlayer.h"
 #include "opponent/Sight.h"

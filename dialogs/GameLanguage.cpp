@@ -8,7 +8,7 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include "core/IniFile.h"
+#include "formats/IniFile.h"
 
 namespace {
 

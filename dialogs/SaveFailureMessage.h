@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "core/IniFile.h"
+#include "formats/IniFile.h"
 
 class QWidget;
 

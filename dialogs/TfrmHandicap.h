@@ -6,7 +6,7 @@
 
 #include "dialogs/DialogLook.h"
 
-#include "core/GameOptions.h"
+#include "rules/GameOptions.h"
 
 class QButtonGroup;
 class QCheckBox;

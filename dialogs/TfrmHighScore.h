@@ -10,8 +10,8 @@
 #include <QPixmap>
 #include <QSet>
 
-#include "core/GameOptions.h"
-#include "core/HighScore.h"
+#include "rules/GameOptions.h"
+#include "rules/HighScore.h"
 
 class QLabel;
 class QLineEdit;

@@ -15,9 +15,9 @@
 #include "dialogs/HelpWindow.h"
 #include "qt/QtSettingsFile.h"
 #include "dialogs/SaveFailureMessage.h"
-#include "core/Settings.h"
+#include "shell/Settings.h"
 #include "dialogs/DialogLook.h"
-#include "core/Joystick.h"
+#include "shell/Joystick.h"
 
 namespace {
 

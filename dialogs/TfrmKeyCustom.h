@@ -8,8 +8,8 @@
 
 #include "dialogs/DialogLook.h"
 
-#include "core/IniFile.h"
-#include "core/KeyBindings.h"
+#include "formats/IniFile.h"
+#include "shell/KeyBindings.h"
 
 class JoystickDriver;
 class QCheckBox;

@@ -9,8 +9,8 @@
 
 #include <xxhash.h>
 
-#include "core/ScriptFields.h"
-#include "core/SimRunner.h"
+#include "formats/ScriptFields.h"
+#include "runner/SimRunner.h"
 
 namespace net {
 

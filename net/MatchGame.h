@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/GameManager.h"
-#include "core/GameOptions.h"
-#include "core/MatchEvents.h"
-#include "core/ReplayHeader.h"
-#include "core/TickInput.h"
+#include "rules/GameManager.h"
+#include "rules/GameOptions.h"
+#include "rules/MatchEvents.h"
+#include "formats/ReplayHeader.h"
+#include "rules/TickInput.h"
 #include "net/Packets.h"
 
 namespace net {

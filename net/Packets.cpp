@@ -3,7 +3,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "core/Utf8.h"
+#include "formats/Utf8.h"
 
 namespace net {
 

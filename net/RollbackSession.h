@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/TickInput.h"
+#include "rules/TickInput.h"
 #include "net/Packets.h"
 
 // One side of a net match: both boards are simulated here, the local player's slots

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <optional>
 
-#include "core/GameField.h"
+#include "rules/GameField.h"
 
 namespace opponent {
 

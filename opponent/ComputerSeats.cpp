@@ -1,7 +1,7 @@
 #include "opponent/ComputerSeats.h"
 
-#include "core/GameManager.h"
-#include "core/GameOptions.h"
+#include "rules/GameManager.h"
+#include "rules/GameOptions.h"
 
 namespace opponent {
 

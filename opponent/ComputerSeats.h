@@ -3,10 +3,10 @@
 #include <array>
 #include <memory>
 
-#include "core/KeyBindings.h"
-#include "core/SimRunner.h"
+#include "shell/KeyBindings.h"
+#include "runner/SimRunner.h"
 #include "opponent/ComputerPlayer.h"
-#include "core/KeyboardState.h"
+#include "shell/KeyboardState.h"
 
 class GameManager;
 struct GameOptions;

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "core/GameOptions.h"
-#include "core/MovingCharacter.h"
-#include "core/RuleContext.h"
+#include "rules/GameOptions.h"
+#include "rules/MovingCharacter.h"
+#include "rules/RuleContext.h"
 #include "opponent/RuleModel.h"
 #include "opponent/Sight.h"
 

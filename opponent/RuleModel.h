@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdint>
 
-#include "core/BoardRules.h"
-#include "core/CellGrid.h"
+#include "rules/BoardRules.h"
+#include "rules/CellGrid.h"
 
 // One board's turn played out at once for the computer player's search, from the
 // landing of a piece to the board at rest: the game's own board rules (gravity,

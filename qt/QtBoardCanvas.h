@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QRect>
 
-#include "core/BoardCanvas.h"
+#include "shell/BoardCanvas.h"
 
 // Transparent copy of a picture whose mask lies directly below it in the source:
 // the rectangle (sx, sy + h, w, h) goes to (x, y) with SRCERASE (dst := src AND NOT

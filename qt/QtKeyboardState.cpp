@@ -6,7 +6,7 @@
 #include <QKeyEvent>
 #include <QWidget>
 
-#include "core/KeyBindings.h"
+#include "shell/KeyBindings.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <QObject>
 
-#include "core/KeyboardState.h"
+#include "shell/KeyboardState.h"
 
 class QKeyEvent;
 class QWidget;

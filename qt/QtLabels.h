@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "core/Labels.h"
+#include "shell/LabelOutput.h"
 
 class QLabel;
 

@@ -18,8 +18,8 @@
 #include <QTimer>
 
 #include "qt/FileDescriptor.h"
-#include "core/Settings.h"
-#include "core/KeyBindings.h"
+#include "shell/Settings.h"
+#include "shell/KeyBindings.h"
 
 namespace {
 

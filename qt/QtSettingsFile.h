@@ -9,8 +9,8 @@
 #include <QObject>
 #include <QString>
 
-#include "core/IniFile.h"
-#include "core/IniText.h"
+#include "formats/IniFile.h"
+#include "formats/IniText.h"
 
 // The largest settings file that is read. A real one holds a few kilobytes; a larger
 // one is taken as damaged.

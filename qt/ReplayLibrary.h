@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include "core/ReplayHeader.h"
+#include "formats/ReplayHeader.h"
 
 // The folder of saved matches. Every match played in the window is saved here when it
 // ends; of the files the game saved itself, the newest kKept are kept, and every one

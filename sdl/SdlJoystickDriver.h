@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/Joystick.h"
+#include "shell/Joystick.h"
 
 struct _SDL_Joystick;
 class SdlSystem;

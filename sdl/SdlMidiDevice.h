@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/BackgroundMusic.h"
+#include "shell/BackgroundMusic.h"
 #include "sdl/RenderedMusic.h"
 
 struct _Mix_Music;

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/Sound.h"
+#include "shell/Sound.h"
 
 struct Mix_Chunk;
 class SdlSystem;

@@ -2,7 +2,7 @@
 // and prints the game's state as JSON lines.
 #include <iostream>
 
-#include "core/SimRunner.h"
+#include "runner/SimRunner.h"
 #include "opponent/ComputerSeats.h"
 
 int main()

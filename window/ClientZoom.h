@@ -6,7 +6,7 @@
 #include <QRect>
 #include <QWidget>
 
-#include "core/Settings.h"
+#include "shell/Settings.h"
 #include "qt/ZoomedPicture.h"
 
 // The client area of the main window can be shown enlarged by a whole factor,

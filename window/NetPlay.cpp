@@ -11,7 +11,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
-#include "core/TickInput.h"
+#include "shell/DeviceInput.h"
 #include "opponent/Strength.h"
 #include "window/ReplayKeeper.h"
 #include "window/TfrmMain.h"

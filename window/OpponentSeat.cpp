@@ -1,6 +1,6 @@
 #include "window/OpponentSeat.h"
 
-#include "core/Settings.h"
+#include "shell/Settings.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Joystick.h"
+#include "shell/Joystick.h"
 #include "opponent/ComputerSeats.h"
 
 class GameManager;

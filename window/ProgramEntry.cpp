@@ -15,7 +15,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include "core/MainForm.h"
+#include "shell/MainForm.h"
 #include "dialogs/DialogLook.h"
 #include "window/SingleInstance.h"
 #include "window/TfrmMain.h"

@@ -7,7 +7,7 @@
 #include <QMessageBox>
 #include <QWidget>
 
-#include "core/MainForm.h"
+#include "shell/MainForm.h"
 
 namespace {
 

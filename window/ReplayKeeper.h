@@ -9,7 +9,7 @@
 #include <QString>
 #include <QThreadPool>
 
-#include "core/MatchRecorder.h"
+#include "shell/MatchRecorder.h"
 #include "qt/ReplayLibrary.h"
 
 class QWidget;

@@ -8,8 +8,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include "core/MainForm.h"
-#include "core/ReplayHeader.h"
+#include "shell/MainForm.h"
+#include "formats/ReplayHeader.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <QObject>
 #include <QString>
 
-#include "core/SimRunner.h"
+#include "runner/SimRunner.h"
 
 class QTimer;
 

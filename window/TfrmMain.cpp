@@ -25,8 +25,8 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "core/IniFile.h"
-#include "core/Settings.h"
+#include "formats/IniFile.h"
+#include "shell/Settings.h"
 #include "dialogs/DialogLook.h"
 #include "dialogs/CoreTexts.h"
 #include "dialogs/HelpWindow.h"

@@ -13,9 +13,9 @@
 #include <QMainWindow>
 #include <QPoint>
 
-#include "core/IniFile.h"
-#include "core/MainForm.h"
-#include "core/GameRecords.h"
+#include "formats/IniFile.h"
+#include "shell/MainForm.h"
+#include "shell/GameRecords.h"
 #include "dialogs/GameLanguage.h"
 #include "qt/QtBoardCanvas.h"
 #include "window/ClientZoom.h"

@@ -6,9 +6,9 @@
 
 #include <QWidget>
 
-#include "core/GameRecords.h"
-#include "core/IniFile.h"
-#include "core/MainForm.h"
+#include "shell/GameRecords.h"
+#include "formats/IniFile.h"
+#include "shell/MainForm.h"
 #include "dialogs/HelpWindow.h"
 #include "qt/QtSettingsFile.h"
 #include "dialogs/TfrmAbout.h"

@@ -15,8 +15,8 @@
 
 #include <QWidget>
 
-#include "core/MainForm.h"
-#include "core/Sound.h"
+#include "shell/MainForm.h"
+#include "shell/Sound.h"
 #include "sdl/SdlJoystickDriver.h"
 #include "sdl/SdlMidiDevice.h"
 #include "sdl/SdlSystem.h"

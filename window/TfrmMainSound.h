@@ -37,7 +37,7 @@
 #include <string>
 #include <vector>
 
-#include "core/BackgroundMusic.h"
+#include "shell/BackgroundMusic.h"
 
 class JoystickDriver;
 class QAction;

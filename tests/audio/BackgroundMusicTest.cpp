@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "AudioTestSupport.h"
-#include "core/BackgroundMusic.h"
+#include "shell/BackgroundMusic.h"
 
 namespace {
 

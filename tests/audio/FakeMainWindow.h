@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "core/IniFile.h"
-#include "core/MainForm.h"
-#include "core/SimRunner.h"
-#include "core/BoardCanvas.h"
-#include "core/KeyboardState.h"
-#include "core/Labels.h"
+#include "formats/IniFile.h"
+#include "shell/MainForm.h"
+#include "runner/SimRunner.h"
+#include "shell/BoardCanvas.h"
+#include "shell/KeyboardState.h"
+#include "rules/Labels.h"
 #include "sdl/SdlWaveOutput.h"
 
 // Passes every effect on to a real output and keeps a list of what was asked.

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "AudioTestSupport.h"
-#include "core/Sound.h"
+#include "shell/Sound.h"
 #include "sdl/SdlMidiDevice.h"
 #include "sdl/SdlSystem.h"
 #include "sdl/SdlWaveOutput.h"

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "AudioTestSupport.h"
-#include "core/BackgroundMusic.h"
+#include "shell/BackgroundMusic.h"
 #include "sdl/MidiRenderer.h"
 #include "sdl/RenderedMusic.h"
 #include "sdl/SdlMidiDevice.h"

@@ -9,8 +9,8 @@
 
 #include "AudioTestSupport.h"
 #include "FakeMainWindow.h"
-#include "core/Settings.h"
-#include "core/Joystick.h"
+#include "shell/Settings.h"
+#include "shell/Joystick.h"
 #include "sdl/SdlJoystickDriver.h"
 #include "sdl/SdlSystem.h"
 

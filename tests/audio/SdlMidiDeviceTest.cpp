@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "AudioTestSupport.h"
-#include "core/BackgroundMusic.h"
+#include "shell/BackgroundMusic.h"
 #include "sdl/SdlMidiDevice.h"
 #include "sdl/SdlSystem.h"
 

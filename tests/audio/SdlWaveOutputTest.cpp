@@ -6,9 +6,9 @@
 
 #include "AudioTestSupport.h"
 #include "FakeMainWindow.h"
-#include "core/BackgroundMusic.h"
-#include "core/Settings.h"
-#include "core/Joystick.h"
+#include "shell/BackgroundMusic.h"
+#include "shell/Settings.h"
+#include "shell/Joystick.h"
 #include "sdl/SdlMidiDevice.h"
 #include "sdl/SdlSystem.h"
 #include "sdl/SdlWaveOutput.h"

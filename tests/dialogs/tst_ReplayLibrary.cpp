@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "core/ReplayHeader.h"
+#include "formats/ReplayHeader.h"
 #include "qt/ReplayLibrary.h"
 
 namespace {

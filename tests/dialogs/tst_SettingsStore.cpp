@@ -17,8 +17,8 @@
 
 #include "DialogTestSupport.h"
 #include "qt/QtSettingsFile.h"
-#include "core/Settings.h"
-#include "core/GameRecords.h"
+#include "shell/Settings.h"
+#include "shell/GameRecords.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <sstream>
 
-#include "core/SimRunner.h"
+#include "runner/SimRunner.h"
 #include "net/MatchGame.h"
 #include "opponent/ComputerPlayer.h"
 #include "opponent/Strength.h"

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/SharedRandom.h"
-#include "core/TickInput.h"
+#include "rules/SharedRandom.h"
+#include "rules/TickInput.h"
 
 // A small deterministic two-player game standing in for the real match: each player
 // walks left and right and scores from the shared generator, so the two players' draws

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "OpponentTestSupport.h"
-#include "core/SimRunner.h"
+#include "runner/SimRunner.h"
 #include "opponent/ComputerPlayer.h"
 #include "opponent/ComputerSeats.h"
 

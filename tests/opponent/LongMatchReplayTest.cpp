@@ -3,8 +3,8 @@
 #include <sstream>
 #include <string>
 
-#include "core/MatchRecorder.h"
-#include "core/SimRunner.h"
+#include "shell/MatchRecorder.h"
+#include "runner/SimRunner.h"
 #include "opponent/ComputerSeats.h"
 #include "../support/ReplayedStates.h"
 

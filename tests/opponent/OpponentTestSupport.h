@@ -4,7 +4,7 @@
 #include <string>
 
 #include "opponent/RuleModel.h"
-#include "../core/TestRig.h"
+#include "../support/TestRig.h"
 
 namespace opponent_test {
 

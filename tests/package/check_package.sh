@@ -66,9 +66,9 @@ check_metainfo() {
     [ "$(metainfo_match '.*<mediatype>\(.*\)<\/mediatype>.*')" = "$replay_type" ] || fail "the metainfo does not provide $replay_type"
 }
 
-# A string constant of core/ReplayHeader.h, by its name.
+# A string constant of formats/ReplayHeader.h, by its name.
 replay_constant() {
-    sed -n "s/.* $1 = \"\(.*\)\";.*/\1/p" "$SOURCE_DIR/core/ReplayHeader.h"
+    sed -n "s/.* $1 = \"\(.*\)\";.*/\1/p" "$SOURCE_DIR/formats/ReplayHeader.h"
 }
 
 # The file type of replays: the XML is well formed, names the replays as the game writes
@@ -81,7 +81,7 @@ check_mime_type() {
     local extension prefix
     extension=$(replay_constant kReplayExtension)
     prefix=$(replay_constant kReplayFormatPrefix)
-    [ -n "$extension" ] && [ -n "$prefix" ] || fail "core/ReplayHeader.h names no replay extension or format line"
+    [ -n "$extension" ] && [ -n "$prefix" ] || fail "formats/ReplayHeader.h names no replay extension or format line"
     grep -qF "<glob pattern=\"*$extension\"/>" "$mime_file" || fail "the glob is not *$extension"
     grep -qF "<match type=\"string\" offset=\"0\" value=\"$prefix\"/>" "$mime_file" ||
         fail "the magic is not \"$prefix\" at offset 0"

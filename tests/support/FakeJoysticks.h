@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/Joystick.h"
+#include "shell/Joystick.h"
 
 // Joysticks for tests: the first `connected` devices answer, each a full-range stick at
 // `position` (buttons included); every device asked for its calibration is noted.

@@ -3,7 +3,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/SimRunner.h"
+#include "runner/SimRunner.h"
 
 // The game state in a dump: the dump without the two entries that belong to the run
 // rather than to the game, the ticks counted since start-up and the sounds since the

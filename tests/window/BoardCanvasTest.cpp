@@ -7,18 +7,18 @@
 #include <QPainter>
 #include <QTest>
 
-#include "core/GameRecords.h"
-#include "core/GameField.h"
-#include "core/GameManager.h"
-#include "core/GameShell.h"
-#include "core/Joystick.h"
-#include "core/KeyboardState.h"
+#include "shell/GameRecords.h"
+#include "rules/GameField.h"
+#include "rules/GameManager.h"
+#include "shell/GameShell.h"
+#include "shell/Joystick.h"
+#include "shell/KeyboardState.h"
 #include "../support/Replicated.h"
 #include "qt/QtBoardCanvas.h"
 #include "qt/QtLabels.h"
 #include "qt/ZoomedPicture.h"
-#include "core/Sound.h"
-#include "core/SystemAdapter.h"
+#include "shell/Sound.h"
+#include "shell/SystemAdapter.h"
 
 namespace {
 

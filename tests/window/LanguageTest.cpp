@@ -32,8 +32,8 @@
 #include <QTreeWidget>
 
 #include "WindowTestSupport.h"
-#include "core/Joystick.h"
-#include "core/KeyBindings.h"
+#include "shell/Joystick.h"
+#include "shell/KeyBindings.h"
 #include "dialogs/CoreTexts.h"
 #include "dialogs/GameLanguage.h"
 #include "dialogs/HelpWindow.h"
@@ -42,7 +42,7 @@
 #include "dialogs/TfrmHighScore.h"
 #include "dialogs/TfrmKeyCustom.h"
 #include "dialogs/TfrmReplay.h"
-#include "core/ReplayHeader.h"
+#include "formats/ReplayHeader.h"
 #include "qt/ReplayLibrary.h"
 #include "window/TfrmMainSound.h"
 

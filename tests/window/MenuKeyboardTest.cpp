@@ -5,7 +5,7 @@
 #include <QMenuBar>
 
 #include "WindowTestSupport.h"
-#include "core/KeyBindings.h"
+#include "shell/KeyBindings.h"
 #include "qt/QtKeyboardState.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <QSpinBox>
 
 #include "WindowTestSupport.h"
-#include "core/SimRunner.h"
+#include "runner/SimRunner.h"
 #include "dialogs/TfrmNetMatch.h"
 #include "window/NetPlay.h"
 #include "window/ProgramEntry.h"

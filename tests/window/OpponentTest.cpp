@@ -12,11 +12,11 @@
 #include <QMenu>
 
 #include "WindowTestSupport.h"
-#include "core/GameManager.h"
-#include "core/Joystick.h"
+#include "rules/GameManager.h"
+#include "shell/Joystick.h"
 #include "window/OpponentSeat.h"
 #include "window/ReplayKeeper.h"
-#include "core/MatchRecorder.h"
+#include "shell/MatchRecorder.h"
 
 namespace {
 

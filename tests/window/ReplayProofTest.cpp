@@ -31,9 +31,9 @@
 #include <QTemporaryDir>
 
 #include "WindowTestSupport.h"
-#include "core/MatchRecorder.h"
-#include "core/ReplayHeader.h"
-#include "core/SimRunner.h"
+#include "shell/MatchRecorder.h"
+#include "formats/ReplayHeader.h"
+#include "runner/SimRunner.h"
 #include "dialogs/TfrmHandicap.h"
 #include "dialogs/TfrmHighScore.h"
 #include "qt/ReplayLibrary.h"

@@ -22,8 +22,8 @@
 #include <QTreeWidget>
 
 #include "WindowTestSupport.h"
-#include "core/MatchRecorder.h"
-#include "core/SimRunner.h"
+#include "shell/MatchRecorder.h"
+#include "runner/SimRunner.h"
 #include "dialogs/TfrmReplay.h"
 #include "qt/ReplayLibrary.h"
 #include "window/ProgramEntry.h"

@@ -5,7 +5,7 @@
 
 #include "WindowTestSupport.h"
 #include "dialogs/TfrmKeyCustom.h"
-#include "core/Joystick.h"
+#include "shell/Joystick.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <QTemporaryDir>
 
 #include "WindowTestSupport.h"
-#include "core/MatchRecorder.h"
-#include "core/SimRunner.h"
+#include "shell/MatchRecorder.h"
+#include "runner/SimRunner.h"
 #include "window/ProgramEntry.h"
 #include "window/ReplayWatch.h"
 #include "window/SingleInstance.h"

@@ -11,8 +11,8 @@
 #include <QTimer>
 
 #include "../support/ModalWindows.h"
-#include "core/IniFile.h"
-#include "core/Settings.h"
+#include "formats/IniFile.h"
+#include "shell/Settings.h"
 #include "window/TfrmMain.h"
 
 // Stored settings with the number of players chosen, and no music (the window's

@@ -14,8 +14,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 
-#include "core/IniFile.h"
-#include "core/Settings.h"
+#include "formats/IniFile.h"
+#include "shell/Settings.h"
 #include "window/TfrmMain.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "core/SimRunner.h"
+#include "runner/SimRunner.h"
 #include "opponent/ComputerSeats.h"
 
 namespace opponent {

@@ -14,7 +14,7 @@
 
 #include "../AudioTestSupport.h"
 #include "../../support/ModalWindows.h"
-#include "core/Settings.h"
+#include "shell/Settings.h"
 #include "window/TfrmMain.h"
 #include "window/TfrmMainSound.h"
 #include "sdl/SdlMidiDevice.h"

@@ -1,0 +1,166 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "rules/GameManager.h"
+#include "shell/GameRecords.h"
+#include "rules/MatchEvents.h"
+#include "shell/GameShell.h"
+#include "shell/Sound.h"
+#include "shell/SystemAdapter.h"
+
+class IniFile;
+class KeyboardState;
+class JoystickDriver;
+class MainForm;
+
+constexpr const char* kApplicationTitle = "Vozerore! 2";
+
+// The widgets of the main window, as the window logic sees them: a real window, or
+// plain state in the headless runner.
+class MainWindowView {
+public:
+    virtual ~MainWindowView() = default;
+    virtual bool TimerEnabled(Timer timer) const = 0;
+    virtual void SetTimerEnabled(Timer timer, bool enabled) = 0;
+    virtual bool MenuEnabled(MenuItem item) const = 0;
+    virtual void SetMenuEnabled(MenuItem item, bool enabled) = 0;
+    virtual bool MenuChecked(MenuItem item) const = 0;
+    // Radio entries: marking one of "1Player"/"2Players" removes the other's mark.
+    virtual void SetMenuChecked(MenuItem item, bool checked) = 0;
+    virtual void SetCaption(const std::string& caption) = 0;
+    // Client width, visible control groups and their places for 1 or 2 players.
+    virtual void ArrangeControls(int players) = 0;
+    virtual void CenterWindow() = 0;
+    // A question titled "Vododidi!" with Yes and No; true for Yes.
+    virtual bool Confirm(const std::string& question) = 0;
+    virtual void SetWindowVisible(bool visible) = 0;
+    // The high-score dialog in entry mode; returns the name typed.
+    virtual std::string AskHighScoreName(int table, int rank) = 0;
+    // Client area 630 × 370 with its brick background (once, at start-up).
+    virtual void PrepareClientArea() {}
+    // Builds the music and help paths and starts the music chosen in the options.
+    virtual void StartMusic() {}
+    // Stops and closes the music (when the window is destroyed).
+    virtual void StopMusic() {}
+};
+
+// Who follows the matches played through a MainForm, step by step (the replay
+// recorder): a start, a pause, each tick (its input, then the tick), the high-score
+// name, the end of a match by game over, and a match abandoned.
+class MatchObserver {
+public:
+    virtual ~MatchObserver() = default;
+    virtual void MatchStarting(const MainForm& form) = 0;
+    virtual void Paused() = 0;
+    virtual void BeforeTick(const MainForm& form, const TickInput& input) = 0;
+    virtual void NameTyped(const std::string& name) = 0;
+    virtual void MatchEnded(const MatchOutcome& outcome) = 0;
+    virtual void AfterTick(const MainForm& form) = 0;
+    virtual void Abandon(const MainForm& form) = 0;
+};
+
+// The devices and outputs the window gives the game.
+struct Platform {
+    MainWindowView& view;
+    LabelOutput& labels;
+    BoardCanvas& canvas;
+    KeyboardState& keyboard;
+    JoystickDriver& joysticks;
+    WaveOutput& waves;
+};
+
+// The main window's game side without any widget: start-up, layout, the game timer
+// and the start, pause and player-count commands. The window and the headless runner
+// both drive the game through it. It runs the match kept in the records and presents
+// what each step of the rules reports: the drawing, the sounds, the labels, the end of
+// a match.
+class MainForm final : public GameShell {
+public:
+    MainForm(GameRecords& records, const Platform& platform);
+
+    // Start-up: loads the settings and leaves the window idle.
+    void FormCreate(IniFile& settings);
+    // Exit: stops the music and saves the settings.
+    void FormDestroy(IniFile& settings);
+
+    void MainTimer();
+    void tmrJoystickTimer();
+    void mnuStartClick();
+    void mnuPauseClick();
+    void mnuPlayerClick(int players);
+
+    // Runs a dialog command with the game timers stopped, then gives tmrMain its old
+    // state and tmrJoystick the state of tmrMain.
+    void WithTimersHeld(const std::function<void()>& command);
+
+    // GameShell
+    void SetTimerEnabled(Timer timer, bool enabled) override;
+    void SetMenuEnabled(MenuItem item, bool enabled) override;
+    void SetMenuChecked(MenuItem item, bool checked) override;
+    void ShowTitleCaption() override;
+    void LayoutWindow() override;
+    std::string AskHighScoreName(int table, int rank) override;
+    void MatchEnded(const MatchOutcome& outcome) override;
+
+    // Every match played from now on is written down by `recorder` (none: nothing is).
+    void SetRecorder(MatchObserver* recorder) { recorder_ = recorder; }
+    // The match being played ends without a result (the program closes): its recording
+    // is finished as it stands.
+    void AbandonMatch();
+
+    // What the window shows: its caption and the texts of the game's labels.
+    const std::string& Caption() const { return caption_; }
+    std::string LabelText(Label label) const { return game_.LabelText(label); }
+    // A label's text set from outside the rules (a restored replay).
+    void SetLabel(Label label, const std::string& text);
+    // The words the labels are shown in (the game's own words until another language
+    // is chosen); the labels are shown again in them.
+    void SetLabelWording(const LabelWording& wording);
+    // Shows what a step of the rules reported.
+    void Present(const MatchEvents& events);
+    // Shows the drawing, sounds and label texts of a step of a match held elsewhere (a
+    // net match), its labels read from `from`; the end of that match is its holder's.
+    void PresentFrom(const MatchEvents& events, const GameManager& from);
+    // Draws a match held elsewhere as it stands (boards, pieces, previews, labels),
+    // without a sound: after its present state was corrected.
+    void RedrawFrom(const GameManager& from);
+
+    GameRecords& Records() { return records_; }
+    const GameRecords& Records() const { return records_; }
+    const GameManager& Game() const { return game_; }
+    GameManager& Game() { return game_; }
+    SystemAdapter& Adapter() { return adapter_; }
+    const GameOptions& Options() const { return records_.options; }
+    SoundEffects& Sound() { return sound_; }
+    MainWindowView& View() { return view_; }
+
+private:
+    // Shows the events with the labels' values in `labels`; `endsMatches`: the events
+    // are the window's own match, whose result and end the window follows.
+    void PresentEvents(const MatchEvents& events, const LabelValues& labels, bool endsMatches);
+    // The window after a match's last frame: the timers stop, a high score gets its
+    // name, the observer hears of the end, the menus come back.
+    void EndMatch(const event::MatchOver& over);
+    void ShowLabels(const LabelValues& labels);
+    // Stops both game timers while a question or dialog is open; returns whether the
+    // game timer was running.
+    bool StopTimers();
+    // tmrMain back to its old state, tmrJoystick to the state tmrMain now has.
+    void RestoreTimers(bool mainWasEnabled);
+    void SetCaption(const std::string& caption);
+    // A new match starts (the one in progress, if any, is recorded as it stands).
+    void StartMatch();
+
+    GameRecords& records_;
+    MainWindowView& view_;
+    KeyboardState& keyboard_;
+    JoystickDriver& joysticks_;
+    SoundEffects sound_;
+    SystemAdapter adapter_;
+    GameManager& game_;
+    MatchEvents events_;
+    std::string caption_;
+    MatchObserver* recorder_ = nullptr;
+};
