@@ -200,4 +200,4 @@ private slots:
 };
 
 QTEST_MAIN(HelpWindowTest)
-#include "tst_HelpWindow.moc"
+#include "HelpWindowTest.moc"

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../AudioTestSupport.h"
+#include "../../sdl/AudioTestSupport.h"
 #include "../../support/ModalWindows.h"
 #include "shell/Settings.h"
 #include "window/TfrmMain.h"

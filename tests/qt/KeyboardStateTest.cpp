@@ -6,7 +6,7 @@
 #include <QTest>
 #include <QWidget>
 
-#include "WindowTestSupport.h"
+#include "../window/WindowTestSupport.h"
 #include "qt/QtKeyboardState.h"
 
 namespace {

@@ -267,4 +267,4 @@ private slots:
 };
 
 QTEST_MAIN(TfrmHandicapTest)
-#include "tst_TfrmHandicap.moc"
+#include "TfrmHandicapTest.moc"

@@ -375,4 +375,4 @@ private slots:
 };
 
 QTEST_MAIN(TfrmReplayTest)
-#include "tst_TfrmReplay.moc"
+#include "TfrmReplayTest.moc"

@@ -416,4 +416,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(ReplayLibraryTest)
-#include "tst_ReplayLibrary.moc"
+#include "ReplayLibraryTest.moc"

@@ -280,4 +280,4 @@ private slots:
 };
 
 QTEST_MAIN(TfrmKeyCustomTest)
-#include "tst_TfrmKeyCustom.moc"
+#include "TfrmKeyCustomTest.moc"

@@ -15,7 +15,7 @@
 #include <QSettings>
 #include <QTest>
 
-#include "DialogTestSupport.h"
+#include "../dialogs/DialogTestSupport.h"
 #include "qt/QtSettingsFile.h"
 #include "shell/Settings.h"
 #include "shell/GameRecords.h"
@@ -529,4 +529,4 @@ private slots:
 };
 
 QTEST_MAIN(SettingsStoreTest)
-#include "tst_SettingsStore.moc"
+#include "SettingsStoreTest.moc"

@@ -13,7 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "DialogTestSupport.h"
+#include "../dialogs/DialogTestSupport.h"
 #include "dialogs/HelpWindow.h"
 #include "window/ProgramEntry.h"
 #include "window/TfrmMain.h"

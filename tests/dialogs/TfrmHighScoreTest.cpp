@@ -361,4 +361,4 @@ private slots:
 };
 
 QTEST_MAIN(TfrmHighScoreTest)
-#include "tst_TfrmHighScore.moc"
+#include "TfrmHighScoreTest.moc"

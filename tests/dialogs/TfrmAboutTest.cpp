@@ -97,4 +97,4 @@ private slots:
 };
 
 QTEST_MAIN(TfrmAboutTest)
-#include "tst_TfrmAbout.moc"
+#include "TfrmAboutTest.moc"
