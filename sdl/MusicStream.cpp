@@ -61,7 +61,7 @@ bool MusicStream::Play()
         wanted.userdata = this;
         device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
         if (device_ == 0)
-            return false;
+            return false;  // a driver with one device only (SDL's dummy driver), or none free
         SDL_PauseAudioDevice(device_, 0);
         return true;
     }

@@ -20,6 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr auto kDeviceFrames = static_cast<std::ptrdiff_t>(MusicStream::kBufferFrames);
+
 // A stereo frame whose samples tell where in the piece it lies: the left one counts
 // up from 1, the right one down from -1 (never 0, so silence cannot pass for it).
 struct Frame {
@@ -134,9 +136,10 @@ TEST(MusicStream, PlaysThePieceOnItsOwnDeviceAndStopsWhenStopped)
         SCOPED_TRACE(round);
         ASSERT_TRUE(stream.Play());
         EXPECT_TRUE(stream.IsPlaying());
-        // Two of the device's buffers hold the piece's end five times.
-        const std::uintmax_t twoBuffers = 2 * MusicStream::kBufferFrames * sizeof(Frame);
-        ASSERT_TRUE(WaitFor([&] { return fs::exists(recording) && fs::file_size(recording) >= twoBuffers; }, 10s));
+        // Three of the device's buffers: at least two of the piece, which hold its end
+        // five times.
+        const auto threeBuffers = static_cast<std::uintmax_t>(3 * kDeviceFrames) * sizeof(Frame);
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(recording) && fs::file_size(recording) >= threeBuffers; }, 10s));
         EXPECT_TRUE(WaitFor([&] { return system.AudioAsleep(); }, 5s)) << "the mixer has nothing to do";
         stream.Stop();
         EXPECT_FALSE(stream.IsPlaying());
@@ -144,8 +147,12 @@ TEST(MusicStream, PlaysThePieceOnItsOwnDeviceAndStopsWhenStopped)
         std::this_thread::sleep_for(400ms);  // two buffers' time
         EXPECT_EQ(fs::file_size(recording), stoppedAt) << "nothing plays once stopped";
 
-        const std::vector<Frame> frames = FramesOf(ReadBytes(recording));
-        ASSERT_GE(frames.size(), 2 * MusicStream::kBufferFrames);
+        std::vector<Frame> frames = FramesOf(ReadBytes(recording));
+        // SDL may write one buffer of silence before the device is unpaused.
+        const auto start = std::find_if(frames.begin(), frames.end(), [](const Frame& frame) { return frame != Frame{}; });
+        EXPECT_LE(start - frames.begin(), kDeviceFrames);
+        frames.erase(frames.begin(), start);
+        ASSERT_GE(static_cast<std::ptrdiff_t>(frames.size()), 2 * kDeviceFrames);
         EXPECT_EQ(FirstFrameOffTheLoop(frames, kPieceFrames), std::nullopt);
     }
 }
