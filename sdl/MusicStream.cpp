@@ -108,7 +108,8 @@ void MusicStream::Fill(std::span<std::uint8_t> out)
         if (position_ == sampleBytes_)
             position_ = 0;  // the loop: the piece's start follows its end in the same buffer
     }
-    std::memset(out.data() + filled, 0, out.size() - filled);
+    if (filled < out.size())
+        std::memset(out.data() + filled, 0, out.size() - filled);
 }
 
 void MusicStream::Callback(void* stream, std::uint8_t* out, int length)
