@@ -198,8 +198,8 @@ TEST_F(RenderedMusicTest, ARenderingPlaysWithoutLoadingTheSoundfont)
 }
 
 // The rendering holds the quarter-second note and its release, and ends where the
-// sound does: the silence after it is cut off, so the loop's gap stays within the
-// music timer's second.
+// sound does: the silence after it is cut off, so that the loop has no gap, and the
+// sound has faded, so that it has no click.
 TEST_F(RenderedMusicTest, TheRenderingEndsWhereTheSoundDoes)
 {
     ASSERT_TRUE(system->AudioOpen()) << system->AudioError();
@@ -216,6 +216,12 @@ TEST_F(RenderedMusicTest, TheRenderingEndsWhereTheSoundDoes)
         endLoudness = std::max(endLoudness, std::abs(static_cast<int>(sample)));
     }
     EXPECT_GT(endLoudness, 16) << "silence at the end";
+    // Where the piece loops, its end meets its start: the sound has faded by then
+    // (the last 10 ms quieter than -42 dB) and the first frame is silent, so the step
+    // between them cannot click.
+    EXPECT_LE(endLoudness, 256) << "cut off while it still sounds";
+    EXPECT_EQ(bytes[kRenderingHeaderSize] | bytes[kRenderingHeaderSize + 1] << 8, 0);
+    EXPECT_EQ(bytes[kRenderingHeaderSize + 2] | bytes[kRenderingHeaderSize + 3] << 8, 0);
 }
 
 // A rendering that is cut short, changed, or not one at all is never played: the
