@@ -447,16 +447,14 @@ void TfrmMain::BuildMenu()
     }
     m.mnuWave =
         AddMarkedEntry(m.mnuOption, "mnuWave", QT_TR_NOOP("効果音あり(&W)"), true, [this] { sound_->mnuWaveClick(); });
-    // The language menu reads the same in every language, so that anyone finds it.
-    m.mnuLanguage = m.mnuOption->addMenu(QStringLiteral("言語 / Language(&L)"));
-    m.mnuLanguage->setObjectName(QStringLiteral("mnuLanguage"));
+    // The language menu names itself and both languages in both, so that anyone finds
+    // it; only the access letters follow the language spoken.
+    m.mnuLanguage = AddMenu(m.mnuOption, "mnuLanguage", QT_TR_NOOP("言語 / Language(&L)"));
     auto* languages = new QActionGroup(this);
-    m.mnuLanguageJa = AddMarkedEntry(m.mnuLanguage, "mnuLanguageJa", nullptr, true,
+    m.mnuLanguageJa = AddMarkedEntry(m.mnuLanguage, "mnuLanguageJa", QT_TR_NOOP("日本語(&J)"), true,
                                      [this] { mnuLanguageClick(GameLanguage::Japanese); });
-    m.mnuLanguageJa->setText(QStringLiteral("日本語(&J)"));
-    m.mnuLanguageEn = AddMarkedEntry(m.mnuLanguage, "mnuLanguageEn", nullptr, false,
+    m.mnuLanguageEn = AddMarkedEntry(m.mnuLanguage, "mnuLanguageEn", QT_TR_NOOP("English(&E)"), false,
                                      [this] { mnuLanguageClick(GameLanguage::English); });
-    m.mnuLanguageEn->setText(QStringLiteral("English(&E)"));
     languages->addAction(m.mnuLanguageJa);
     languages->addAction(m.mnuLanguageEn);
     m.mnuOption->addSeparator()->setObjectName(QStringLiteral("N6"));
