@@ -894,6 +894,10 @@ Pause it (F9) or wait until it is over, then open it.</translation>
         <source>English(&amp;E)</source>
         <translation>&amp;English</translation>
     </message>
+    <message>
+        <source>全画面(&amp;F)</source>
+        <translation>&amp;Full screen</translation>
+    </message>
 </context>
 <context>
     <name>TfrmNetMatch</name>
