@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStatusBar>
 
 #include "core/IniFile.h"
 #include "core/Settings.h"
@@ -13,6 +14,18 @@
 namespace {
 
 constexpr const char* kFullScreenValue = "FullScreen";
+
+// What the window shows besides the client area on a screen this wide: the menu bar,
+// and a status bar while there is one.
+int BarsHeight(QMainWindow& window, int width)
+{
+    const QMenuBar* menuBar = window.menuBar();
+    int height = std::max(menuBar->heightForWidth(width), menuBar->sizeHint().height());
+    const auto* status = window.findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly);
+    if (status != nullptr && !status->isHidden())
+        height += status->sizeHint().height();
+    return height;
+}
 
 }  // namespace
 
@@ -89,8 +102,7 @@ void FullScreen::Fit()
         return;
     // The menu bar stays at the top; the client area takes the rest of the screen.
     const QSize screen = display->geometry().size();
-    const int menuBar = window.menuBar()->heightForWidth(screen.width());
-    const QSize area(screen.width(), screen.height() - std::max(menuBar, window.menuBar()->sizeHint().height()));
+    const QSize area(screen.width(), screen.height() - BarsHeight(window, screen.width()));
     const FullScreenPlace place = PlaceFullScreen(area, reach_.largestPicture, reach_.picture());
     reach_.zoom.SetFactor(place.factor);
     reach_.zoom.SetOrigin(place.origin);
