@@ -51,7 +51,7 @@ constexpr int kKeyListWidth = 70;
 constexpr int kCaptionLeft = 12;
 constexpr std::array<int, kKeyColumns> kDesignedListLeft{56, 176, 96};
 constexpr int kDesignedSecondCaptionLeft = 130;
-constexpr int kCaptionGap = 2;
+constexpr int kCaptionGap = 6;
 constexpr int kColumnGap = 4;
 constexpr int kGroupMargin = 11;
 constexpr int kDesignedGroupWidth = 257;
