@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QFont>
 #include <QFrame>
 #include <QLabel>
@@ -31,6 +32,7 @@
 #include "dialogs/CoreTexts.h"
 #include "dialogs/HelpWindow.h"
 #include "dialogs/SaveFailureMessage.h"
+#include "window/FullScreen.h"
 #include "window/MenuKeyboard.h"
 #include "window/NetPlay.h"
 #include "dialogs/TfrmNetMatch.h"
@@ -197,6 +199,14 @@ TfrmMain::TfrmMain(std::unique_ptr<IniFile> settings)
     SetMark(CurrentLanguage() == GameLanguage::English ? menu_.mnuLanguageEn : menu_.mnuLanguageJa, true);
     Retranslate();
     canvas_.LoadLettering();
+    fullScreen_ = std::make_unique<FullScreen>(FullScreen::Reach{
+        *this,
+        *controls_.client,
+        zoom_,
+        QSize(kClientWidthTwoPlayers, kClientHeight),
+        [this] { return QSize(clientWidth_, kClientHeight); },
+        [this](int factor) { ShowAtZoom(factor); },
+    });
     FitZoomToScreen();
     opponent_->Choose(LoadOpponent(*settings_));
     SetMark(OpponentEntries()[static_cast<std::size_t>(opponent_->Chosen())], true);
@@ -215,6 +225,8 @@ TfrmMain::TfrmMain(std::unique_ptr<IniFile> settings)
     });
     net_ = new NetPlay(*this);
     FollowMusic(*tmrMidi_, sound_->Music());
+    if (LoadFullScreen(*settings_).value_or(false))
+        ShowFullScreen(true);
 }
 
 // The parts are complete types here, so their destructors run from this one: the game
@@ -447,16 +459,14 @@ void TfrmMain::BuildMenu()
     }
     m.mnuWave =
         AddMarkedEntry(m.mnuOption, "mnuWave", QT_TR_NOOP("効果音あり(&W)"), true, [this] { sound_->mnuWaveClick(); });
-    // The language menu reads the same in every language, so that anyone finds it.
-    m.mnuLanguage = m.mnuOption->addMenu(QStringLiteral("言語 / Language(&L)"));
-    m.mnuLanguage->setObjectName(QStringLiteral("mnuLanguage"));
+    // The language menu names itself and both languages in both, so that anyone finds
+    // it; only the access letters follow the language spoken.
+    m.mnuLanguage = AddMenu(m.mnuOption, "mnuLanguage", QT_TR_NOOP("言語 / Language(&L)"));
     auto* languages = new QActionGroup(this);
-    m.mnuLanguageJa = AddMarkedEntry(m.mnuLanguage, "mnuLanguageJa", nullptr, true,
+    m.mnuLanguageJa = AddMarkedEntry(m.mnuLanguage, "mnuLanguageJa", QT_TR_NOOP("日本語(&J)"), true,
                                      [this] { mnuLanguageClick(GameLanguage::Japanese); });
-    m.mnuLanguageJa->setText(QStringLiteral("日本語(&J)"));
-    m.mnuLanguageEn = AddMarkedEntry(m.mnuLanguage, "mnuLanguageEn", nullptr, false,
+    m.mnuLanguageEn = AddMarkedEntry(m.mnuLanguage, "mnuLanguageEn", QT_TR_NOOP("English(&E)"), false,
                                      [this] { mnuLanguageClick(GameLanguage::English); });
-    m.mnuLanguageEn->setText(QStringLiteral("English(&E)"));
     languages->addAction(m.mnuLanguageJa);
     languages->addAction(m.mnuLanguageEn);
     m.mnuOption->addSeparator()->setObjectName(QStringLiteral("N6"));
@@ -469,6 +479,10 @@ void TfrmMain::BuildMenu()
         entry->setData(factor++);
         zoom->addAction(entry);
     }
+    m.mnuFullScreen =
+        AddMarkedEntry(m.mnuOption, "mnuFullScreen", QT_TR_NOOP("全画面(&F)"), false, [this] { mnuFullScreenClick(); });
+    // F11 chooses one player: the desktop's other key for full screen, on either Enter.
+    m.mnuFullScreen->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)});
 
     m.mnuHelp = AddMenu(bar, "mnuHelp", QT_TR_NOOP("ヘルプ(&H)"));
     m.mnuCallHelp =
@@ -598,7 +612,7 @@ QString TfrmMain::CaptionWithOpponent(const std::string& caption) const
 void TfrmMain::PrepareClientArea()
 {
     clientWidth_ = kClientWidthTwoPlayers;
-    controls_.client->setFixedSize(zoom_.Scaled(QSize(kClientWidthTwoPlayers, kClientHeight)));
+    SizeClient();
     QPainter painter(&imgClient_);
     const QImage brick = QImage(QStringLiteral(":/images/imgRenga.png")).convertToFormat(QImage::Format_RGB32);
     for (int i = 0; i <= kClientWidthTwoPlayers / 32 + 1; ++i)
@@ -614,7 +628,7 @@ void TfrmMain::ArrangeControls(int players)
     const bool one = players == 1;
     const int width = one ? kClientWidthOnePlayer : kClientWidthTwoPlayers;
     clientWidth_ = width;
-    c.client->setFixedSize(zoom_.Scaled(QSize(width, kClientHeight)));
+    SizeClient();
     zoom_.SetGeometry(c.imgClient, QRect(0, 0, width, kClientHeight));
     c.pnlMain->show();
     c.pnlNext->show();
@@ -638,7 +652,7 @@ void TfrmMain::ArrangeControls(int players)
 void TfrmMain::CenterWindow()
 {
     const QScreen* display = screen();
-    if (display == nullptr)
+    if (display == nullptr || IsFullScreen())
         return;
     const QRect area = display->geometry();
     const QSize size = frameGeometry().size();
@@ -717,6 +731,8 @@ void TfrmMain::Shutdown()
         // fit the next.
         if (zoomSetting_ != 0)
             SaveZoom(*settings_, zoomSetting_);
+        if (fullScreenChosen_)
+            SaveFullScreen(*settings_, IsFullScreen());
         if (opponentChosen_)
             SaveOpponent(*settings_, opponent_->Chosen());
         if (languageChosen_)
@@ -729,6 +745,14 @@ void TfrmMain::Shutdown()
 void TfrmMain::keyPressEvent(QKeyEvent* event)
 {
     if (watch_ && watch_->Watching() && !event->isAutoRepeat() && watch_->KeyPressed(event->key())) {
+        event->accept();
+        return;
+    }
+    // Esc leaves full screen while no match runs (idle or paused).
+    const bool matchRuns = menu_.mnuPause->isEnabled() && !Marked(menu_.mnuPause);
+    if (event->key() == Qt::Key_Escape && IsFullScreen() && !matchRuns) {
+        fullScreenChosen_ = true;
+        ShowFullScreen(false);
         event->accept();
         return;
     }
@@ -938,7 +962,34 @@ void TfrmMain::mnuZoomClick(int factor)
     if (factor < kSmallestZoom || factor > kLargestZoom || !entries[static_cast<std::size_t>(factor - 1)]->isEnabled())
         return;
     zoomSetting_ = factor;
+    // A factor is for the window: full screen makes way for it.
+    ShowFullScreen(false);
     ShowAtZoom(factor);
+}
+
+void TfrmMain::mnuFullScreenClick()
+{
+    fullScreenChosen_ = true;
+    ShowFullScreen(!IsFullScreen());
+}
+
+bool TfrmMain::IsFullScreen() const { return fullScreen_ && fullScreen_->Active(); }
+
+void TfrmMain::ShowFullScreen(bool on)
+{
+    if (on)
+        fullScreen_->Enter();
+    else
+        fullScreen_->Leave();
+    SetMark(menu_.mnuFullScreen, on);
+}
+
+void TfrmMain::SizeClient()
+{
+    if (IsFullScreen())
+        fullScreen_->Fit();
+    else
+        controls_.client->setFixedSize(zoom_.Scaled(QSize(clientWidth_, kClientHeight)));
 }
 
 void TfrmMain::ShowAtZoom(int factor)
@@ -946,7 +997,7 @@ void TfrmMain::ShowAtZoom(int factor)
     Controls& c = controls_;
     zoom_.SetFactor(factor);
     c.client->setFont(PixelFont(QStringLiteral("ＭＳ Ｐゴシック"), kWindowFontPixels * zoom_.Factor(), false));
-    c.client->setFixedSize(zoom_.Scaled(QSize(clientWidth_, kClientHeight)));
+    SizeClient();
     SetMark(ZoomEntries()[static_cast<std::size_t>(zoom_.Factor() - 1)], true);
     layout()->activate();
     CenterWindow();
@@ -954,6 +1005,10 @@ void TfrmMain::ShowAtZoom(int factor)
 
 void TfrmMain::FitZoomToScreen()
 {
+    if (IsFullScreen()) {
+        fullScreen_->Fit();
+        return;
+    }
     const QScreen* display = screen();
     if (display == nullptr)
         return;

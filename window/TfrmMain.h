@@ -33,6 +33,7 @@ class QtKeyboardState;
 class QtLabels;
 class OpponentSeat;
 class NetPlay;
+class FullScreen;
 class ReplayKeeper;
 class ReplayWatch;
 class TfrmMainCommands;
@@ -71,6 +72,7 @@ struct MainMenu {
     QAction* mnuZoom1 = nullptr;  // data 1 … 3 (the zoom factor)
     QAction* mnuZoom2 = nullptr;
     QAction* mnuZoom3 = nullptr;
+    QAction* mnuFullScreen = nullptr;
     QMenu* mnuHelp = nullptr;
     QAction* mnuCallHelp = nullptr;
     QAction* munAbout = nullptr;
@@ -122,6 +124,10 @@ public:
     // "表示倍率(&Z)": a factor that fits on the screen becomes the chosen one, kept in
     // the settings.
     void mnuZoomClick(int factor);
+    // "全画面(&F)" (Alt+Enter): the window on the whole screen, or back; kept in the
+    // settings. Esc also goes back while no match runs.
+    void mnuFullScreenClick();
+    bool IsFullScreen() const;
     // "言語 / Language(&L)": the game speaks the language from now on (menus, the
     // window, the help at once; the dialogs when they open next), kept in the settings.
     void mnuLanguageClick(GameLanguage language);
@@ -224,6 +230,9 @@ private:
     // Follows the window to another screen, and the screen's free area when it changes.
     void WatchScreen();
     void WatchScreenArea(QScreen* display);
+    // The client area's size: the picture at the zoom, or the screen in full screen.
+    void SizeClient();
+    void ShowFullScreen(bool on);
 
     // The widgets the layout moves, shows and hides.
     struct Controls {
@@ -255,6 +264,9 @@ private:
 
     Controls controls_;
     ClientZoom zoom_;
+    std::unique_ptr<FullScreen> fullScreen_;
+    // Full screen is stored once chosen in this run, like the zoom factor.
+    bool fullScreenChosen_ = false;
     // The factor stored or chosen; 0 while there is none and the default applies.
     int zoomSetting_ = 0;
     int clientWidth_ = 0;  // at ×1

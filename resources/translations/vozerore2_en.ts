@@ -600,7 +600,7 @@ Reason: %2</translation>
     </message>
     <message>
         <source>ハイスコア(1Player)</source>
-        <translation>High Scores (1Player)</translation>
+        <translation>High Scores (1 Player)</translation>
     </message>
 </context>
 <context>
@@ -750,7 +750,7 @@ Reason: %2</translation>
     </message>
     <message>
         <source>対戦相手(&amp;V)</source>
-        <translation>Opponent (&amp;V)</translation>
+        <translation>&amp;Opponent</translation>
     </message>
     <message>
         <source>人間(&amp;H)</source>
@@ -758,19 +758,19 @@ Reason: %2</translation>
     </message>
     <message>
         <source>コンピュータ: よわい(&amp;1)</source>
-        <translation>Computer: weak (&amp;1)</translation>
+        <translation>Computer: &amp;weak</translation>
     </message>
     <message>
         <source>コンピュータ: ふつう(&amp;2)</source>
-        <translation>Computer: normal (&amp;2)</translation>
+        <translation>Computer: &amp;normal</translation>
     </message>
     <message>
         <source>コンピュータ: つよい(&amp;3)</source>
-        <translation>Computer: strong (&amp;3)</translation>
+        <translation>Computer: &amp;strong</translation>
     </message>
     <message>
         <source>コンピュータ: さいきょう(&amp;4)</source>
-        <translation>Computer: strongest (&amp;4)</translation>
+        <translation>Computer: s&amp;trongest</translation>
     </message>
     <message>
         <source>&amp;BGM</source>
@@ -790,7 +790,7 @@ Reason: %2</translation>
     </message>
     <message>
         <source>効果音あり(&amp;W)</source>
-        <translation>Sound effects (&amp;W)</translation>
+        <translation>Sound &amp;effects</translation>
     </message>
     <message>
         <source>表示倍率(&amp;Z)</source>
@@ -882,6 +882,22 @@ Pause it (F9) or wait until it is over, then open it.</translation>
         <source>切断(&amp;D)</source>
         <translation>&amp;Disconnect</translation>
     </message>
+    <message>
+        <source>言語 / Language(&amp;L)</source>
+        <translation>言語 / &amp;Language</translation>
+    </message>
+    <message>
+        <source>日本語(&amp;J)</source>
+        <translation>日本語 / &amp;Japanese</translation>
+    </message>
+    <message>
+        <source>English(&amp;E)</source>
+        <translation>&amp;English</translation>
+    </message>
+    <message>
+        <source>全画面(&amp;F)</source>
+        <translation>&amp;Full screen</translation>
+    </message>
 </context>
 <context>
     <name>TfrmNetMatch</name>
@@ -903,7 +919,7 @@ Pause it (F9) or wait until it is over, then open it.</translation>
     </message>
     <message>
         <source>このマシンのアドレス: </source>
-        <translation>This machine's addresses: </translation>
+        <translation>This machine&apos;s addresses: </translation>
     </message>
     <message>
         <source>参加する(&amp;J)</source>
@@ -911,7 +927,7 @@ Pause it (F9) or wait until it is over, then open it.</translation>
     </message>
     <message>
         <source>アドレス[:ポート]:</source>
-        <translation>Address[:port]:</translation>
+        <translation>Address [:port]:</translation>
     </message>
     <message>
         <source>対戦コード:</source>
