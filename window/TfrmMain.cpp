@@ -759,13 +759,18 @@ bool TfrmMain::WatchReplayFile(const QString& path)
     return false;
 }
 
-void TfrmMain::AnotherStart(const QString& replay)
+void TfrmMain::ComeForward()
 {
     if (isMinimized())
         showNormal();
     show();
     raise();
     activateWindow();
+}
+
+void TfrmMain::AnotherStart(const QString& replay)
+{
+    ComeForward();
     if (replay.isEmpty())
         return;
     const QString name = QFileInfo(replay).fileName();
@@ -783,10 +788,20 @@ void TfrmMain::AnotherStart(const QString& replay)
         WatchReplayFile(replay);
         return;
     }
+    TellAnotherStart(refusal.arg(name), "replayNotNow");
+}
+
+void TfrmMain::AnotherStartRefused(const QString& why)
+{
+    ComeForward();
+    TellAnotherStart(why, "replayCannotOpen");
+}
+
+void TfrmMain::TellAnotherStart(const QString& text, const char* boxName)
+{
     QWidget* owner = QApplication::activeModalWidget() != nullptr ? QApplication::activeModalWidget() : this;
-    QMessageBox box(QMessageBox::Information, QString::fromUtf8(kApplicationTitle), refusal.arg(name), QMessageBox::Ok,
-                    owner);
-    box.setObjectName(QStringLiteral("replayNotNow"));
+    QMessageBox box(QMessageBox::Information, QString::fromUtf8(kApplicationTitle), text, QMessageBox::Ok, owner);
+    box.setObjectName(QString::fromLatin1(boxName));
     box.setTextFormat(Qt::PlainText);
     // The match stands still while the message is open, as under any dialog.
     form_->WithTimersHeld([&box] { box.exec(); });

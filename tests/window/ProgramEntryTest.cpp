@@ -41,6 +41,44 @@ struct sigaction Disposition(int signal)
     return action;
 }
 
+// The environment of a game started by a test: its settings in `home`, no screen, no
+// sound, and its runtime folder `runtime` (none when empty).
+QProcessEnvironment GameEnvironment(const QString& home, const QString& runtime = QString())
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+    if (runtime.isEmpty())
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    else
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    return environment;
+}
+
+// Starts the game with one argument given as raw bytes (which need not be UTF-8): the
+// shell turns the octal escapes back into the bytes.
+void StartWithRawArgument(QProcess& game, const QByteArray& argument)
+{
+    QByteArray escaped;
+    for (const char byte : argument)
+        escaped += '\\' + QByteArray::number(static_cast<unsigned char>(byte), 8).rightJustified(3, '0');
+    game.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf \"$1\")\""),
+                                          GameProgram(), QString::fromLatin1(escaped)});
+}
+
+// Ends a game that runs: SIGTERM, as at a logout.
+void EndGame(QProcess& game)
+{
+    if (game.state() == QProcess::NotRunning)
+        return;
+    ::kill(static_cast<pid_t>(game.processId()), SIGTERM);
+    if (!game.waitForFinished(20000))
+        game.kill();
+    game.waitForFinished();
+}
+
 }  // namespace
 
 class ProgramEntryTest : public QObject {
@@ -143,11 +181,7 @@ private slots:
             stored.setValue(QStringLiteral("Vozerore2/SelectBGM"), QStringLiteral("0"));
         }
         QProcess game;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
-        game.setProcessEnvironment(environment);
+        game.setProcessEnvironment(GameEnvironment(home.path()));
         game.start(GameProgram(), {});
         QVERIFY(game.waitForStarted());
 
@@ -163,6 +197,55 @@ private slots:
         const QSettings stored(settingsFile, QSettings::IniFormat);
         QCOMPARE(stored.value(QStringLiteral("Vozerore2/Players")).toString(), QStringLiteral("2"));
         QCOMPARE(stored.value(QStringLiteral("Vozerore2/SelectBGM")).toString(), QStringLiteral("0"));
+    }
+
+    // With a game running, a start whose file cannot be handed over (a path longer than
+    // the hand-over takes, a control character, bytes that are not UTF-8) opens no
+    // second game: it says why on standard error and ends with 2.
+    void aFileThatCannotBeHandedOverMakesNoSecondGame_data()
+    {
+        QTest::addColumn<QByteArray>("argument");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("5,040 bytes") << (QByteArray("/tmp/") + QByteArray(5035, 'a'))
+                                     << QStringLiteral("リプレイ「%1…」を開けません。\n"
+                                                       "ファイルのパスが長すぎて、動いているゲームに渡せません（4095 バイトまで）。")
+                                            .arg(QString(32, QLatin1Char('a')));
+        QTest::newRow("a control character") << QByteArray("/tmp/a\x1b[2Jb.vzreplay")
+                                             << QStringLiteral("リプレイ「a\\x1b[2Jb.vzreplay」を開けません。\n"
+                                                               "ファイルのパスに制御文字があるので、動いているゲームに渡せません。");
+        QTest::newRow("not UTF-8") << QByteArray("/tmp/a\xff\xfe.vzreplay")
+                                   << QStringLiteral("リプレイ「a\uFFFD\uFFFD.vzreplay」を開けません。\n"
+                                                     "ファイルのパスが UTF-8 ではないので、ゲームでは開けません。");
+    }
+
+    void aFileThatCannotBeHandedOverMakesNoSecondGame()
+    {
+        QFETCH(QByteArray, argument);
+        QFETCH(QString, told);
+        QTemporaryDir home;
+        QTemporaryDir runtime;  // made with mode 0700
+        const QString socket = runtime.filePath(QStringLiteral("vozerore2-%1").arg(::getuid()));
+        QProcess first;
+        first.setProcessEnvironment(GameEnvironment(home.path(), runtime.path()));
+        first.start(GameProgram(), {});
+        QVERIFY(first.waitForStarted());
+        const QDeadlineTimer deadline(20000);
+        while (!QFile::exists(socket) && !deadline.hasExpired() && first.state() == QProcess::Running)
+            QThread::msleep(10);
+        QVERIFY2(QFile::exists(socket), "the first game listens");
+
+        QProcess second;
+        second.setProcessEnvironment(GameEnvironment(home.path(), runtime.path()));
+        StartWithRawArgument(second, argument);
+        // Generous: only a second game that stays up takes longer.
+        const bool ended = second.waitForFinished(20000);
+        EndGame(second);
+        QVERIFY2(ended, "the second start ends by itself");
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 2);
+        QCOMPARE(QString::fromUtf8(second.readAllStandardError()), told + QLatin1Char('\n'));
+        QCOMPARE(first.state(), QProcess::Running);
+        EndGame(first);
     }
 };
 

@@ -776,7 +776,9 @@ private slots:
         limit.setSingleShot(true);
         QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(1); });
         limit.start(10000);
-        QCOMPARE(RunGame(path), 0);
+        GameStart start;
+        start.replay = path;
+        QCOMPARE(RunGame(start), 0);
         QVERIFY(watched);
         QCOMPARE(caption, QString::fromUtf8(kWatchingCaption));
     }
