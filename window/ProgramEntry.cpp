@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -107,8 +108,18 @@ int RunGame(const GameStart& start, const QString& instanceSocket)
     if (listen)
         if (const std::optional<int> status = HandOverToRunningGame(start, instanceSocket, listen))
             return *status;
-    const TerminationSignals termination([](int) { QCoreApplication::exit(0); });
+    // A signal ends every event loop, those of open dialogs and boxes too, and the window
+    // then goes without asking anything.
+    QPointer<TfrmMain> ending;
+    const TerminationSignals termination([&ending](int) {
+        if (ending)
+            ending->EndingBySignal();
+        QCoreApplication::exit(0);
+    });
     TfrmMain window;
+    ending = &window;
+    if (termination.Received())
+        window.EndingBySignal();
     SingleInstance instance([&window](const QString& path) { window.AnotherStart(path); },
                             [&window](PathProblem problem, const QString& shownName) {
                                 window.AnotherStartRefused(HandOverRefusalText(problem, shownName));

@@ -721,8 +721,13 @@ void TfrmMain::Shutdown()
             SaveOpponent(*settings_, opponent_->Chosen());
         if (languageChosen_)
             SaveLanguage(*settings_, CurrentLanguage());
-        ReportSaveFailure(this, settings_->EndOperation(), SavedSettings::AtExit);
-        keeper_->Finish();
+        // Ended by a signal (a logout, kill), nobody may be there to answer a box.
+        const std::optional<SaveFailure> failure = settings_->EndOperation();
+        if (endingBySignal_)
+            ReportSaveFailureOnStandardError(failure, SavedSettings::AtExit);
+        else
+            ReportSaveFailure(this, failure, SavedSettings::AtExit);
+        keeper_->Finish(endingBySignal_);
     }
 }
 

@@ -150,6 +150,9 @@ public:
     // Another start was given a replay file it could not hand over: the window comes to
     // the front and says why (`why`, in the player's words).
     void AnotherStartRefused(const QString& why);
+    // The game ends because of a termination signal: what the end has to tell (a save
+    // that failed) goes to standard error, with no message box to wait on.
+    void EndingBySignal() { endingBySignal_ = true; }
     ReplayKeeper& Replays() { return *keeper_; }
     // "ネット対戦(&N)...": host or join a match with another machine.
     void mnuNetMatchClick();
@@ -283,6 +286,7 @@ private:
     QTimer* tmrJoystick_ = nullptr;
     QTimer* tmrMidi_ = nullptr;
     bool shutDown_ = false;
+    bool endingBySignal_ = false;
     // What a replay being watched put aside.
     struct LiveState {
         QtBoardCanvas::Drawing drawing;

@@ -4,8 +4,11 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
@@ -197,6 +200,52 @@ private slots:
         const QSettings stored(settingsFile, QSettings::IniFormat);
         QCOMPARE(stored.value(QStringLiteral("Vozerore2/Players")).toString(), QStringLiteral("2"));
         QCOMPARE(stored.value(QStringLiteral("Vozerore2/SelectBGM")).toString(), QStringLiteral("0"));
+    }
+
+    // Ended by a signal, the game writes a save that fails on standard error and ends at
+    // once: no message box waits for someone who is not there (a logout).
+    void aSignalEndsAtOnceWhenTheSettingsCannotBeSaved_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QString>("obstacle");  // what takes the settings file's place
+        QTest::newRow("SIGTERM, a folder") << SIGTERM << "folder";
+        QTest::newRow("SIGTERM, a FIFO") << SIGTERM << "fifo";
+        QTest::newRow("SIGINT, a FIFO") << SIGINT << "fifo";
+        QTest::newRow("SIGHUP, a folder") << SIGHUP << "folder";
+    }
+
+    void aSignalEndsAtOnceWhenTheSettingsCannotBeSaved()
+    {
+        QFETCH(int, signal);
+        QFETCH(QString, obstacle);
+        QTemporaryDir home;
+        const QString settingsFile = home.filePath(QStringLiteral("VU Vevovaru.conf"));
+        if (obstacle == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(settingsFile));
+        else
+            QCOMPARE(::mkfifo(QFile::encodeName(settingsFile).constData(), 0600), 0);
+        QProcess game;
+        game.setProcessEnvironment(GameEnvironment(home.path()));
+        game.start(GameProgram(), {});
+        QVERIFY(game.waitForStarted());
+        const QDeadlineTimer deadline(20000);
+        while (!Catches(game.processId(), signal) && !deadline.hasExpired() && game.state() == QProcess::Running)
+            QThread::msleep(10);
+        QVERIFY2(Catches(game.processId(), signal), "the game catches the signal");
+        QCOMPARE(::kill(static_cast<pid_t>(game.processId()), signal), 0);
+
+        // Generous: only a game that waits for an answer takes longer.
+        const bool ended = game.waitForFinished(20000);
+        if (!ended) {
+            game.kill();
+            game.waitForFinished();
+        }
+        QVERIFY2(ended, "the game ends without waiting for an answer");
+        QCOMPARE(game.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(game.exitCode(), 0);
+        const QString told = QString::fromLocal8Bit(game.readAllStandardError());
+        QVERIFY2(told.contains(QStringLiteral("設定を保存できませんでした。\n")), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("保存先: ") + settingsFile), qPrintable(told));
     }
 
     // With a game running, a start whose file cannot be handed over (a path longer than
