@@ -737,8 +737,13 @@ void TfrmMain::Shutdown()
             SaveOpponent(*settings_, opponent_->Chosen());
         if (languageChosen_)
             SaveLanguage(*settings_, CurrentLanguage());
-        ReportSaveFailure(this, settings_->EndOperation(), SavedSettings::AtExit);
-        keeper_->Finish();
+        // Ended by a signal (a logout, kill), nobody may be there to answer a box.
+        const std::optional<SaveFailure> failure = settings_->EndOperation();
+        if (endingBySignal_)
+            ReportSaveFailureOnStandardError(failure, SavedSettings::AtExit);
+        else
+            ReportSaveFailure(this, failure, SavedSettings::AtExit);
+        keeper_->Finish(endingBySignal_);
     }
 }
 
@@ -783,13 +788,18 @@ bool TfrmMain::WatchReplayFile(const QString& path)
     return false;
 }
 
-void TfrmMain::AnotherStart(const QString& replay)
+void TfrmMain::ComeForward()
 {
     if (isMinimized())
         showNormal();
     show();
     raise();
     activateWindow();
+}
+
+void TfrmMain::AnotherStart(const QString& replay)
+{
+    ComeForward();
     if (replay.isEmpty())
         return;
     const QString name = QFileInfo(replay).fileName();
@@ -807,10 +817,20 @@ void TfrmMain::AnotherStart(const QString& replay)
         WatchReplayFile(replay);
         return;
     }
+    TellAnotherStart(refusal.arg(name), "replayNotNow");
+}
+
+void TfrmMain::AnotherStartRefused(const QString& why)
+{
+    ComeForward();
+    TellAnotherStart(why, "replayCannotOpen");
+}
+
+void TfrmMain::TellAnotherStart(const QString& text, const char* boxName)
+{
     QWidget* owner = QApplication::activeModalWidget() != nullptr ? QApplication::activeModalWidget() : this;
-    QMessageBox box(QMessageBox::Information, QString::fromUtf8(kApplicationTitle), refusal.arg(name), QMessageBox::Ok,
-                    owner);
-    box.setObjectName(QStringLiteral("replayNotNow"));
+    QMessageBox box(QMessageBox::Information, QString::fromUtf8(kApplicationTitle), text, QMessageBox::Ok, owner);
+    box.setObjectName(QString::fromLatin1(boxName));
     box.setTextFormat(Qt::PlainText);
     // The match stands still while the message is open, as under any dialog.
     form_->WithTimersHeld([&box] { box.exec(); });

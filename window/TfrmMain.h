@@ -153,6 +153,12 @@ public:
     // Another start of the game handed over a replay file (empty: none): the window
     // comes to the front and watches it, or says why it cannot now.
     void AnotherStart(const QString& replay);
+    // Another start was given a replay file it could not hand over: the window comes to
+    // the front and says why (`why`, in the player's words).
+    void AnotherStartRefused(const QString& why);
+    // The game ends because of a termination signal: what the end has to tell (a save
+    // that failed) goes to standard error, with no message box to wait on.
+    void EndingBySignal() { endingBySignal_ = true; }
     ReplayKeeper& Replays() { return *keeper_; }
     // "ネット対戦(&N)...": host or join a match with another machine.
     void mnuNetMatchClick();
@@ -211,6 +217,10 @@ private:
     // menus stop, and its pictures are kept aside; taking them back restores all.
     void HandOverToReplay();
     void TakeBackFromReplay();
+    // For another start: the window to the front, and a message it answers with OK
+    // (the match stands still meanwhile).
+    void ComeForward();
+    void TellAnotherStart(const QString& text, const char* boxName);
     // "リプレイ(&R)..." follows the pause entry: enabled while no match runs.
     void UpdateReplayEntry();
     // The caption the game gives, with the computer named while it plays the right board.
@@ -288,6 +298,7 @@ private:
     QTimer* tmrJoystick_ = nullptr;
     QTimer* tmrMidi_ = nullptr;
     bool shutDown_ = false;
+    bool endingBySignal_ = false;
     // What a replay being watched put aside.
     struct LiveState {
         QtBoardCanvas::Drawing drawing;

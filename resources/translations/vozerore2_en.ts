@@ -239,6 +239,24 @@
         <source>予期しないエラーが起きたため、ゲームを終了します。</source>
         <translation>An unexpected error occurred, so the game will close.</translation>
     </message>
+    <message>
+        <source>ファイルのパスが長すぎて、動いているゲームに渡せません（%1 バイトまで）。</source>
+        <translation>Its path is too long to be handed to the running game (at most %1 bytes).</translation>
+    </message>
+    <message>
+        <source>ファイルのパスに制御文字があるので、動いているゲームに渡せません。</source>
+        <translation>Its path holds a control character, so it cannot be handed to the running game.</translation>
+    </message>
+    <message>
+        <source>ファイルのパスが UTF-8 ではないので、ゲームでは開けません。</source>
+        <translation>Its path is not UTF-8, so the game cannot open it.</translation>
+    </message>
+    <message>
+        <source>リプレイ「%1」を開けません。
+%2</source>
+        <translation>The replay &quot;%1&quot; cannot be opened.
+%2</translation>
+    </message>
 </context>
 <context>
     <name>QtSettingsFile</name>
