@@ -40,6 +40,7 @@ QString RefusalText(net::RefuseReason reason)
     case net::RefuseReason::WrongCode: return Text(QT_TRANSLATE_NOOP("NetPlay", "対戦コードがちがいます。"));
     case net::RefuseReason::WrongVersion: return Text(QT_TRANSLATE_NOOP("NetPlay", "ゲームのバージョンがちがいます。同じバージョンどうしで対戦してください。"));
     case net::RefuseReason::Busy: return Text(QT_TRANSLATE_NOOP("NetPlay", "ホストはほかの人と対戦中です。"));
+    case net::RefuseReason::TooManyTries: return Text(QT_TRANSLATE_NOOP("NetPlay", "対戦コードのまちがいが続いたので、しばらく参加できません。"));
     }
     return {};
 }
@@ -300,6 +301,11 @@ void NetPlay::HandleNotices()
             if (auto* session = peer_->session())
                 KeepReplay(*session);
             Stop(Text(QT_TRANSLATE_NOOP("NetPlay", "接続が切れました。対戦は勝敗なしで終わりです。")));
+            return;
+        case Kind::NoAnswer:
+            Stop(Text(QT_TRANSLATE_NOOP("NetPlay", "%1:%2 から応答がありません。アドレスとポート、ホストが待っているかを確かめてください。"))
+                     .arg(QString::fromStdString(request_.address))
+                     .arg(request_.port));
             return;
         case Kind::TooManyBadPackets:
             if (auto* session = peer_->session())

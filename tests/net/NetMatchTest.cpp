@@ -193,8 +193,8 @@ TEST(NetMatch, StrangersAndLatecomersDoNotDisturbAMatch)
     ExpectSameEnd(pair);
 }
 
-// A joined peer that keeps sending bad packets (undecodable, or not fitting the match)
-// is disconnected; a few are only counted.
+// A joined peer that keeps sending bad packets (sealed with its key, so truly its own:
+// undecodable, or not fitting the match) is disconnected; a few are only counted.
 TEST(NetMatch, APeerThatKeepsSendingBadPacketsIsDisconnected)
 {
     struct Row {
@@ -214,12 +214,12 @@ TEST(NetMatch, APeerThatKeepsSendingBadPacketsIsDisconnected)
         pair.RunFor(1000);
         ASSERT_TRUE(pair.guest().session());
         for (int i = 0; i < 5; ++i)
-            pair.guest().transport()->SendBytesForTest(row.bytes, row.reliable);
+            pair.guest().transport()->SendBytesForTest(row.bytes, row.reliable, true);
         pair.RunFor(200);
         EXPECT_EQ(pair.host().transport()->badPackets(), 5u);
         EXPECT_EQ(pair.host().session()->status(), SessionStatus::Running);
         for (int i = 0; i < 40; ++i)
-            pair.guest().transport()->SendBytesForTest(row.bytes, row.reliable);
+            pair.guest().transport()->SendBytesForTest(row.bytes, row.reliable, true);
         pair.RunFor(500);
         EXPECT_TRUE(pair.host().tooManyBadPackets);
         EXPECT_EQ(pair.host().session()->status(), SessionStatus::Lost);
