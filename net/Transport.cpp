@@ -558,7 +558,7 @@ bool Transport::TooManyTries(std::uint32_t address)
     const std::uint32_t now = enet_time_get();
     budget.tries = std::max(0.0, budget.tries - Since(now, budget.updated) / static_cast<double>(kWrongCodeEveryMs));
     budget.updated = now;
-    return budget.tries >= kWrongCodesAtOnce;
+    return budget.tries > kWrongCodesAtOnce - 1;
 }
 
 void Transport::CountWrongCode(std::uint32_t address)
