@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <string>
 
 #include "tests/net/ComputerPlan.h"
 #include "tests/net/Duel.h"
@@ -207,6 +209,59 @@ BENCHMARK_CAPTURE(BM_RealNetMatch, duplication, NetConditions{.delayMs = 30, .ji
 BENCHMARK_CAPTURE(BM_RealNetMatch, reordering, NetConditions{.delayMs = 30, .jitterMs = 10, .reorder = 0.25})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// One guess at a match code offline, as someone holding a captured handshake would
+// make it: the code stretched with Argon2id at the game's own cost (the proof after it
+// costs next to nothing). Eight characters of 32 give 2^40 codes to try.
+void BM_CodeGuess(benchmark::State& state)
+{
+    const net::Salt salt{7};
+    std::uint64_t guess = 0;
+    for (auto _ : state) {
+        const std::optional<net::Key> key = net::StretchCode("GUESS" + std::to_string(++guess), salt, net::StretchCost{});
+        benchmark::DoNotOptimize(key);
+    }
+}
+BENCHMARK(BM_CodeGuess)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Matches cut short by a lost connection (the line cut at a different moment in each,
+// on a jittery line): how often the two sides' confirmed ticks differ, and how often
+// the ticks each side knows both have confirmed (where the replays end) differ.
+void BM_LostConnectionEnds(benchmark::State& state)
+{
+    constexpr int kTrials = 20;
+    double confirmedDiffer = 0, agreedDiffer = 0, largestGap = 0, unfinished = 0;
+    for (auto _ : state) {
+        for (int trial = 0; trial < kTrials; ++trial) {
+            NetConditions conditions{.delayMs = 40, .jitterMs = 30, .drop = 0.05};
+            conditions.seed = static_cast<std::uint64_t>(trial) + 1;
+            nettest::NetPair pair(conditions, 1'000'000);
+            if (!pair.ready()) {
+                state.SkipWithError(pair.error.c_str());
+                return;
+            }
+            pair.RunFor(3000 + 137 * trial);
+            pair.relay().Cut();
+            pair.RunFor(6000);
+            const nettest::ToyNetSession* host = pair.host().session();
+            const nettest::ToyNetSession* guest = pair.guest().session();
+            if (!host || !guest || host->status() != net::SessionStatus::Lost ||
+                guest->status() != net::SessionStatus::Lost) {
+                ++unfinished;
+                continue;
+            }
+            confirmedDiffer += host->confirmedTicks() != guest->confirmedTicks();
+            agreedDiffer += host->agreedTicks() != guest->agreedTicks();
+            largestGap = std::max(largestGap, std::abs(static_cast<double>(host->agreedTicks()) - guest->agreedTicks()));
+        }
+    }
+    state.counters["trials"] = kTrials;
+    state.counters["confirmed_ends_differ"] = confirmedDiffer;
+    state.counters["agreed_ends_differ"] = agreedDiffer;
+    state.counters["largest_agreed_gap"] = largestGap;
+    state.counters["not_lost"] = unfinished;
+}
+BENCHMARK(BM_LostConnectionEnds)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -206,6 +206,11 @@ public:
     std::uint32_t confirmedTicks() const { return confirmed_; }
     // How many of this side's ticks the peer holds (as it last told).
     std::uint32_t peerHolds() const { return peerAck_; }
+    // The ticks the peer has confirmed as far as its packets tell (it holds our slots
+    // and has run them): never more than it really has.
+    std::uint32_t peerConfirmed() const { return std::min(peerAck_, peerTick_); }
+    // The ticks this side knows both sides have confirmed.
+    std::uint32_t agreedTicks() const { return std::min(confirmed_, peerConfirmed()); }
     std::optional<std::uint32_t> desyncTick() const { return desyncTick_; }
     bool paused() const { return PausedHere(); }
     bool pausing() const { return pauseTarget_.has_value(); }

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QSpinBox>
 
@@ -242,7 +243,14 @@ private slots:
                                        << QStringList{};
         QTest::newRow("code too long") << QStringList{"vz", "--host", "--code", QString(33, QLatin1Char('A'))}
                                        << "32 文字" << QStringList{};
-        QTest::newRow("code not letters") << QStringList{"vz", "--host", "--code", "a-b"} << "英数字" << QStringList{};
+        QTest::newRow("code not letters") << QStringList{"vz", "--host", "--code", "a+b"} << "英数字" << QStringList{};
+        QTest::newRow("code of dashes") << QStringList{"vz", "--host", "--code", "a--b"} << "英数字" << QStringList{};
+        QTest::newRow("code with dash") << QStringList{"vz", "--join", "h", "--code", "abcd-efgh"} << QString()
+                                        << QStringList{"vz"};
+        QTest::newRow("join IPv6") << QStringList{"vz", "--join", "[::1]:24716", "--code", "A"} << "IPv6"
+                                   << QStringList{};
+        QTest::newRow("join IPv6 bare") << QStringList{"vz", "--join", "fe80::1", "--code", "A"} << "IPv6"
+                                        << QStringList{};
         QTest::newRow("cpu 5") << QStringList{"vz", "--host", "--net-cpu", "5"} << "強さ" << QStringList{};
         QTest::newRow("cpu none") << QStringList{"vz", "--host", "--net-cpu"} << "強さ" << QStringList{};
         QTest::newRow("tick too short") << QStringList{"vz", "--host", "--tick-ms", "9"} << "ミリ秒" << QStringList{};
@@ -267,6 +275,19 @@ private slots:
             QVERIFY(!request);
             QVERIFY2(told.contains(error), qPrintable(told));
             QCOMPARE(words, given);
+        }
+    }
+
+    // A random code is 8 letters and digits without look-alikes, shown as XXXX-XXXX,
+    // and a valid code as it is shown.
+    void ARandomCodeIsEightCharactersWithoutLookAlikes()
+    {
+        static const QRegularExpression shown(QStringLiteral("^[A-HJ-NP-Z2-9]{4}-[A-HJ-NP-Z2-9]{4}$"));
+        for (int i = 0; i < 50; ++i) {
+            const QString code = QString::fromStdString(RandomMatchCode());
+            QVERIFY2(shown.match(code).hasMatch(), qPrintable(code));
+            QString error;
+            QVERIFY(CheckMatchCode(code, error));
         }
     }
 
