@@ -225,12 +225,12 @@ void BM_CodeGuess(benchmark::State& state)
 BENCHMARK(BM_CodeGuess)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Matches cut short by a lost connection (the line cut at a different moment in each,
-// on a jittery line): how often the two sides' confirmed ticks differ, and how often
-// the ticks each side knows both have confirmed (where the replays end) differ.
+// on a jittery, lossy line): how often the two sides' confirmed ticks differ, and how
+// often their last checkpoints (where the replays of a match cut short end) differ.
 void BM_LostConnectionEnds(benchmark::State& state)
 {
-    constexpr int kTrials = 20;
-    double confirmedDiffer = 0, agreedDiffer = 0, largestGap = 0, unfinished = 0;
+    constexpr int kTrials = 100;
+    double confirmedDiffer = 0, checkpointDiffer = 0, largestGap = 0, unfinished = 0;
     for (auto _ : state) {
         for (int trial = 0; trial < kTrials; ++trial) {
             NetConditions conditions{.delayMs = 40, .jitterMs = 30, .drop = 0.05};
@@ -240,7 +240,7 @@ void BM_LostConnectionEnds(benchmark::State& state)
                 state.SkipWithError(pair.error.c_str());
                 return;
             }
-            pair.RunFor(3000 + 137 * trial);
+            pair.RunFor(4000 + 137 * trial);
             pair.relay().Cut();
             pair.RunFor(6000);
             const nettest::ToyNetSession* host = pair.host().session();
@@ -251,14 +251,14 @@ void BM_LostConnectionEnds(benchmark::State& state)
                 continue;
             }
             confirmedDiffer += host->confirmedTicks() != guest->confirmedTicks();
-            agreedDiffer += host->agreedTicks() != guest->agreedTicks();
-            largestGap = std::max(largestGap, std::abs(static_cast<double>(host->agreedTicks()) - guest->agreedTicks()));
+            checkpointDiffer += host->checkpointTicks() != guest->checkpointTicks();
+            largestGap = std::max(largestGap, std::abs(static_cast<double>(host->confirmedTicks()) - guest->confirmedTicks()));
         }
     }
     state.counters["trials"] = kTrials;
     state.counters["confirmed_ends_differ"] = confirmedDiffer;
-    state.counters["agreed_ends_differ"] = agreedDiffer;
-    state.counters["largest_agreed_gap"] = largestGap;
+    state.counters["checkpoint_ends_differ"] = checkpointDiffer;
+    state.counters["largest_confirmed_gap"] = largestGap;
     state.counters["not_lost"] = unfinished;
 }
 BENCHMARK(BM_LostConnectionEnds)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -363,9 +363,17 @@ bool NetPlay::KeepReplay(const net::RollbackSession<net::MatchGame>& session)
     // A match that ended before its first confirmed tick has nothing to replay.
     if (!peer_ || !peer_->settings() || session.confirmedTicks() == 0)
         return false;
+    // A match cut short (a lost connection, a goodbye) ends at its last checkpoint,
+    // where the other side's replay ends too; a decided one, or one whose two sides
+    // went apart, at its last confirmed tick.
+    const bool cutShort = !session.confirmedState().ended && session.status() != net::SessionStatus::Desynced;
+    if (cutShort && session.checkpointTicks() == 0)
+        return false;
     keptMatch_ = matchesSeen_;
-    const net::NetReplay replay = net::MatchReplay(*peer_->settings(), session.ConfirmedInputs(),
-                                                   session.confirmedState(), ReplayKeeper::Describe(0), winsAtStart_);
+    const net::NetReplay replay =
+        net::MatchReplay(*peer_->settings(), cutShort ? session.CheckpointInputs() : session.ConfirmedInputs(),
+                         cutShort ? session.checkpointState() : session.confirmedState(), ReplayKeeper::Describe(0),
+                         winsAtStart_);
     window_.Replays().Keep(MatchRecorder::Replay{replay.header, replay.text});
     return true;
 }

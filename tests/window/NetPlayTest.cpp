@@ -142,18 +142,41 @@ private slots:
         QVERIFY(host.Net().Begin(HostRequest(1)));
         QVERIFY(guest.Net().Begin(GuestRequest(host.Net().Port(), "TEST7", 1)));
         QTRY_VERIFY_WITH_TIMEOUT(host.Net().Playing(), kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(host.Net().PeerForTest()->session()->confirmedTicks() > 20, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(host.Net().PeerForTest()->session()->confirmedTicks() > 45, kWaitMs);
         guest.Net().FallSilentForTest();
         QTRY_VERIFY_WITH_TIMEOUT(!host.Net().Active(), kWaitMs);
         QVERIFY(host.Net().LastMessage().contains(QStringLiteral("接続が切れました")));
+        QVERIFY(host.Net().LastMessage().contains(QStringLiteral("リプレイは保存しました")));
         QCOMPARE(kept.size(), std::size_t{1});
         QCOMPARE(kept.front().header.ending, ReplayHeader::Ending::Abandoned);
-        QVERIFY(kept.front().header.ticks > 20);
+        // A match cut short ends at its last checkpoint (every 20 ticks).
+        QVERIFY(kept.front().header.ticks >= 40);
+        QCOMPARE(kept.front().header.ticks % 20, std::int64_t{0});
         int status = -1;
         RunReplay(kept.front().text, status);
         QCOMPARE(status, 0);
         QVERIFY(host.Menu().mnuReplay->isEnabled());
         QVERIFY(!host.windowTitle().contains(QStringLiteral("ネット対戦")));
+    }
+
+    // A connection lost before the match's first checkpoint leaves nothing to replay:
+    // the loss is told, and no replay is said to be saved.
+    void ALostConnectionBeforeAnyCheckpointKeepsNoReplay()
+    {
+        TfrmMain host(SettingsFor(2));
+        TfrmMain guest(SettingsFor(2));
+        std::vector<MatchRecorder::Replay> kept;
+        host.Replays().onFinished = [&](const MatchRecorder::Replay& replay) { kept.push_back(replay); };
+        NetRequest request = HostRequest(1);
+        request.tickMs = 1000;  // twenty seconds to the first checkpoint
+        QVERIFY(host.Net().Begin(request));
+        QVERIFY(guest.Net().Begin(GuestRequest(host.Net().Port(), "TEST7", 1)));
+        QTRY_VERIFY_WITH_TIMEOUT(host.Net().Playing(), kWaitMs);
+        guest.Net().FallSilentForTest();
+        QTRY_VERIFY_WITH_TIMEOUT(!host.Net().Active(), kWaitMs);
+        QVERIFY(host.Net().LastMessage().contains(QStringLiteral("接続が切れました")));
+        QVERIFY2(!host.Net().LastMessage().contains(QStringLiteral("リプレイ")), qPrintable(host.Net().LastMessage()));
+        QVERIFY(kept.empty());
     }
 
     // States that differ stop the match on both sides, naming the tick; both keep
