@@ -457,9 +457,12 @@ void Transport::ReceiveAsHost(ENetPeer* peer, const std::vector<std::uint8_t>& b
     // Before joining, the hello answering our challenge is the one thing a peer may say.
     std::optional<Packet> packet = Decode(bytes);
     Stranger& stranger = StrangerAt(peer);
-    if (packet && std::holds_alternative<Hello>(*packet) && stranger.challenged && !joined_) {
+    if (packet && std::holds_alternative<Hello>(*packet) && stranger.challenged) {
         stranger.challenged = false;
-        HandleHello(peer, std::get<Hello>(*packet), events);
+        if (joined_)  // another guest finished its handshake first
+            Refuse(peer, RefuseReason::Busy, std::get<Hello>(*packet).name, events);
+        else
+            HandleHello(peer, std::get<Hello>(*packet), events);
         return;
     }
     ++rejectedPackets_;

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -330,6 +331,32 @@ TEST(HostilePeer, HalfOpenConnectsDoNotLockOutTheRealGuest)
         EXPECT_LE(lab.now(), row.joinedBy);
         EXPECT_TRUE(host->joined());
     }
+}
+
+// Two guests with the code in the middle of their handshakes at once: the first to
+// answer joins, the other is told the match is busy (not left without an answer).
+TEST(HostilePeer, OfTwoGuestsAtOnceOneJoinsAndTheOtherIsToldBusy)
+{
+    Lab lab;
+    Transport* host = lab.Add(MakeHost());
+    Transport* first = lab.Add(MakeGuest(host->port(), GuestFrom("127.0.0.2")));
+    Transport* second = lab.Add(MakeGuest(host->port(), GuestFrom("127.0.0.3")));
+    lab.Run(3000);
+    std::vector<Kind> outcomes;
+    for (Transport* guest : {first, second})
+        for (const TransportEvent& event : lab.EventsOf(guest))
+            if (event.kind != Kind::Received)
+                outcomes.push_back(event.kind);
+    std::sort(outcomes.begin(), outcomes.end());
+    EXPECT_EQ(outcomes, (std::vector<Kind>{Kind::Joined, Kind::Refused}));
+    for (Transport* guest : {first, second}) {
+        for (const TransportEvent& event : lab.EventsOf(guest)) {
+            if (event.kind == Kind::Refused) {
+                EXPECT_EQ(event.reason, RefuseReason::Busy);
+            }
+        }
+    }
+    EXPECT_TRUE(host->joined());
 }
 
 // A run of wrong codes from one address is limited: after a few, that address is
