@@ -224,6 +224,46 @@ void BM_CodeGuess(benchmark::State& state)
 }
 BENCHMARK(BM_CodeGuess)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The handshake in real time on loopback at the game's own cost of stretching: the
+// time to begin hosting (the host stretches the code once), and from the guest's join
+// to both sides joined (the guest stretches it once, on the challenge).
+void BM_Handshake(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    double hostingMs = 0, joiningMs = 0, runs = 0;
+    for (auto _ : state) {
+        net::TransportOptions options;
+        options.game = net::ThisGameVersion();
+        options.code = "K7Q2-M8XR";
+        std::string error;
+        const auto begin = Clock::now();
+        auto host = net::Transport::Host("127.0.0.1", 0, options, error);
+        const auto hosting = Clock::now();
+        auto guest = host ? net::Transport::Join("127.0.0.1", host->port(), options, error) : nullptr;
+        if (!guest) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        bool hostJoined = false, guestJoined = false;
+        while (!(hostJoined && guestJoined) && Clock::now() - hosting < std::chrono::seconds(10)) {
+            for (const net::TransportEvent& event : host->Service())
+                hostJoined |= event.kind == net::TransportEvent::Kind::Joined;
+            for (const net::TransportEvent& event : guest->Service())
+                guestJoined |= event.kind == net::TransportEvent::Kind::Joined;
+        }
+        if (!(hostJoined && guestJoined)) {
+            state.SkipWithError("no handshake within 10 s");
+            return;
+        }
+        hostingMs += std::chrono::duration<double, std::milli>(hosting - begin).count();
+        joiningMs += std::chrono::duration<double, std::milli>(Clock::now() - hosting).count();
+        ++runs;
+    }
+    state.counters["hosting_ms"] = hostingMs / runs;
+    state.counters["join_to_joined_ms"] = joiningMs / runs;
+}
+BENCHMARK(BM_Handshake)->Iterations(10)->Unit(benchmark::kMillisecond);
+
 // Matches cut short by a lost connection (the line cut at a different moment in each,
 // on a jittery, lossy line): how often the two sides' confirmed ticks differ, and how
 // often their last checkpoints (where the replays of a match cut short end) differ.
