@@ -161,16 +161,28 @@
         <translation>The net match cannot begin: %1</translation>
     </message>
     <message>
-        <source>二人のゲームが %1 ティック目で食い違いました。対戦を中止します。リプレイは保存しました。</source>
-        <translation>The two games went apart at tick %1. The match is stopped. The replay has been saved.</translation>
+        <source>二人のゲームが %1 ティック目で食い違いました。対戦を中止します。</source>
+        <translation>The two games went apart at tick %1. The match is stopped.</translation>
     </message>
     <message>
-        <source>接続が切れました。対戦は勝敗なしで終わりです。リプレイは保存しました。</source>
-        <translation>The connection was lost. The match ends without a winner. The replay has been saved.</translation>
+        <source>相手が切断しました。</source>
+        <translation>The other player disconnected.</translation>
     </message>
     <message>
-        <source>相手が切断しました。リプレイは保存しました。</source>
-        <translation>The other player disconnected. The replay has been saved.</translation>
+        <source>リプレイは保存しました。</source>
+        <translation> The replay has been saved.</translation>
+    </message>
+    <message>
+        <source>%1:%2 から応答がありません。アドレスとポート、ホストが待っているかを確かめてください。</source>
+        <translation>No answer from %1:%2. Check the address and the port, and that the host is waiting.</translation>
+    </message>
+    <message>
+        <source>対戦コードのまちがいが続いたので、しばらく参加できません。</source>
+        <translation>Too many wrong match codes: you cannot join for a while.</translation>
+    </message>
+    <message>
+        <source>IPv6 のアドレスには対応していません。IPv4 のアドレスかホスト名を指定してください: %1</source>
+        <translation>IPv6 is not supported. Give an IPv4 address or a host name: %1</translation>
     </message>
     <message>
         <source>F2 で対戦を始めます。</source>
