@@ -41,6 +41,8 @@ struct MatchGame {
     GameOptions options;
 
     void Tick(State& state, const TickInput& input, Events& events) const;
+    // For a tick simulated again: its events are not even collected.
+    static Events MutedEvents() { return Events(false); }
     std::uint64_t Hash(const State& state) const;
 };
 

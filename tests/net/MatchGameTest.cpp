@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "net/MatchGame.h"
+#include "net/RollbackSession.h"
 
 namespace {
 
@@ -47,6 +48,48 @@ TEST(MatchHash, ADifferenceAnywhereChangesIt)
         ASSERT_FALSE(changed == match) << what;
         EXPECT_NE(net::MatchHash(changed), hash) << what;
     }
+}
+
+// The real match, noting for every tick whether the list it is handed keeps events.
+struct KeptListsNoted {
+    using State = net::MatchState;
+    using Events = MatchEvents;
+
+    net::MatchGame game;
+    std::vector<bool>* kept;
+
+    void Tick(State& state, const TickInput& input, Events& events) const
+    {
+        kept->push_back(events.Kept());
+        game.Tick(state, input, events);
+    }
+    std::uint64_t Hash(const State& state) const { return game.Hash(state); }
+    static Events MutedEvents() { return net::MatchGame::MutedEvents(); }
+};
+
+// The ticks a rollback simulates again report to nobody: they are handed a muted list,
+// the ticks played for the first time the presenter's own.
+TEST(MatchInSession, TicksSimulatedAgainAreMuted)
+{
+    std::vector<bool> kept;
+    const auto [game, start] = net::MakeMatch(net::MatchSettings{});
+    net::RollbackSession<KeptListsNoted> host(KeptListsNoted{game, &kept}, start, {.side = 0, .tickMs = 150}, 0);
+    net::Milliseconds now = 0;
+    for (int tick = 0; tick < 5; ++tick) {
+        // A side ahead of its peer stretches its ticks a little: wait for the next.
+        for (int waited = 0; !host.TickDue(now) && waited < 150; ++waited)
+            ++now;
+        ASSERT_TRUE(host.TickDue(now));
+        MatchEvents shown;
+        host.RunTick(1u << Drop, now, shown);
+    }
+    net::Input late;  // the guest turned in every tick: the guess of "nothing" was wrong
+    late.firstTick = 0;
+    late.senderTick = 5;
+    late.keySlots = std::vector<std::uint8_t>(5, 1u << TurnLeft);
+    ASSERT_TRUE(host.Receive(late, now));
+    ASSERT_EQ(host.counters().resimulatedTicks, 5u);
+    EXPECT_EQ(kept, (std::vector<bool>{true, true, true, true, true, false, false, false, false, false}));
 }
 
 }  // namespace
