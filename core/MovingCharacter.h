@@ -54,5 +54,4 @@ private:
     int DrawKind(SharedRandom& random) const;
     bool Free(int column, int row) const { return Height(column) + 1 < row; }
     bool SideBySide() const { return c1 != c2; }
-    void FlipRule();
 };
