@@ -107,7 +107,7 @@ GameManager MatchInPlay(const GameOptions& options)
 {
     GameManager game;
     MatchEvents events(false);
-    game.StartGame(options, events);
+    game.BeginMatch(options, events);
     const auto input = RandomInput(300);
     for (const auto& slots : input) {
         TickInput tick;

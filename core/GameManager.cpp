@@ -19,7 +19,43 @@ void Clear(RuleContext& context, int player) { context.events.Add(event::BoardCl
 
 GameManager::GameManager() : board1P(0, random), board2P(1, random) {}
 
-void GameManager::StartGame(const GameOptions& options, MatchEvents& events)
+void GameManager::SetUp(const GameOptions& options, MatchEvents& events)
+{
+    board1P.pendingLabel = Label::lblojama1;
+    board2P.pendingLabel = Label::lblojama2;
+    RuleContext context = Context(options, events);
+    for (MovingCharacter* pair : {&board1P.pair, &board2P.pair}) {
+        pair->Spawn();
+        pair->NextPair(context);
+    }
+    LayOutBoards(options, events);
+    context.SetLabel(Label::lbl1pBonus, LabelValue::Plain("Vozerore!2"));
+}
+
+void GameManager::LayOutBoards(const GameOptions& options, MatchEvents& events)
+{
+    RuleContext context = Context(options, events);
+    using Form = LabelValue::Form;
+    if (options.Players == 1) {
+        context.SetLabel(Label::lbl1pLevel, LabelValue::Of(Form::Level, 1));
+        context.SetLabel(Label::lbl1pScore, LabelValue::Of(Form::Score, 0));
+        context.SetLabel(Label::lbl1pChain, LabelValue::Plain(""));
+        context.SetLabel(Label::lbl1pKillnum, LabelValue::Of(Form::Caught, 0));
+        context.SetLabel(Label::lbl1pBonus, LabelValue::Plain(""));
+        board1P.weightInterval = ItemIntervalTable(options.ItemIntervalSingle);
+    } else {
+        for (Label label : {Label::lblojama1, Label::lblojama2, Label::lblRemove1, Label::lblRemove2})
+            context.SetLabel(label, LabelValue::Of(Form::Count, 0));
+        board1P.weightInterval = ItemIntervalTable(options.ItemInterval1P);
+        board2P.weightInterval = ItemIntervalTable(options.ItemInterval2P);
+        board1P.attack = options.Attack1P;
+        board2P.attack = options.Attack2P;
+    }
+    board1P.Reset(context);
+    board2P.Reset(context);
+}
+
+void GameManager::BeginMatch(const GameOptions& options, MatchEvents& events)
 {
     RuleContext context = Context(options, events);
     board1P.Reset(context);
@@ -29,6 +65,8 @@ void GameManager::StartGame(const GameOptions& options, MatchEvents& events)
     // match must not be ended by a game over it did not produce.
     isGameOver = false;
     gameOverCounter = 0;
+    // The boards are laid out again, and so afresh once more: a start deals twice.
+    LayOutBoards(options, events);
 }
 
 InputNeeds GameManager::NextTickReads(const GameOptions& options) const

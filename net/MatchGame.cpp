@@ -1,8 +1,6 @@
 #include "net/MatchGame.h"
 
 #include <algorithm>
-#include <sstream>
-#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -10,7 +8,7 @@
 #include <xxhash.h>
 
 #include "core/ScriptFields.h"
-#include "core/SimRunner.h"
+#include "core/RuleContext.h"
 
 namespace net {
 
@@ -191,14 +189,25 @@ std::pair<MatchGame, MatchState> MakeMatch(const MatchSettings& settings) { retu
 
 std::pair<MatchGame, MatchState> MakeMatch(const MatchSettings& settings, Wins wins)
 {
-    SimRunner runner;
-    std::istringstream script(StartingScript(settings, wins));
-    ScriptLines lines(*script.rdbuf());
-    long number = 0;
-    for (std::string line; lines.Next(line) == ScriptLines::Read::Line;)
-        if (const auto error = runner.RunLine(line, ++number, nullptr))
-            throw std::logic_error("the starting lines of a net match were refused: " + *error);
-    return {MatchGame{MatchOptions(settings)}, MatchState{runner.Form().Game()}};
+    // What the starting lines do, step by step: start-up with the options, the fall
+    // speeds, the generator, the wins before, and the start.
+    MatchGame game{MatchOptions(settings)};
+    MatchState state;
+    GameManager& match = state.match;
+    MatchEvents unseen(false);
+    match.SetUp(game.options, unseen);
+    match.board1P.pair.speed2P = settings.fallSpeed1P;
+    match.board2P.pair.speed2P = settings.fallSpeed2P;
+    match.random.state = settings.randomState;
+    RuleContext context = match.Context(game.options, unseen);
+    for (std::size_t player = 0; player < wins.size(); ++player) {
+        if (wins[player] == 0)
+            continue;
+        (player == 0 ? match.board1P : match.board2P).wins = wins[player];
+        context.SetLabel(player == 0 ? Label::lblWin1 : Label::lblWin2, LabelValue::Plain(std::to_string(wins[player])));
+    }
+    match.BeginMatch(game.options, unseen);
+    return {game, state};
 }
 
 NetReplay MatchReplay(const MatchSettings& settings, const std::vector<TickInput>& confirmed,

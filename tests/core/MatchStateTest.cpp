@@ -62,7 +62,7 @@ TEST_P(SnapshotProperty, RestoringAndReplayingGivesTheSameStatesAndEvents)
     for (int trial = 0; trial < 40; ++trial) {
         GameManager game;
         MatchEvents ignored;
-        game.StartGame(options, ignored);
+        game.BeginMatch(options, ignored);
         PlayTicks(game, options, RandomInputs(random, static_cast<std::size_t>(lead(random))));
 
         const GameManager snapshot = game;
@@ -95,7 +95,7 @@ TEST(MatchCopy, IsIndependentOfItsOriginal)
     GameOptions options;
     GameManager original;
     MatchEvents events;
-    original.StartGame(options, events);
+    original.BeginMatch(options, events);
     GameManager copy = original;
 
     copy.board1P.SetCell(3, 1, 4);
@@ -105,7 +105,7 @@ TEST(MatchCopy, IsIndependentOfItsOriginal)
     copy.random.Next();
     EXPECT_EQ(original.board1P.Cell(3, 1), 0);
     EXPECT_NE(original.board2P.pair.x1, copy.board2P.pair.x1);
-    EXPECT_EQ(original.labels[0], LabelValue::Plain("0"));
+    EXPECT_EQ(original.labels[0], LabelValue::Of(LabelValue::Form::Count, 0));
     EXPECT_NE(original.highScores[0][0].Name, "copy");
     EXPECT_NE(original.random.state, copy.random.state);
 
@@ -121,8 +121,8 @@ TEST(MatchEventsMuted, KeepNothingAndChangeNothing)
     GameOptions options;
     GameManager kept, muted;
     MatchEvents keptEvents, mutedEvents(false);
-    kept.StartGame(options, keptEvents);
-    muted.StartGame(options, mutedEvents);
+    kept.BeginMatch(options, keptEvents);
+    muted.BeginMatch(options, mutedEvents);
     for (int tick = 0; tick < 300; ++tick) {
         const TickInput input{static_cast<std::uint16_t>(tick % 7 == 0 ? 1u << Drop | 1u << (6 + TurnLeft) : 0u)};
         kept.Tick(options, input, keptEvents);

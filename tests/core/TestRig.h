@@ -140,7 +140,7 @@ struct Rig {
     // A new match, as the start command begins one.
     void StartGame()
     {
-        game.StartGame(records.options, events);
+        game.BeginMatch(records.options, events);
         Present();
         for (JoystickBinding& joystick : records.keys.joystick)
             ClearJoystickHits(joystick);

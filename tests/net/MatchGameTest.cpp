@@ -1,6 +1,9 @@
 // The game's own match in a net session: the hash the two sides compare.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "core/SimRunner.h"
 #include "net/MatchGame.h"
 #include "net/RollbackSession.h"
 
@@ -11,7 +14,7 @@ GameManager MatchAfter(int ticks, std::uint16_t keys)
     net::MatchGame game;
     net::MatchState state;
     MatchEvents events(false);
-    state.match.StartGame(game.options, events);
+    state.match.BeginMatch(game.options, events);
     for (int tick = 0; tick < ticks; ++tick)
         game.Tick(state, TickInput{static_cast<std::uint16_t>(tick % 3 == 0 ? keys : 0)}, events);
     return state.match;
@@ -47,6 +50,37 @@ TEST(MatchHash, ADifferenceAnywhereChangesIt)
         change(changed);
         ASSERT_FALSE(changed == match) << what;
         EXPECT_NE(net::MatchHash(changed), hash) << what;
+    }
+}
+
+// A net match starts where its replay's starting lines bring a freshly started runner,
+// for any rules, speeds, generator and wins before.
+TEST(MatchStart, IsWhereTheReplaysStartingLinesLead)
+{
+    struct Row {
+        const char* what;
+        net::MatchSettings settings;
+        net::Wins wins;
+    };
+    const Row rows[] = {
+        {"defaults", {}, {}},
+        {"groups, offsetting, fast", {.eraseMode = 1, .attack1P = 5, .attack2P = 0, .itemInterval1P = 0,
+                                      .itemInterval2P = 3, .isSousai = true, .fallSpeed1P = 50, .fallSpeed2P = 7,
+                                      .randomState = 0xDEADBEEFu}, {}},
+        {"wins before", {.attack1P = 1, .itemInterval2P = 1, .fallSpeed2P = 20, .randomState = 12345}, {3, 0}},
+        {"both won before", {.eraseMode = 1, .randomState = 0}, {65535, 2}},
+    };
+    for (const Row& row : rows) {
+        SimRunner runner;
+        std::istringstream script(net::StartingScript(row.settings, row.wins));
+        long number = 0;
+        for (std::string line; std::getline(script, line);)
+            ASSERT_FALSE(runner.RunLine(line, ++number, nullptr)) << row.what << ": " << line;
+        const auto [game, start] = net::MakeMatch(row.settings, row.wins);
+        EXPECT_TRUE(start.match == runner.Form().Game()) << row.what;
+        EXPECT_EQ(net::MatchHash(start.match), net::MatchHash(runner.Form().Game())) << row.what;
+        EXPECT_EQ(start.ticksPlayed, 0u);
+        EXPECT_FALSE(start.ended);
     }
 }
 
