@@ -1,5 +1,7 @@
 #include "core/GameManager.h"
 
+#include <array>
+#include <span>
 #include <string>
 
 #include "core/GameOptions.h"
@@ -11,6 +13,12 @@ constexpr int kAnimationFrames = 10;
 // Height of an animation picture's frame n (1 … 10): it rises from the bottom of the
 // board, slows, and drops back a little.
 int AnimationY(int frame) { return 5 * (frame * frame - 14 * frame) + kBoardHeight - 10; }
+
+// A player's six key slots of a tick's input as that player's actions.
+ActionKeys ActionsOf(const TickInput& input, int player)
+{
+    return static_cast<ActionKeys>(input.requested >> (player * kActionsPerPlayer) & ((1u << kActionsPerPlayer) - 1));
+}
 
 void Repaint(RuleContext& context, int player) { context.events.Add(event::BoardRepainted{player}); }
 void Clear(RuleContext& context, int player) { context.events.Add(event::BoardCleared{player}); }
@@ -134,23 +142,6 @@ void GameManager::Tick(const GameOptions& options, const TickInput& input, Match
     Repaint(context, 1);
 }
 
-void GameManager::ApplyInputs(const RuleContext& context, int base, const TickInput& input, MovingCharacter& pair)
-{
-    for (int n = 0; n < kActionsPerPlayer; ++n) {
-        if (!input.Requested(base + n))
-            continue;
-        switch (n) {
-        case MoveLeft:
-        case MoveRight:
-        case Drop: pair.Move(context, static_cast<KeyAction>(n)); break;
-        case TurnLeft:
-        case TurnRight: pair.Rotate(static_cast<KeyAction>(n)); break;
-        case QuickTurn: pair.Flip(); break;
-        default: break;
-        }
-    }
-}
-
 void GameManager::PlayerStep(RuleContext& context, GameField& board, const TickInput& input)
 {
     const int player = board.player;
@@ -170,22 +161,13 @@ void GameManager::PlayerStep(RuleContext& context, GameField& board, const TickI
         return;
     }
 
-    const bool onePlayer = context.options.Players == 1;
-    if (pair.grace == 0)
-        pair.Fall(onePlayer ? pair.speed1P : 0, true);
     board.nuisanceDropped = false;
-
-    ApplyInputs(context, player * kActionsPerPlayer, input, pair);
-    if (onePlayer && player == 0)
-        ApplyInputs(context, kActionsPerPlayer, input, pair);
-
-    if (pair.IsLanded(context)) {
-        --pair.grace;
-        if (pair.grace < 1) {
-            pair.landings = 0;
-            board.redraw = true;
-            board.Land(context);
-        }
+    // In a one-player match player 2's keys steer the one board too, after player 1's.
+    const std::array<ActionKeys, 2> keySets{ActionsOf(input, player), ActionsOf(input, 1)};
+    const bool bothSets = context.options.Players == 1 && player == 0;
+    if (pair.Step(context.options, context.events, std::span(keySets.data(), bothSets ? 2 : 1))) {
+        board.redraw = true;
+        board.Land(context);
     }
 }
 

@@ -63,7 +63,6 @@ private:
     void TickOpening(RuleContext& context);
     void TickGameOver(RuleContext& context);
     void PlayerStep(RuleContext& context, GameField& board, const TickInput& input);
-    static void ApplyInputs(const RuleContext& context, int base, const TickInput& input, MovingCharacter& pair);
     static bool ReadsInput(const GameField& board) { return board.eraseTimer < 1 && !board.busy; }
     // Enters a one-player score into its table; the rank reached, or 0.
     int RankScore(const GameOptions& options);

@@ -199,7 +199,7 @@ void MovingCharacter::Fall(int step, bool timerStep)
     y2 = std::min(y2, (kVisibleRows - Height(c2)) * kCellSize);
 }
 
-void MovingCharacter::Move(const RuleContext& context, KeyAction action)
+void MovingCharacter::Move(const GameOptions& options, KeyAction action)
 {
     if (grace != 0)
         SnapToStack();
@@ -232,7 +232,7 @@ void MovingCharacter::Move(const RuleContext& context, KeyAction action)
             grace = 1;  // fixed at the controller's next count
             break;
         }
-        const auto players = context.options.Players;
+        const auto players = options.Players;
         if (players != 1 && players != 2)
             break;
         const int speed = players == 2 ? speed2P : speed1P;
@@ -272,7 +272,7 @@ void MovingCharacter::Flip()
     std::swap(y1, y2);
 }
 
-bool MovingCharacter::IsLanded(RuleContext& context)
+bool MovingCharacter::IsLanded(MatchEvents& events)
 {
     UpdateCells();
     if (Free(c1, r1) && Free(c2, r2))
@@ -284,10 +284,39 @@ bool MovingCharacter::IsLanded(RuleContext& context)
     } else {
         ++landings;
         grace = 3;
-        context.Play(SoundEffect::Drop);
+        events.Add(event::SoundPlayed{SoundEffect::Drop, SoundMode::CutOff});
         SnapToStack();
     }
     return true;
+}
+
+bool MovingCharacter::Step(const GameOptions& options, MatchEvents& events, std::span<const ActionKeys> keySets)
+{
+    if (grace == 0)
+        Fall(options.Players == 1 ? speed1P : 0, true);
+    for (const ActionKeys keys : keySets)
+        for (int action = 0; action < kActionsPerPlayer; ++action)
+            if ((keys >> action & 1u) != 0)
+                TakeAction(options, static_cast<KeyAction>(action));
+    if (!IsLanded(events))
+        return false;
+    --grace;
+    if (grace >= 1)
+        return false;
+    landings = 0;
+    return true;
+}
+
+void MovingCharacter::TakeAction(const GameOptions& options, KeyAction action)
+{
+    switch (action) {
+    case MoveLeft:
+    case MoveRight:
+    case Drop: Move(options, action); break;
+    case TurnLeft:
+    case TurnRight: Rotate(action); break;
+    case QuickTurn: Flip(); break;
+    }
 }
 
 void MovingCharacter::SnapToStack()

@@ -108,6 +108,8 @@ struct Rig {
         RuleContext context;
         ~RulesStep() { rig.Present(); }
         operator RuleContext&() { return context; }
+        operator const GameOptions&() const { return context.options; }
+        operator MatchEvents&() { return context.events; }
     };
     RulesStep Rules() { return {*this, game.Context(records.options, events)}; }
 
