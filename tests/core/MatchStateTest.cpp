@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TestRig.h"
+#include "core/MatchFields.h"
 
 namespace {
 
@@ -325,6 +326,24 @@ TEST_F(EventFixture, AHighScoreWaitsForItsNameFromThePresenter)
     rig.Present();
     EXPECT_EQ(game.highScores[0][0].Name, "ねこ");
     EXPECT_EQ(rig.shell.asked, (std::vector<std::pair<int, int>>{{0, 1}}));
+}
+
+// Each description names as many members as its struct holds (the structured binding
+// beside it fails to build when a member is added without being counted there).
+TEST(MatchFields, EachDescriptionNamesEveryMember)
+{
+    const auto described = [](auto& part) {
+        std::size_t count = 0;
+        DescribeFields(part, [&count](const char*, const auto&) { ++count; });
+        return count;
+    };
+    GameManager match;
+    EXPECT_EQ(described(match), kMatchFieldCount);
+    EXPECT_EQ(described(match.random), kSharedRandomFieldCount);
+    EXPECT_EQ(described(match.weights), kWeightSequenceFieldCount);
+    EXPECT_EQ(described(match.highScores[0][0]), kHighScoreFieldCount);
+    EXPECT_EQ(described(match.board2P), kBoardFieldCount);
+    EXPECT_EQ(described(match.board2P.pair), kPairFieldCount);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <sstream>
 
+#include "core/MatchFields.h"
 #include "core/SimRunner.h"
 #include "net/MatchGame.h"
 #include "net/RollbackSession.h"
@@ -50,6 +51,73 @@ TEST(MatchHash, ADifferenceAnywhereChangesIt)
         change(changed);
         ASSERT_FALSE(changed == match) << what;
         EXPECT_NE(net::MatchHash(changed), hash) << what;
+    }
+}
+
+// Changes one field of the match, the `target`-th one the descriptions reach (walking
+// into the described parts: the boards, their pairs, the generator, ...).
+class OneFieldChanged {
+public:
+    explicit OneFieldChanged(int target) : target_(target) {}
+
+    template <class Field>
+    void operator()(const char* name, Field& field)
+    {
+        if constexpr (DescribedPart<Field>) {
+            DescribeFields(field, *this);
+        } else if (reached_++ == target_) {
+            Change(field);
+            changed_ = name;
+        }
+    }
+    int Reached() const { return reached_; }
+    const std::string& Changed() const { return changed_; }
+
+private:
+    template <class Number>
+        requires std::is_integral_v<Number>
+    static void Change(Number& value)
+    {
+        if constexpr (std::is_same_v<Number, bool>)
+            value = !value;
+        else
+            value = static_cast<Number>(value ^ 1);
+    }
+    static void Change(std::string& text) { text += "x"; }
+    static void Change(LabelValue& value) { value.numbers[0] ^= 1; }
+    static void Change(shighScore& entry) { entry.Score ^= 1; }
+    static void Change(CellGrid& cells) { cells.Set(1, 1, cells.At(1, 1) ^ 1); }
+    static void Change(std::optional<Label>& label)
+    {
+        label = label ? std::nullopt : std::optional<Label>(Label::lblWin2);
+    }
+    template <class Element, std::size_t Size>
+    static void Change(std::array<Element, Size>& values)
+    {
+        Change(values[Size - 1]);
+    }
+
+    int target_;
+    int reached_ = 0;
+    std::string changed_;
+};
+
+// The hash sees every field of the match: each one the descriptions name, changed
+// alone, changes the match and its hash.
+TEST(MatchHash, SeesEveryDescribedField)
+{
+    const GameManager match = MatchAfter(150, 1u << Drop);
+    const std::uint64_t hash = net::MatchHash(match);
+    GameManager counted = match;
+    OneFieldChanged none(-1);
+    DescribeFields(counted, none);
+    ASSERT_GT(none.Reached(), 100);  // both boards, their pairs and everything around them
+    for (int field = 0; field < none.Reached(); ++field) {
+        GameManager changed = match;
+        OneFieldChanged change(field);
+        DescribeFields(changed, change);
+        ASSERT_FALSE(changed == match) << change.Changed();
+        EXPECT_NE(net::MatchHash(changed), hash) << "field " << field << ": " << change.Changed();
     }
 }
 
