@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <concepts>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -23,6 +24,8 @@
 // `Game` is any deterministic match:
 //     typename Game::State   copyable, comparable with ==
 //     typename Game::Events  default-constructible; what one tick did
+//     static Events MutedEvents() (optional) a list that keeps nothing, for the ticks
+//                                 simulated again
 //     void Tick(State&, const TickInput&, Events&) const
 //     std::uint64_t Hash(const State&) const
 namespace net {
@@ -53,6 +56,26 @@ struct SessionCounters {
     std::uint64_t waits = 0;           // due ticks held back because the window was full
     std::uint64_t slowedTicks = 0;     // ticks stretched to let the peer catch up
 };
+
+// The event list a tick simulated again is handed: nobody sees its events, so a game
+// that can mute its list gives a muted one and the tick does not even collect them.
+template <class Game>
+typename Game::Events MutedEvents()
+{
+    if constexpr (requires { { Game::MutedEvents() } -> std::same_as<typename Game::Events>; })
+        return Game::MutedEvents();
+    else
+        return typename Game::Events{};
+}
+
+// One tick simulated again after a rollback, as the session runs it: with a muted
+// event list.
+template <class Game>
+void SimulateAgain(const Game& game, typename Game::State& state, const TickInput& input)
+{
+    typename Game::Events muted = MutedEvents<Game>();
+    game.Tick(state, input, muted);
+}
 
 template <class Game>
 class RollbackSession {
@@ -322,8 +345,7 @@ private:
         for (std::uint32_t tick = from; tick < currentTick_; ++tick) {
             const std::uint8_t remote = tick < remoteKnown_ ? remote_[tick] : Prediction();
             used_[tick] = remote;
-            Events discarded{};
-            game_.Tick(state_, Combine(local_[tick], remote), discarded);
+            SimulateAgain(game_, state_, Combine(local_[tick], remote));
             snapshots_.push_back(state_);
         }
         redraw_ = true;
