@@ -122,7 +122,8 @@ std::unique_ptr<Transport> Transport::Join(const std::string& address, std::uint
         error = "ホスト「" + address + "」が見つかりません";
         return nullptr;
     }
-    ENetHost* host = CreateHost(nullptr, 1);
+    ENetAddress local{ENET_HOST_ANY, options.localPort};
+    ENetHost* host = CreateHost(options.localPort ? &local : nullptr, 1);
     if (!host) {
         error = "ネットワークを使えませんでした";
         return nullptr;

@@ -27,6 +27,7 @@ struct TransportOptions {
     std::uint32_t timeoutMs = 5000;      // silence after which ENet gives the peer up
     std::uint32_t badPacketLimit = 32;   // bad packets tolerated before disconnecting
     std::uint8_t protocol = kProtocolVersion;  // tests speak another one
+    std::uint16_t localPort = 0;  // guest: the port to send from (0: any), e.g. one opened through the router
 };
 
 struct TransportEvent {
@@ -86,6 +87,9 @@ public:
     void CountBadPacket();
 
     bool joined() const { return joined_ != nullptr; }
+    // The ENet host underneath, for the routes that share its one socket (a lobby's
+    // messages and hole-punching probes, see net/EnetRawHook.h).
+    _ENetHost* enetHost() const { return host_; }
     std::uint16_t port() const;
     std::uint32_t roundTripMs() const;
     std::uint64_t badPackets() const { return badPackets_; }
