@@ -171,9 +171,14 @@ void Browser::Query()
     if (getifaddrs(&interfaces) == 0) {
         for (const ifaddrs* entry = interfaces; entry; entry = entry->ifa_next) {
             if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET || !(entry->ifa_flags & IFF_BROADCAST) ||
-                !entry->ifa_broadaddr)
+                !entry->ifa_netmask)
                 continue;
-            targets.push_back(ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_broadaddr)->sin_addr.s_addr));
+            // From the address and its mask: an interface set up without a broadcast
+            // address reports none.
+            const auto address = ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr);
+            const auto mask = ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_netmask)->sin_addr.s_addr);
+            if (mask != 0xFFFFFFFF && mask != 0)
+                targets.push_back(address | ~mask);
         }
         freeifaddrs(interfaces);
     }

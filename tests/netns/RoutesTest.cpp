@@ -1,0 +1,380 @@
+// The routes of a net match between machines made of network namespaces: two machines
+// of one home network (found without typing), a host behind a router that maps its
+// port (Debian's miniupnpd on nftables), two homes behind masquerading routers with a
+// lobby outside (punched), routers that give every destination another port (relayed),
+// and a router that drops everything. The internet between the routers is a namespace
+// that forwards; its addresses look public but exist only inside these namespaces.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <enet/enet.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "net/EnetRawHook.h"
+#include "net/LanDiscovery.h"
+#include "net/PortMapping.h"
+#include "net/RendezvousClient.h"
+#include "net/Transport.h"
+#include "net/UdpSocket.h"
+#include "tests/netns/Namespaces.h"
+
+using namespace net::rendezvous;
+
+namespace {
+
+constexpr std::uint16_t kGamePort = 24716;
+const char* const kCode = "K7Q2-M9PX";
+const Endpoint kLobby{0x144D0001, kDefaultLobbyPort};  // 20.77.0.1, on the internet's loopback
+const std::string kLobbyAddress = "20.77.0.1";
+
+std::int64_t NowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::string Line(const std::string& key, const std::string& value)
+{
+    return key + "=" + value + "\n";
+}
+
+net::TransportOptions Options()
+{
+    net::TransportOptions options;
+    options.game = {2, 52};
+    options.code = kCode;
+    return options;
+}
+
+// The address of the peer an ENet host is connected with.
+std::string ConnectedPeer(_ENetHost* host)
+{
+    for (std::size_t i = 0; i < host->peerCount; ++i)
+        if (host->peers[i].state == ENET_PEER_STATE_CONNECTED)
+            return ToString({ntohl(host->peers[i].address.host), host->peers[i].address.port});
+    return "";
+}
+
+enum class HostWay { Plain, Lan, Mapped, Lobby };
+
+// A hosting game: waits on the game port, makes itself reachable the given way, says
+// "ready" and waits for the guest to join.
+std::string HostWork(HostWay way, int reportFd)
+{
+    std::string error;
+    auto transport = net::Transport::Host("", kGamePort, Options(), error);
+    if (!transport)
+        return Line("error", "host: " + error);
+    std::unique_ptr<net::lan::Announcer> announcer;
+    std::unique_ptr<net::PortMapping> mapping;
+    std::unique_ptr<HostRendezvous> rendezvous;
+    std::unique_ptr<net::EnetRawHook> hook;
+    std::string ready = Line("ready", "1");
+    if (way == HostWay::Lan) {
+        announcer = std::make_unique<net::lan::Announcer>("たろう", kGamePort, error);
+        if (!announcer->valid())
+            return Line("error", "announcer: " + error);
+    } else if (way == HostWay::Mapped) {
+        mapping = net::PortMapping::Open(kGamePort, {}, error);
+        if (!mapping)
+            return Line("error", "mapping: " + error);
+        ready += Line("public", ToString(mapping->publicEndpoint())) + Line("method", mapping->method());
+    } else if (way == HostWay::Lobby) {
+        rendezvous = std::make_unique<HostRendezvous>(kLobby, kCode);
+        hook = std::make_unique<net::EnetRawHook>(
+            transport->enetHost(), [&](const Endpoint& from, const std::uint8_t* bytes, std::size_t size) {
+                return rendezvous->Receive(from, bytes, size, NowMs(), hook->sender());
+            });
+        for (const std::int64_t until = NowMs() + 3000; !rendezvous->registered() && NowMs() < until;) {
+            rendezvous->Update(NowMs(), hook->sender());
+            transport->Service();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (!rendezvous->registered())
+            return Line("error", "the lobby did not register the host");
+        ready += Line("public", ToString(rendezvous->seen()));
+    }
+    netns::Network::Write(reportFd, ready);
+
+    std::string result;
+    for (const std::int64_t until = NowMs() + 15000; NowMs() < until;) {
+        if (announcer)
+            announcer->Service(NowMs());
+        if (rendezvous)
+            rendezvous->Update(NowMs(), hook->sender());
+        for (const auto& event : transport->Service())
+            if (event.kind == net::TransportEvent::Kind::Joined && result.empty())
+                result = Line("joined", "1") + Line("peer", ConnectedPeer(transport->enetHost()));
+        // Stay a little after the guest joined, so that it hears the welcome in full.
+        if (!result.empty() && transport->joined()) {
+            for (const std::int64_t linger = NowMs() + 500; NowMs() < linger;) {
+                transport->Service();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (rendezvous)
+        rendezvous->Unregister(hook->sender());
+    return result.empty() ? Line("joined", "0") : result;
+}
+
+// Connects to `address`:`port` from `localPort` (0: any) and waits for the welcome.
+std::string Join(const std::string& address, std::uint16_t port, std::uint16_t localPort, std::int64_t startMs)
+{
+    net::TransportOptions options = Options();
+    options.localPort = localPort;
+    std::string error;
+    auto transport = net::Transport::Join(address, port, options, error);
+    if (!transport)
+        return Line("error", "join: " + error);
+    for (const std::int64_t until = NowMs() + 10000; NowMs() < until;) {
+        for (const auto& event : transport->Service()) {
+            if (event.kind == net::TransportEvent::Kind::Joined)
+                return Line("connected", "1") + Line("ms", std::to_string(NowMs() - startMs)) +
+                       Line("peer", ConnectedPeer(transport->enetHost()));
+            if (event.kind != net::TransportEvent::Kind::Received)
+                return Line("connected", "0") + Line("event", std::to_string(static_cast<int>(event.kind)));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return Line("connected", "0");
+}
+
+// A guest that finds the host on its own network and joins the game listed.
+std::string LanGuestWork(int)
+{
+    const std::int64_t start = NowMs();
+    std::string error;
+    net::lan::Browser browser(error);
+    if (!browser.valid())
+        return Line("error", "browser: " + error);
+    for (const std::int64_t until = start + 3000; browser.games().empty() && NowMs() < until;) {
+        browser.Query();
+        browser.Wait(250);
+        browser.Service();
+    }
+    // The machine's own loopback answers only when it hosts itself: here it must not.
+    for (const auto& game : browser.games()) {
+        if (game.waiting && game.endpoint.address >> 24 != 127) {
+            const std::string found = Line("found", ToString(game.endpoint)) + Line("name", game.name);
+            const std::string address = ToString(game.endpoint).substr(0, ToString(game.endpoint).find(':'));
+            return found + Line("route", RouteName(Route::Local)) + Join(address, game.endpoint.port, 0, start);
+        }
+    }
+    return Line("found", "none");
+}
+
+std::string DirectGuestWork(const std::string& address, std::uint16_t port, Route route)
+{
+    return Line("route", RouteName(route)) + Join(address, port, 0, NowMs());
+}
+
+// A guest with only the code and a lobby: punched if it can, relayed if not.
+std::string LobbyGuestWork()
+{
+    const std::int64_t start = NowMs();
+    std::string error;
+    std::uint16_t localPort = 0;
+    std::optional<GuestRendezvous> rendezvous;
+    {
+        net::UdpSocket socket(0, 0, false, error);
+        if (!socket.valid())
+            return Line("error", "socket: " + error);
+        localPort = socket.port();
+        const SendDatagram send = [&](const Endpoint& to, const std::vector<std::uint8_t>& bytes, int ttl) {
+            socket.Send(to, bytes, ttl);
+        };
+        rendezvous.emplace(kLobby, kCode, start);
+        while (!rendezvous->done()) {
+            rendezvous->Update(NowMs(), send);
+            socket.Wait(10);
+            Endpoint from;
+            while (auto bytes = socket.Receive(from))
+                rendezvous->Receive(from, bytes->data(), bytes->size(), NowMs(), send);
+        }
+    }
+    const std::string told = Line("told_ms", std::to_string(NowMs() - start));
+    if (rendezvous->state() == GuestRendezvous::State::Failed)
+        return told + Line("failure", std::to_string(static_cast<int>(rendezvous->failure())));
+    const Route route = rendezvous->state() == GuestRendezvous::State::Punched ? Route::Punched : Route::Relayed;
+    const std::string target = ToString(rendezvous->connectTo());
+    return told + Line("route", RouteName(route)) + Line("host_seen", ToString(rendezvous->host())) +
+           Join(target.substr(0, target.find(':')), rendezvous->connectTo().port, localPort, start);
+}
+
+class Routes : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string why = netns::Network::WhyNot();
+        if (!why.empty())
+            GTEST_SKIP() << "Skipped: " << why;
+    }
+
+    // Two homes, each a machine behind its router, and the internet between the
+    // routers: 20.77.1.2 and 20.77.2.2 outside, 192.168.1.0/24 and 192.168.2.0/24 in.
+    static void TwoHomes(netns::Network& network, const std::string& home1Rules, const std::string& home2Rules)
+    {
+        for (const char* machine : {"inet", "r1", "h1", "r2", "h2"})
+            ASSERT_TRUE(network.Add(machine)) << machine;
+        ASSERT_TRUE(network.In("inet", "ip addr add " + kLobbyAddress + "/32 dev lo"));
+        for (const std::string home : {"1", "2"}) {
+            ASSERT_TRUE(network.Link("r" + home, "wan", "20.77." + home + ".2/24", "inet", "r" + home,
+                                     "20.77." + home + ".1/24"));
+            ASSERT_TRUE(network.Link("h" + home, "lan", "192.168." + home + ".2/24", "r" + home, "lan",
+                                     "192.168." + home + ".1/24"));
+            ASSERT_TRUE(network.In("r" + home, "ip route add default via 20.77." + home + ".1"));
+            ASSERT_TRUE(network.In("h" + home, "ip route add default via 192.168." + home + ".1"));
+            ASSERT_TRUE(network.Rules("r" + home, home == "1" ? home1Rules : home2Rules)) << "router " << home;
+        }
+    }
+
+    static std::string Masquerade(bool randomPorts)
+    {
+        return std::string("table ip nat {\n chain post {\n  type nat hook postrouting priority 100;\n"
+                           "  oifname \"wan\" masquerade") +
+               (randomPorts ? " random,fully-random" : "") + "\n }\n}\n";
+    }
+
+    void StartLobby(netns::Network& network)
+    {
+        ASSERT_GT(network.Start("inet", {VOZERORE_LOBBY_BINARY, "--address", kLobbyAddress}, "/tmp/" +
+                                                                                              network.Name("lobby.log")),
+                  0);
+        // The lobby says one line once it listens.
+        for (int i = 0; i < 200; ++i) {
+            if (std::system(("grep -q listening /tmp/" + network.Name("lobby.log")).c_str()) == 0)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        FAIL() << "the lobby did not start";
+    }
+};
+
+}  // namespace
+
+// Two machines of one home: the guest lists the host's game without typing an
+// address (name, port, waiting) and joins it.
+TEST_F(Routes, LocalNetworkGameIsFoundAndJoined)
+{
+    netns::Network network("lan");
+    ASSERT_TRUE(network.Add("a"));
+    ASSERT_TRUE(network.Add("b"));
+    ASSERT_TRUE(network.Link("a", "lan", "192.168.7.2/24", "b", "lan", "192.168.7.3/24"));
+    auto host = network.Spawn("a", [](int fd) { return HostWork(HostWay::Lan, fd); });
+    ASSERT_EQ(netns::Network::Read(host, "ready", 5000)["ready"], "1") << host.values["error"];
+    auto guest = network.Spawn("b", [](int) { return LanGuestWork(0); });
+    const auto said = netns::Network::Read(guest, "connected", 8000);
+    EXPECT_EQ(said.count("found") ? said.at("found") : "", "192.168.7.2:24716");
+    EXPECT_EQ(said.count("name") ? said.at("name") : "", "たろう");
+    EXPECT_EQ(said.count("connected") ? said.at("connected") : "", "1");
+    EXPECT_EQ(netns::Network::Read(host, "joined", 8000)["joined"], "1");
+    std::printf("local: connected in %s ms\n", said.count("ms") ? said.at("ms").c_str() : "?");
+}
+
+// The host's router runs miniupnpd: the host maps its port, and a guest in another
+// home joins the router's outside address; the mapping goes when hosting ends.
+TEST_F(Routes, MappedPortIsJoinedFromOutside)
+{
+    if (access("/usr/sbin/miniupnpd", X_OK) != 0)
+        GTEST_SKIP() << "Skipped: /usr/sbin/miniupnpd (package miniupnpd-nftables) is not installed";
+    netns::Network network("map");
+    const std::string upnpRules =
+        "table inet filter {\n"
+        " chain miniupnpd { }\n chain prerouting_miniupnpd { }\n chain postrouting_miniupnpd { }\n"
+        " chain forward {\n  type filter hook forward priority 0; policy accept;\n  jump miniupnpd\n }\n"
+        " chain prerouting {\n  type nat hook prerouting priority -100;\n  jump prerouting_miniupnpd\n }\n"
+        " chain postrouting {\n  type nat hook postrouting priority 100;\n  jump postrouting_miniupnpd\n"
+        "  oifname \"wan\" masquerade\n }\n}\n";
+    TwoHomes(network, upnpRules, Masquerade(false));
+    const std::string config = "/tmp/" + network.Name("miniupnpd.conf");
+    if (FILE* out = std::fopen(config.c_str(), "w")) {
+        std::fputs("ext_ifname=wan\nlistening_ip=lan\nport=0\nenable_natpmp=yes\nenable_upnp=yes\nsecure_mode=yes\n"
+                   "system_uptime=yes\nuuid=3f1d6a2e-6b1c-4c2b-9a1e-5b7d0c3e2f11\n"
+                   "allow 1024-65535 192.168.1.0/24 1024-65535\ndeny 0-65535 0.0.0.0/0 0-65535\n",
+                   out);
+        std::fclose(out);
+    }
+    ASSERT_GT(network.Start("r1", {"/usr/sbin/miniupnpd", "-d", "-f", config, "-P", "/tmp/" + network.Name("upnp.pid")},
+                            "/tmp/" + network.Name("miniupnpd.log")),
+              0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    auto host = network.Spawn("h1", [](int fd) { return HostWork(HostWay::Mapped, fd); });
+    const auto ready = netns::Network::Read(host, "ready", 8000);
+    std::remove(config.c_str());
+    ASSERT_EQ(ready.count("ready") ? ready.at("ready") : "", "1") << host.values["error"];
+    EXPECT_EQ(ready.at("public"), "20.77.1.2:24716");
+    auto guest = network.Spawn("h2", [](int) { return DirectGuestWork("20.77.1.2", kGamePort, Route::Mapped); });
+    const auto said = netns::Network::Read(guest, "connected", 12000);
+    EXPECT_EQ(said.count("connected") ? said.at("connected") : "", "1") << said.count("event");
+    const auto joined = netns::Network::Read(host, "joined", 12000);
+    EXPECT_EQ(joined.count("joined") ? joined.at("joined") : "", "1");
+    // The guest came through its own router's outside address.
+    EXPECT_EQ(joined.count("peer") ? joined.at("peer").substr(0, 10) : "", "20.77.2.2:");
+    std::printf("mapped (%s): connected in %s ms\n", ready.at("method").c_str(),
+                said.count("ms") ? said.at("ms").c_str() : "?");
+}
+
+struct LobbyCase {
+    const char* what;
+    bool randomPorts;
+    const char* route;
+};
+
+class LobbyRoutes : public Routes, public testing::WithParamInterface<LobbyCase> {};
+
+// Two homes behind masquerading routers without UPnP and a lobby outside: the guest
+// with only the code reaches the host through a punched hole; when the routers give
+// every destination another port, through the lobby's relay.
+TEST_P(LobbyRoutes, GuestWithOnlyTheCodeJoins)
+{
+    const LobbyCase& test = GetParam();
+    netns::Network network(test.randomPorts ? "rel" : "pun");
+    TwoHomes(network, Masquerade(test.randomPorts), Masquerade(test.randomPorts));
+    StartLobby(network);
+    auto host = network.Spawn("h1", [](int fd) { return HostWork(HostWay::Lobby, fd); });
+    const auto ready = netns::Network::Read(host, "ready", 5000);
+    ASSERT_EQ(ready.count("ready") ? ready.at("ready") : "", "1") << host.values["error"];
+    EXPECT_EQ(ready.at("public").substr(0, 10), "20.77.1.2:");
+
+    auto guest = network.Spawn("h2", [](int) { return LobbyGuestWork(); });
+    const auto said = netns::Network::Read(guest, "connected", 15000);
+    EXPECT_EQ(said.count("route") ? said.at("route") : "", test.route) << (said.count("failure") ? said.at("failure") : "");
+    EXPECT_EQ(said.count("connected") ? said.at("connected") : "", "1");
+    const auto joined = netns::Network::Read(host, "joined", 15000);
+    EXPECT_EQ(joined.count("joined") ? joined.at("joined") : "", "1");
+    // Punched, the host sees the guest's router; relayed, the lobby.
+    const std::string peer = joined.count("peer") ? joined.at("peer") : "";
+    EXPECT_EQ(peer.substr(0, peer.find(':')), test.randomPorts ? kLobbyAddress : "20.77.2.2");
+    std::printf("%s: connected in %s ms\n", test.route, said.count("ms") ? said.at("ms").c_str() : "?");
+}
+
+INSTANTIATE_TEST_SUITE_P(Homes, LobbyRoutes,
+                         testing::Values(LobbyCase{"masquerade", false, "punched"},
+                                         LobbyCase{"random_ports", true, "relayed"}),
+                         [](const testing::TestParamInfo<LobbyCase>& param) { return std::string(param.param.what); });
+
+// A router that drops everything: the guest is told within five seconds that the lobby
+// does not answer.
+TEST_F(Routes, RouterThatDropsEverythingIsToldInSeconds)
+{
+    netns::Network network("drop");
+    TwoHomes(network, Masquerade(false),
+             "table inet wall {\n chain forward {\n  type filter hook forward priority 0; policy drop;\n }\n}\n");
+    StartLobby(network);
+    auto guest = network.Spawn("h2", [](int) { return LobbyGuestWork(); });
+    const auto said = netns::Network::Read(guest, "told_ms", 8000);
+    ASSERT_TRUE(said.count("told_ms"));
+    EXPECT_LE(std::stoi(said.at("told_ms")), 5000);
+    EXPECT_EQ(said.count("failure") ? said.at("failure") : "",
+              std::to_string(static_cast<int>(GuestRendezvous::Failure::NoLobby)));
+}
