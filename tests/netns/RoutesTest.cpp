@@ -61,7 +61,7 @@ std::string ConnectedPeer(_ENetHost* host)
     return "";
 }
 
-enum class HostWay { Plain, Lan, Mapped, Lobby };
+enum class HostWay { Plain, Lan, MappedNatPmp, MappedUpnp, Lobby };
 
 // A hosting game: waits on the game port, makes itself reachable the given way, says
 // "ready" and waits for the guest to join.
@@ -80,8 +80,10 @@ std::string HostWork(HostWay way, int reportFd)
         announcer = std::make_unique<net::lan::Announcer>("たろう", kGamePort, error);
         if (!announcer->valid())
             return Line("error", "announcer: " + error);
-    } else if (way == HostWay::Mapped) {
-        mapping = net::PortMapping::Open(kGamePort, {}, error);
+    } else if (way == HostWay::MappedNatPmp || way == HostWay::MappedUpnp) {
+        net::PortMappingOptions options;
+        options.natPmp = way == HostWay::MappedNatPmp;
+        mapping = net::PortMapping::Open(kGamePort, options, error);
         if (!mapping)
             return Line("error", "mapping: " + error);
         ready += Line("public", ToString(mapping->publicEndpoint())) + Line("method", mapping->method());
@@ -280,9 +282,12 @@ TEST_F(Routes, LocalNetworkGameIsFoundAndJoined)
     std::printf("local: connected in %s ms\n", said.count("ms") ? said.at("ms").c_str() : "?");
 }
 
-// The host's router runs miniupnpd: the host maps its port, and a guest in another
-// home joins the router's outside address; the mapping goes when hosting ends.
-TEST_F(Routes, MappedPortIsJoinedFromOutside)
+class MappedRoutes : public Routes, public testing::WithParamInterface<HostWay> {};
+
+// The host's router runs miniupnpd: the host maps its port (by NAT-PMP, or by UPnP
+// alone), and a guest in another home joins the router's outside address; the mapping
+// goes when hosting ends.
+TEST_P(MappedRoutes, MappedPortIsJoinedFromOutside)
 {
     if (access("/usr/sbin/miniupnpd", X_OK) != 0)
         GTEST_SKIP() << "Skipped: /usr/sbin/miniupnpd (package miniupnpd-nftables) is not installed";
@@ -308,11 +313,13 @@ TEST_F(Routes, MappedPortIsJoinedFromOutside)
               0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
-    auto host = network.Spawn("h1", [](int fd) { return HostWork(HostWay::Mapped, fd); });
+    const HostWay way = GetParam();
+    auto host = network.Spawn("h1", [way](int fd) { return HostWork(way, fd); });
     const auto ready = netns::Network::Read(host, "ready", 8000);
     std::remove(config.c_str());
     ASSERT_EQ(ready.count("ready") ? ready.at("ready") : "", "1") << host.values["error"];
     EXPECT_EQ(ready.at("public"), "20.77.1.2:24716");
+    EXPECT_TRUE(network.In("r1", "sh -c \"nft list chain inet filter prerouting_miniupnpd | grep -q 24716\""));
     auto guest = network.Spawn("h2", [](int) { return DirectGuestWork("20.77.1.2", kGamePort, Route::Mapped); });
     const auto said = netns::Network::Read(guest, "connected", 12000);
     EXPECT_EQ(said.count("connected") ? said.at("connected") : "", "1") << said.count("event");
@@ -320,9 +327,19 @@ TEST_F(Routes, MappedPortIsJoinedFromOutside)
     EXPECT_EQ(joined.count("joined") ? joined.at("joined") : "", "1");
     // The guest came through its own router's outside address.
     EXPECT_EQ(joined.count("peer") ? joined.at("peer").substr(0, 10) : "", "20.77.2.2:");
+    EXPECT_EQ(ready.at("method"), way == HostWay::MappedUpnp ? "UPnP" : "NAT-PMP");
     std::printf("mapped (%s): connected in %s ms\n", ready.at("method").c_str(),
                 said.count("ms") ? said.at("ms").c_str() : "?");
+
+    // Hosting over: the router forwards the port no more.
+    waitpid(host.pid, nullptr, 0);
+    EXPECT_TRUE(network.In("r1", "sh -c \"! nft list chain inet filter prerouting_miniupnpd | grep -q 24716\""));
 }
+
+INSTANTIATE_TEST_SUITE_P(Router, MappedRoutes, testing::Values(HostWay::MappedNatPmp, HostWay::MappedUpnp),
+                         [](const testing::TestParamInfo<HostWay>& param) {
+                             return std::string(param.param == HostWay::MappedUpnp ? "upnp" : "natpmp");
+                         });
 
 struct LobbyCase {
     const char* what;
