@@ -157,7 +157,7 @@ public:
 
     // Reads "key=value" lines from a worker until it has said `until` (a key) or ended,
     // at most `timeoutMs`.
-    static std::map<std::string, std::string> Read(Worker& worker, const std::string& until, int timeoutMs)
+    static std::map<std::string, std::string>& Read(Worker& worker, const std::string& until, int timeoutMs)
     {
         auto& values = worker.values;
         std::string& buffer = worker.pending;

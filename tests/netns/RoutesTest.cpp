@@ -16,12 +16,14 @@
 #include <string>
 #include <thread>
 
+#include "core/SimRunner.h"
 #include "net/EnetRawHook.h"
 #include "net/LanDiscovery.h"
 #include "net/PortMapping.h"
 #include "net/RendezvousClient.h"
 #include "net/Transport.h"
 #include "net/UdpSocket.h"
+#include "tests/net/ComputerPlan.h"
 #include "tests/netns/Namespaces.h"
 
 using namespace net::rendezvous;
@@ -59,6 +61,77 @@ std::string ConnectedPeer(_ENetHost* host)
         if (host->peers[i].state == ENET_PEER_STATE_CONNECTED)
             return ToString({ntohl(host->peers[i].address.host), host->peers[i].address.port});
     return "";
+}
+
+constexpr net::Milliseconds kTickMs = 10;
+
+net::MatchSettings Settings()
+{
+    return net::SettingsFrom(GameOptions{}, 2, 2, kTickMs, 0x5EED1234u);
+}
+
+using Peer = net::NetPeer<net::MatchGame>;
+
+// Plays the real match on a connection, the local board by the computer (the host the
+// strongest, the guest the weakest, so that it is decided soon), until the confirmed
+// match is decided; then writes the side's replay, plays it through the runner and
+// tells what it came to. `joinedLine` is told as soon as the peer has joined.
+std::string PlayMatch(Peer& peer, std::int64_t startMs, const std::string& joinedKey,
+                      const std::function<void()>& beside = {})
+{
+    const int side = peer.isHost() ? 0 : 1;
+    opponent::ComputerPlayer computer(side, opponent::Strength::ForLevel(side == 0 ? 4 : 1));
+    const net::MatchSettings settings = Settings();
+    const GameOptions options = net::MatchOptions(settings);
+    std::string result;
+    std::int64_t endedAt = 0;
+    for (const std::int64_t until = NowMs() + 90000; NowMs() < until;) {
+        const std::int64_t now = NowMs() - startMs;
+        if (beside)
+            beside();
+        peer.Update(
+            now, [&](std::uint32_t) { return computer.KeysFor(peer.session()->state().match, options); },
+            [](const MatchEvents&) {});
+        for (const auto& notice : peer.TakeNotices()) {
+            if (notice.kind == net::TransportEvent::Kind::Joined) {
+                result += Line(joinedKey, "1") + Line("ms", std::to_string(NowMs() - startMs)) +
+                          Line("peer", ConnectedPeer(peer.transport().enetHost()));
+                if (peer.isHost())
+                    peer.StartMatch(settings, now);
+            } else if (notice.kind != net::TransportEvent::Kind::Received) {
+                // The peer that finished first may leave first.
+                if (peer.session() && peer.session()->confirmedState().ended)
+                    break;
+                return result + Line(joinedKey, "0") + Line("event", std::to_string(static_cast<int>(notice.kind))) +
+                       Line("at_ms", std::to_string(NowMs() - startMs)) +
+                       Line("confirmed", std::to_string(peer.session() ? peer.session()->confirmedTicks() : 0));
+            }
+        }
+        if (peer.session()) {
+            peer.session()->TakeRedraw();
+            if (peer.session()->confirmedState().ended && !endedAt)
+                endedAt = NowMs();
+        }
+        // A second more, so that the peer gets this side's last inputs too.
+        if (endedAt && (NowMs() - endedAt > 1000 || !peer.transport().joined()))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!peer.session() || !peer.session()->confirmedState().ended)
+        return result + Line("ended", "0");
+    const net::MatchState& end = peer.session()->confirmedState();
+    ReplayHeader header;
+    header.program = "test";
+    const net::NetReplay replay = net::MatchReplay(settings, peer.session()->ConfirmedInputs(), end, header);
+    SimRunner runner;
+    std::istringstream script(replay.text);
+    std::ostringstream out, errors;
+    const int status = runner.Run(script, out, errors);
+    return result + Line("ended", "1") + Line("ticks", std::to_string(end.ticksPlayed)) +
+           Line("winner", std::to_string(end.winner)) + Line("replay_status", std::to_string(status)) +
+           Line("replay_ticks", std::to_string(runner.Ticks())) +
+           Line("replay_same", runner.Form().Game() == end.match ? "1" : "0") +
+           Line("replay_out", std::to_string(std::hash<std::string>{}(out.str())));
 }
 
 enum class HostWay { Plain, Lan, MappedNatPmp, MappedUpnp, Lobby };
@@ -104,28 +177,19 @@ std::string HostWork(HostWay way, int reportFd)
     }
     netns::Network::Write(reportFd, ready);
 
-    std::string result;
-    for (const std::int64_t until = NowMs() + 15000; NowMs() < until;) {
+    // The answers to the local network, the lobby's refreshes and the probes go on
+    // beside the match.
+    Peer peer(std::move(transport), true, [](const net::MatchSettings& match) { return net::MakeMatch(match); });
+    const std::int64_t start = NowMs();
+    const std::string result = PlayMatch(peer, start, "joined", [&] {
         if (announcer)
             announcer->Service(NowMs());
         if (rendezvous)
             rendezvous->Update(NowMs(), hook->sender());
-        for (const auto& event : transport->Service())
-            if (event.kind == net::TransportEvent::Kind::Joined && result.empty())
-                result = Line("joined", "1") + Line("peer", ConnectedPeer(transport->enetHost()));
-        // Stay a little after the guest joined, so that it hears the welcome in full.
-        if (!result.empty() && transport->joined()) {
-            for (const std::int64_t linger = NowMs() + 500; NowMs() < linger;) {
-                transport->Service();
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    });
     if (rendezvous)
         rendezvous->Unregister(hook->sender());
-    return result.empty() ? Line("joined", "0") : result;
+    return result;
 }
 
 // Connects to `address`:`port` from `localPort` (0: any) and waits for the welcome.
@@ -137,17 +201,8 @@ std::string Join(const std::string& address, std::uint16_t port, std::uint16_t l
     auto transport = net::Transport::Join(address, port, options, error);
     if (!transport)
         return Line("error", "join: " + error);
-    for (const std::int64_t until = NowMs() + 10000; NowMs() < until;) {
-        for (const auto& event : transport->Service()) {
-            if (event.kind == net::TransportEvent::Kind::Joined)
-                return Line("connected", "1") + Line("ms", std::to_string(NowMs() - startMs)) +
-                       Line("peer", ConnectedPeer(transport->enetHost()));
-            if (event.kind != net::TransportEvent::Kind::Received)
-                return Line("connected", "0") + Line("event", std::to_string(static_cast<int>(event.kind)));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return Line("connected", "0");
+    Peer peer(std::move(transport), false, [](const net::MatchSettings& match) { return net::MakeMatch(match); });
+    return PlayMatch(peer, startMs, "connected");
 }
 
 // A guest that finds the host on its own network and joins the game listed.
@@ -214,6 +269,34 @@ std::string LobbyGuestWork()
 
 class Routes : public testing::Test {
 protected:
+    // Both sides played the match to the same decided end, and each side's replay plays
+    // to it in the runner, printing the same.
+    static void ExpectSameMatch(netns::Network::Worker& host, netns::Network::Worker& guest)
+    {
+        auto& hostSaid = netns::Network::Read(host, "ended", 90000);
+        auto& guestSaid = netns::Network::Read(guest, "ended", 90000);
+        // What each side told, when a side did not finish.
+        for (auto* said : {&hostSaid, &guestSaid}) {
+            if ((*said)["ended"] == "1")
+                continue;
+            std::string all;
+            for (const auto& [key, value] : *said)
+                all += key + "=" + value + " ";
+            std::printf("  %s: %s\n", said == &hostSaid ? "host" : "guest", all.c_str());
+        }
+        ASSERT_EQ(hostSaid["ended"], "1");
+        ASSERT_EQ(guestSaid["ended"], "1");
+        for (auto* said : {&hostSaid, &guestSaid}) {
+            EXPECT_EQ((*said)["replay_status"], "0");
+            EXPECT_EQ((*said)["replay_same"], "1");
+            EXPECT_EQ((*said)["replay_ticks"], (*said)["ticks"]);
+        }
+        EXPECT_EQ(hostSaid["ticks"], guestSaid["ticks"]);
+        EXPECT_EQ(hostSaid["winner"], guestSaid["winner"]);
+        EXPECT_EQ(hostSaid["replay_out"], guestSaid["replay_out"]);
+        std::printf("  the match: %s ticks, both replays alike\n", hostSaid["ticks"].c_str());
+    }
+
     void SetUp() override
     {
         const std::string why = netns::Network::WhyNot();
@@ -280,6 +363,7 @@ TEST_F(Routes, LocalNetworkGameIsFoundAndJoined)
     EXPECT_EQ(said.count("connected") ? said.at("connected") : "", "1");
     EXPECT_EQ(netns::Network::Read(host, "joined", 8000)["joined"], "1");
     std::printf("local: connected in %s ms\n", said.count("ms") ? said.at("ms").c_str() : "?");
+    ExpectSameMatch(host, guest);
 }
 
 class MappedRoutes : public Routes, public testing::WithParamInterface<HostWay> {};
@@ -324,12 +408,13 @@ TEST_P(MappedRoutes, MappedPortIsJoinedFromOutside)
     const auto said = netns::Network::Read(guest, "connected", 12000);
     EXPECT_EQ(said.count("connected") ? said.at("connected") : "", "1") << said.count("event");
     const auto joined = netns::Network::Read(host, "joined", 12000);
-    EXPECT_EQ(joined.count("joined") ? joined.at("joined") : "", "1");
+    EXPECT_EQ(joined.count("joined") ? joined.at("joined") : "", "1") << (joined.count("event") ? joined.at("event") : "");
     // The guest came through its own router's outside address.
     EXPECT_EQ(joined.count("peer") ? joined.at("peer").substr(0, 10) : "", "20.77.2.2:");
     EXPECT_EQ(ready.at("method"), way == HostWay::MappedUpnp ? "UPnP" : "NAT-PMP");
     std::printf("mapped (%s): connected in %s ms\n", ready.at("method").c_str(),
                 said.count("ms") ? said.at("ms").c_str() : "?");
+    ExpectSameMatch(host, guest);
 
     // Hosting over: the router forwards the port no more.
     waitpid(host.pid, nullptr, 0);
@@ -368,11 +453,12 @@ TEST_P(LobbyRoutes, GuestWithOnlyTheCodeJoins)
     EXPECT_EQ(said.count("route") ? said.at("route") : "", test.route) << (said.count("failure") ? said.at("failure") : "");
     EXPECT_EQ(said.count("connected") ? said.at("connected") : "", "1");
     const auto joined = netns::Network::Read(host, "joined", 15000);
-    EXPECT_EQ(joined.count("joined") ? joined.at("joined") : "", "1");
+    EXPECT_EQ(joined.count("joined") ? joined.at("joined") : "", "1") << (joined.count("event") ? joined.at("event") : "");
     // Punched, the host sees the guest's router; relayed, the lobby.
     const std::string peer = joined.count("peer") ? joined.at("peer") : "";
     EXPECT_EQ(peer.substr(0, peer.find(':')), test.randomPorts ? kLobbyAddress : "20.77.2.2");
     std::printf("%s: connected in %s ms\n", test.route, said.count("ms") ? said.at("ms").c_str() : "?");
+    ExpectSameMatch(host, guest);
 }
 
 INSTANTIATE_TEST_SUITE_P(Homes, LobbyRoutes,
