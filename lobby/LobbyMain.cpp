@@ -100,6 +100,9 @@ int OpenSocket(const Options& options)
     const int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (socket < 0)
         return -1;
+    // Room for a burst of a few thousand small datagrams between two reads.
+    const int receiveBuffer = 1 << 20;
+    setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     const sockaddr_in address = ToSockaddr({options.address, options.port});
     if (bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         const int error = errno;

@@ -72,10 +72,30 @@ net::MatchSettings Settings()
 
 using Peer = net::NetPeer<net::MatchGame>;
 
+// How the side's match ended, and what its replay plays to in the runner.
+std::string EndLines(Peer& peer, const net::MatchSettings& settings)
+{
+    if (!peer.session() || !peer.session()->confirmedState().ended)
+        return Line("ended", "0");
+    const net::MatchState& end = peer.session()->confirmedState();
+    ReplayHeader header;
+    header.program = "test";
+    const net::NetReplay replay = net::MatchReplay(settings, peer.session()->ConfirmedInputs(), end, header);
+    SimRunner runner;
+    std::istringstream script(replay.text);
+    std::ostringstream out, errors;
+    const int status = runner.Run(script, out, errors);
+    return Line("ended", "1") + Line("ticks", std::to_string(end.ticksPlayed)) +
+           Line("winner", std::to_string(end.winner)) + Line("replay_status", std::to_string(status)) +
+           Line("replay_ticks", std::to_string(runner.Ticks())) +
+           Line("replay_same", runner.Form().Game() == end.match ? "1" : "0") +
+           Line("replay_out", std::to_string(std::hash<std::string>{}(out.str())));
+}
+
 // Plays the real match on a connection, the local board by the computer (the host the
 // strongest, the guest the weakest, so that it is decided soon), until the confirmed
 // match is decided; then writes the side's replay, plays it through the runner and
-// tells what it came to. `joinedLine` is told as soon as the peer has joined.
+// tells what it came to. `joinedKey` is told as soon as the peer has joined.
 std::string PlayMatch(Peer& peer, std::int64_t startMs, const std::string& joinedKey,
                       const std::function<void()>& beside = {})
 {
@@ -117,21 +137,7 @@ std::string PlayMatch(Peer& peer, std::int64_t startMs, const std::string& joine
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    if (!peer.session() || !peer.session()->confirmedState().ended)
-        return result + Line("ended", "0");
-    const net::MatchState& end = peer.session()->confirmedState();
-    ReplayHeader header;
-    header.program = "test";
-    const net::NetReplay replay = net::MatchReplay(settings, peer.session()->ConfirmedInputs(), end, header);
-    SimRunner runner;
-    std::istringstream script(replay.text);
-    std::ostringstream out, errors;
-    const int status = runner.Run(script, out, errors);
-    return result + Line("ended", "1") + Line("ticks", std::to_string(end.ticksPlayed)) +
-           Line("winner", std::to_string(end.winner)) + Line("replay_status", std::to_string(status)) +
-           Line("replay_ticks", std::to_string(runner.Ticks())) +
-           Line("replay_same", runner.Form().Game() == end.match ? "1" : "0") +
-           Line("replay_out", std::to_string(std::hash<std::string>{}(out.str())));
+    return result + EndLines(peer, settings);
 }
 
 enum class HostWay { Plain, Lan, MappedNatPmp, MappedUpnp, Lobby };
