@@ -17,12 +17,10 @@
 #include <thread>
 
 #include "core/SimRunner.h"
-#include "net/EnetRawHook.h"
+#include "net/HostRoutes.h"
 #include "net/LanDiscovery.h"
-#include "net/PortMapping.h"
 #include "net/RendezvousClient.h"
 #include "net/Transport.h"
-#include "net/UdpSocket.h"
 #include "tests/net/ComputerPlan.h"
 #include "tests/netns/Namespaces.h"
 
@@ -55,12 +53,17 @@ net::TransportOptions Options()
 }
 
 // The address of the peer an ENet host is connected with.
-std::string ConnectedPeer(_ENetHost* host)
+Endpoint ConnectedEndpoint(_ENetHost* host)
 {
     for (std::size_t i = 0; i < host->peerCount; ++i)
         if (host->peers[i].state == ENET_PEER_STATE_CONNECTED)
-            return ToString({ntohl(host->peers[i].address.host), host->peers[i].address.port});
-    return "";
+            return {ntohl(host->peers[i].address.host), host->peers[i].address.port};
+    return {};
+}
+
+std::string ConnectedPeer(_ENetHost* host)
+{
+    return ToString(ConnectedEndpoint(host));
 }
 
 constexpr net::Milliseconds kTickMs = 10;
@@ -140,62 +143,57 @@ std::string PlayMatch(Peer& peer, std::int64_t startMs, const std::string& joine
     return result + EndLines(peer, settings);
 }
 
-enum class HostWay { Plain, Lan, MappedNatPmp, MappedUpnp, Lobby };
+enum class HostWay { Lan, MappedNatPmp, MappedUpnp, Lobby };
 
-// A hosting game: waits on the game port, makes itself reachable the given way, says
-// "ready" and waits for the guest to join.
+// A hosting game: waits on the game port, makes itself reachable the given way (as
+// the game does, through HostRoutes), says "ready" and plays the match.
 std::string HostWork(HostWay way, int reportFd)
 {
     std::string error;
     auto transport = net::Transport::Host("", kGamePort, Options(), error);
     if (!transport)
         return Line("error", "host: " + error);
-    std::unique_ptr<net::lan::Announcer> announcer;
-    std::unique_ptr<net::PortMapping> mapping;
-    std::unique_ptr<HostRendezvous> rendezvous;
-    std::unique_ptr<net::EnetRawHook> hook;
+    net::HostRoutesOptions options;
+    options.name = "たろう";
+    options.code = kCode;
+    options.announce = way == HostWay::Lan;
+    options.mapPort = way == HostWay::MappedNatPmp || way == HostWay::MappedUpnp;
+    options.mapping.natPmp = way == HostWay::MappedNatPmp;
+    if (way == HostWay::Lobby)
+        options.lobby = kLobby;
+    net::HostRoutes routes(*transport, options);
+    // Until the router or the lobby has answered.
+    for (const std::int64_t until = NowMs() + 5000; NowMs() < until;) {
+        routes.Service(NowMs(), true);
+        transport->Service();
+        if ((!options.mapPort || routes.mappingTried()) && (!options.lobby || routes.lobbySees()))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     std::string ready = Line("ready", "1");
-    if (way == HostWay::Lan) {
-        announcer = std::make_unique<net::lan::Announcer>("たろう", kGamePort, error);
-        if (!announcer->valid())
-            return Line("error", "announcer: " + error);
-    } else if (way == HostWay::MappedNatPmp || way == HostWay::MappedUpnp) {
-        net::PortMappingOptions options;
-        options.natPmp = way == HostWay::MappedNatPmp;
-        mapping = net::PortMapping::Open(kGamePort, options, error);
-        if (!mapping)
-            return Line("error", "mapping: " + error);
-        ready += Line("public", ToString(mapping->publicEndpoint())) + Line("method", mapping->method());
-    } else if (way == HostWay::Lobby) {
-        rendezvous = std::make_unique<HostRendezvous>(kLobby, kCode);
-        hook = std::make_unique<net::EnetRawHook>(
-            transport->enetHost(), [&](const Endpoint& from, const std::uint8_t* bytes, std::size_t size) {
-                return rendezvous->Receive(from, bytes, size, NowMs(), hook->sender());
-            });
-        for (const std::int64_t until = NowMs() + 3000; !rendezvous->registered() && NowMs() < until;) {
-            rendezvous->Update(NowMs(), hook->sender());
-            transport->Service();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        if (!rendezvous->registered())
+    if (options.mapPort) {
+        if (!routes.mapped())
+            return Line("error", "mapping: " + routes.mappingError());
+        ready += Line("public", ToString(*routes.mapped())) + Line("method", routes.mappingMethod());
+    }
+    if (options.lobby) {
+        if (!routes.lobbySees())
             return Line("error", "the lobby did not register the host");
-        ready += Line("public", ToString(rendezvous->seen()));
+        ready += Line("public", ToString(*routes.lobbySees()));
     }
     netns::Network::Write(reportFd, ready);
 
     // The answers to the local network, the lobby's refreshes and the probes go on
     // beside the match.
+    _ENetHost* enet = transport->enetHost();
     Peer peer(std::move(transport), true, [](const net::MatchSettings& match) { return net::MakeMatch(match); });
-    const std::int64_t start = NowMs();
-    const std::string result = PlayMatch(peer, start, "joined", [&] {
-        if (announcer)
-            announcer->Service(NowMs());
-        if (rendezvous)
-            rendezvous->Update(NowMs(), hook->sender());
+    std::string route;
+    const std::string result = PlayMatch(peer, NowMs(), "joined", [&] {
+        routes.Service(NowMs(), !peer.transport().joined());
+        if (route.empty() && peer.transport().joined())
+            route = RouteName(routes.RouteOf(ConnectedEndpoint(enet)));
     });
-    if (rendezvous)
-        rendezvous->Unregister(hook->sender());
-    return result;
+    return result + Line("host_route", route);
 }
 
 // Connects to `address`:`port` from `localPort` (0: any) and waits for the welcome.
@@ -244,33 +242,13 @@ std::string DirectGuestWork(const std::string& address, std::uint16_t port, Rout
 std::string LobbyGuestWork()
 {
     const std::int64_t start = NowMs();
-    std::string error;
-    std::uint16_t localPort = 0;
-    std::optional<GuestRendezvous> rendezvous;
-    {
-        net::UdpSocket socket(0, 0, false, error);
-        if (!socket.valid())
-            return Line("error", "socket: " + error);
-        localPort = socket.port();
-        const SendDatagram send = [&](const Endpoint& to, const std::vector<std::uint8_t>& bytes, int ttl) {
-            socket.Send(to, bytes, ttl);
-        };
-        rendezvous.emplace(kLobby, kCode, start);
-        while (!rendezvous->done()) {
-            rendezvous->Update(NowMs(), send);
-            socket.Wait(10);
-            Endpoint from;
-            while (auto bytes = socket.Receive(from))
-                rendezvous->Receive(from, bytes->data(), bytes->size(), NowMs(), send);
-        }
-    }
-    const std::string told = Line("told_ms", std::to_string(NowMs() - start));
-    if (rendezvous->state() == GuestRendezvous::State::Failed)
-        return told + Line("failure", std::to_string(static_cast<int>(rendezvous->failure())));
-    const Route route = rendezvous->state() == GuestRendezvous::State::Punched ? Route::Punched : Route::Relayed;
-    const std::string target = ToString(rendezvous->connectTo());
-    return told + Line("route", RouteName(route)) + Line("host_seen", ToString(rendezvous->host())) +
-           Join(target.substr(0, target.find(':')), rendezvous->connectTo().port, localPort, start);
+    const net::GuestRoute route = net::FindHostByCode(kLobby, kCode);
+    const std::string told = Line("told_ms", std::to_string(route.elapsedMs));
+    if (!route.found)
+        return told + Line("failure", std::to_string(static_cast<int>(route.failure))) + Line("error", route.error);
+    const std::string target = ToString(route.connectTo);
+    return told + Line("route", RouteName(route.route)) + Line("host_seen", ToString(route.host)) +
+           Join(target.substr(0, target.find(':')), route.connectTo.port, route.localPort, start);
 }
 
 class Routes : public testing::Test {
@@ -300,6 +278,8 @@ protected:
         EXPECT_EQ(hostSaid["ticks"], guestSaid["ticks"]);
         EXPECT_EQ(hostSaid["winner"], guestSaid["winner"]);
         EXPECT_EQ(hostSaid["replay_out"], guestSaid["replay_out"]);
+        // The host names the route the guest came by as the guest does.
+        EXPECT_EQ(hostSaid["host_route"], guestSaid["route"]);
         std::printf("  the match: %s ticks, both replays alike\n", hostSaid["ticks"].c_str());
     }
 
