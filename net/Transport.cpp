@@ -278,12 +278,13 @@ std::unique_ptr<Transport> Transport::Join(const std::string& address, std::uint
         error = "ホスト「" + address + "」が見つかりません";
         return nullptr;
     }
-    ENetAddress local{};
-    if (!options.localAddress.empty() && !SetAddress(local, options.localAddress, 0, false)) {
+    ENetAddress local{ENET_HOST_ANY, options.localPort};
+    if (!options.localAddress.empty() && !SetAddress(local, options.localAddress, options.localPort, false)) {
         error = "アドレス「" + options.localAddress + "」は使えません (IPv4 のアドレスを指定してください)";
         return nullptr;
     }
-    ENetHost* host = CreateHost(options.localAddress.empty() ? nullptr : &local, 1);
+    const bool chosen = !options.localAddress.empty() || options.localPort != 0;
+    ENetHost* host = CreateHost(chosen ? &local : nullptr, 1);
     if (!host) {
         error = "ネットワークを使えませんでした";
         return nullptr;

@@ -62,6 +62,7 @@ struct TransportOptions {
     // For tests: a guest that sends these bytes as its hello instead of its own, as a
     // stranger replaying a captured one would.
     std::vector<std::uint8_t> helloForTest;
+    std::uint16_t localPort = 0;  // guest: the port to send from (0: any), e.g. one opened through the router
 };
 
 struct TransportEvent {
@@ -176,6 +177,9 @@ public:
     void CountBadPacket();
 
     bool joined() const { return joined_ != nullptr; }
+    // The ENet host underneath, for the routes that share its one socket (a lobby's
+    // messages and hole-punching probes, see net/EnetRawHook.h).
+    _ENetHost* enetHost() const { return host_; }
     std::uint16_t port() const;
     std::uint32_t roundTripMs() const;
     // Packets from the joined peer that opened but were wrong.
