@@ -294,7 +294,7 @@ std::string HeadlessView::AskHighScoreName(int, int)
 SimRunner::SimRunner(const SeatsMaker& makeSeats)
 {
     if (makeSeats)
-        seats_ = makeSeats(keyboard_, records_.keys);
+        seats_ = makeSeats(keyboard_);
 }
 SimRunner::SimRunner(const ShownOn& shown) : shown_(shown) { view_.arrangedWindow = &shown.window; }
 

@@ -73,7 +73,7 @@ TEST(FairView, WhatAPersonCannotSeeChangesNothing)
 struct SeatsFixture : ::testing::Test {
     HeldKeys person;
     KeyBindings bindings;
-    opponent::ComputerSeats seats{person, bindings};
+    opponent::ComputerSeats seats{person};
     Rig rig;
 
     SeatsFixture()
@@ -83,7 +83,7 @@ struct SeatsFixture : ::testing::Test {
         for (std::int32_t code : bindings.keyCode)
             person.down.insert(code);  // the person holds every key
     }
-    bool Slot(int slot) { return seats.KeyHit(bindings.keyCode[static_cast<std::size_t>(slot)]); }
+    bool Slot(int slot) { return seats.SlotHit(slot, bindings.keyCode[static_cast<std::size_t>(slot)]); }
 };
 
 TEST_F(SeatsFixture, WithoutAComputerEveryKeyIsThePersons)
