@@ -10,10 +10,10 @@
 #include "core/MovingCharacter.h"
 #include "core/TickInput.h"
 
-// The parts of the game that runner scripts and replays name: the options, the board
-// and pair members that a start keeps, and the labels. The runner sets them by these
-// names and the replay recorder writes them down by the same names, from one table
-// each, so the two always agree.
+// The parts of the game that runner scripts and replays name: the options and the
+// labels (the fields of the match that a start keeps are named by their descriptions,
+// core/MatchFields.h). The runner sets them by these names and the replay recorder
+// writes them down by the same names, from one table each, so the two always agree.
 
 constexpr std::int64_t kInt32Min = INT32_MIN;
 constexpr std::int64_t kInt32Max = INT32_MAX;
@@ -49,47 +49,6 @@ constexpr ScriptOption kScriptOptions[] = {
      [](GameOptions& o, std::int32_t v) { o.isTitleValid = v != 0; }},
     {"isSousai", 0, 1, [](const GameOptions& o) -> std::int32_t { return o.isSousai ? 1 : 0; },
      [](GameOptions& o, std::int32_t v) { o.isSousai = v != 0; }},
-};
-
-// A member of a board or its pair that a start keeps from before it, by its key in
-// the dump, with the values a `restore` line may give it.
-struct BoardMember {
-    const char* name;
-    std::int64_t lowest, highest;
-    std::int64_t (*read)(const GameField& board, const MovingCharacter& pair);
-    void (*assign)(GameField& board, MovingCharacter& pair, std::int64_t value);
-};
-constexpr BoardMember kBoardMembers[] = {
-    {"nextKind1", 1, 10, [](const GameField&, const MovingCharacter& p) -> std::int64_t { return p.nextKind1; },
-     [](GameField&, MovingCharacter& p, std::int64_t v) { p.nextKind1 = static_cast<std::int32_t>(v); }},
-    {"nextKind2", 0, 4, [](const GameField&, const MovingCharacter& p) -> std::int64_t { return p.nextKind2; },
-     [](GameField&, MovingCharacter& p, std::int64_t v) { p.nextKind2 = static_cast<std::int32_t>(v); }},
-    {"turnArmed", 0, 1, [](const GameField&, const MovingCharacter& p) -> std::int64_t { return p.turnArmed ? 1 : 0; },
-     [](GameField&, MovingCharacter& p, std::int64_t v) { p.turnArmed = v != 0; }},
-    {"landings", 0, kInt32Max, [](const GameField&, const MovingCharacter& p) -> std::int64_t { return p.landings; },
-     [](GameField&, MovingCharacter& p, std::int64_t v) { p.landings = static_cast<std::int32_t>(v); }},
-    {"speed1P", 0, kInt32Max, [](const GameField&, const MovingCharacter& p) -> std::int64_t { return p.speed1P; },
-     [](GameField&, MovingCharacter& p, std::int64_t v) { p.speed1P = static_cast<std::int32_t>(v); }},
-    {"wins", 0, 65535, [](const GameField& b, const MovingCharacter&) -> std::int64_t { return b.wins; },
-     [](GameField& b, MovingCharacter&, std::int64_t v) { b.wins = static_cast<std::uint16_t>(v); }},
-    {"level", kInt32Min, kInt32Max, [](const GameField& b, const MovingCharacter&) -> std::int64_t { return b.level; },
-     [](GameField& b, MovingCharacter&, std::int64_t v) { b.level = static_cast<std::int32_t>(v); }},
-    {"weightInterval", kInt32Min, kInt32Max,
-     [](const GameField& b, const MovingCharacter&) -> std::int64_t { return b.weightInterval; },
-     [](GameField& b, MovingCharacter&, std::int64_t v) { b.weightInterval = static_cast<std::int32_t>(v); }},
-    {"attack", kInt32Min, kInt32Max, [](const GameField& b, const MovingCharacter&) -> std::int64_t { return b.attack; },
-     [](GameField& b, MovingCharacter&, std::int64_t v) { b.attack = static_cast<std::int32_t>(v); }},
-    {"turnStartRemoved", kInt32Min, kInt32Max,
-     [](const GameField& b, const MovingCharacter&) -> std::int64_t { return b.turnStartRemoved; },
-     [](GameField& b, MovingCharacter&, std::int64_t v) { b.turnStartRemoved = static_cast<std::int32_t>(v); }},
-    {"busy", 0, 1, [](const GameField& b, const MovingCharacter&) -> std::int64_t { return b.busy ? 1 : 0; },
-     [](GameField& b, MovingCharacter&, std::int64_t v) { b.busy = v != 0; }},
-    {"erasedThisTurn", 0, 1,
-     [](const GameField& b, const MovingCharacter&) -> std::int64_t { return b.erasedThisTurn ? 1 : 0; },
-     [](GameField& b, MovingCharacter&, std::int64_t v) { b.erasedThisTurn = v != 0; }},
-    {"nuisanceDropped", 0, 1,
-     [](const GameField& b, const MovingCharacter&) -> std::int64_t { return b.nuisanceDropped ? 1 : 0; },
-     [](GameField& b, MovingCharacter&, std::int64_t v) { b.nuisanceDropped = v != 0; }},
 };
 
 // The labels by their names in the dump.

@@ -59,7 +59,7 @@ public:
     template <DescribedPart Part>
     void Add(const Part& part)
     {
-        DescribeFields(part, [this](const char*, const auto& field) { Add(field); });
+        DescribeFields(part, [this](const FieldUse&, const auto& field) { Add(field); });
     }
     const std::vector<unsigned char>& Bytes() const { return bytes_; }
 

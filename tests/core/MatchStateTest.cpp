@@ -334,7 +334,7 @@ TEST(MatchFields, EachDescriptionNamesEveryMember)
 {
     const auto described = [](auto& part) {
         std::size_t count = 0;
-        DescribeFields(part, [&count](const char*, const auto&) { ++count; });
+        DescribeFields(part, [&count](const FieldUse&, const auto&) { ++count; });
         return count;
     };
     GameManager match;
