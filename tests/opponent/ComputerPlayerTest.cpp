@@ -110,6 +110,19 @@ TEST_F(SeatsFixture, TheComputersSlotsIgnoreThePerson)
         EXPECT_TRUE(Slot(slot)) << "the person plays again: " << slot;
 }
 
+// The computer answers for its slots, not for their keys: a person's slot bound to the
+// same key as one of the computer's reads the person's key.
+TEST_F(SeatsFixture, ASharedKeyStaysThePersonsOnThePersonsSlot)
+{
+    StartPlay(rig, 2, 1);
+    seats.Seat(1, 4);
+    seats.ChooseKeys(rig.game, rig.records.options);
+    const std::int32_t shared = bindings.keyCode[kActionsPerPlayer + Drop];
+    EXPECT_TRUE(seats.SlotHit(Drop, shared)) << "player 1's drop, on player 2's key, held by the person";
+    person.down.erase(shared);
+    EXPECT_FALSE(seats.SlotHit(Drop, shared)) << "and let go";
+}
+
 TEST_F(SeatsFixture, InAOnePlayerGameTheComputerTakesAllTwelveSlots)
 {
     StartPlay(rig, 1, 0);
