@@ -86,18 +86,9 @@ void LoadSettings(IniFile& settings, GameRecords& records)
 
 void SaveSettings(IniFile& settings, const GameRecords& records)
 {
-    const GameOptions& o = records.options;
-    settings.WriteInteger(kSection, "EraseMode", o.EraseMode);
-    settings.WriteInteger(kSection, "Players", o.Players);
-    settings.WriteInteger(kSection, "Diff1P", o.Diff1P);
-    settings.WriteInteger(kSection, "SelectBGM", o.SelectBGM);
-    settings.WriteBool(kSection, "isSousai", o.isSousai);
-    settings.WriteInteger(kSection, "ItemInterval1P", o.ItemInterval1P);
-    settings.WriteInteger(kSection, "ItemInterval2P", o.ItemInterval2P);
-    settings.WriteInteger(kSection, "ItemIntervalSingle", o.ItemIntervalSingle);
-    settings.WriteInteger(kSection, "Attack1P", o.Attack1P);
-    settings.WriteInteger(kSection, "Attack2P", o.Attack2P);
-    settings.WriteBool(kSection, "isTitleValid", o.isTitleValid);
+    // The file keeps its keys sorted: the order they are written in does not show.
+    for (const ScriptOption& option : kScriptOptions)
+        settings.WriteInteger(kSection, option.name, option.read(records.options));
 
     for (int table = 0; table < 2; ++table)
         for (int n = 1; n <= kHighScoreRanks; ++n) {
