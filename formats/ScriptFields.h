@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "rules/GameField.h"
@@ -10,86 +11,50 @@
 #include "rules/MovingCharacter.h"
 #include "rules/TickInput.h"
 
-// The parts of the game that runner scripts and replays name: the options, the board
-// and pair members that a start keeps, and the labels. The runner sets them by these
-// names and the replay recorder writes them down by the same names, from one table
-// each, so the two always agree.
+// The parts of the game that runner scripts and replays name: the options and the
+// labels (the fields of the match that a start keeps are named by their descriptions,
+// core/MatchFields.h). The runner sets them by these names and the replay recorder
+// writes them down by the same names, from one table each, so the two always agree.
 
 constexpr std::int64_t kInt32Min = INT32_MIN;
 constexpr std::int64_t kInt32Max = INT32_MAX;
 
-// An option: its stored value as a script writes it, the values the game's dialogs
-// and menus produce, and how a plain assignment reaches the record.
+// An option, the one table of them: its name (in the settings file, in `set` lines and
+// replays), its default, the values the game's dialogs and menus produce (also the
+// values a net match's settings may carry), whether a stored value outside them takes
+// the default when the settings are loaded (others keep any value: the rules give each
+// a meaning), and how its value is read and assigned.
 struct ScriptOption {
     const char* name;
+    std::int32_t fallback;
     int lowest, highest;
+    bool storedWithinRange;
     std::int32_t (*read)(const GameOptions& options);
     void (*assign)(GameOptions& options, std::int32_t value);
 };
 constexpr ScriptOption kScriptOptions[] = {
-    {"EraseMode", 0, 1, [](const GameOptions& o) -> std::int32_t { return o.EraseMode; },
+    {"EraseMode", 0, 0, 1, false, [](const GameOptions& o) -> std::int32_t { return o.EraseMode; },
      [](GameOptions& o, std::int32_t v) { o.EraseMode = static_cast<std::int16_t>(v); }},
-    {"Players", 1, 2, [](const GameOptions& o) -> std::int32_t { return o.Players; },
+    {"Players", 2, 1, 2, true, [](const GameOptions& o) -> std::int32_t { return o.Players; },
      [](GameOptions& o, std::int32_t v) { o.Players = static_cast<std::int16_t>(v); }},
-    {"Diff1P", 1, 3, [](const GameOptions& o) -> std::int32_t { return o.Diff1P; },
+    {"Diff1P", 1, 1, 3, false, [](const GameOptions& o) -> std::int32_t { return o.Diff1P; },
      [](GameOptions& o, std::int32_t v) { o.Diff1P = static_cast<std::int16_t>(v); }},
-    {"SelectBGM", 0, 2, [](const GameOptions& o) -> std::int32_t { return o.SelectBGM; },
+    {"SelectBGM", 1, 0, 2, false, [](const GameOptions& o) -> std::int32_t { return o.SelectBGM; },
      [](GameOptions& o, std::int32_t v) { o.SelectBGM = static_cast<std::int16_t>(v); }},
-    {"ItemInterval1P", 0, 3, [](const GameOptions& o) { return o.ItemInterval1P; },
+    {"ItemInterval1P", 2, 0, 3, true, [](const GameOptions& o) { return o.ItemInterval1P; },
      [](GameOptions& o, std::int32_t v) { o.ItemInterval1P = v; }},
-    {"ItemInterval2P", 0, 3, [](const GameOptions& o) { return o.ItemInterval2P; },
+    {"ItemInterval2P", 2, 0, 3, true, [](const GameOptions& o) { return o.ItemInterval2P; },
      [](GameOptions& o, std::int32_t v) { o.ItemInterval2P = v; }},
-    {"ItemIntervalSingle", 0, 3, [](const GameOptions& o) { return o.ItemIntervalSingle; },
+    {"ItemIntervalSingle", 2, 0, 3, true, [](const GameOptions& o) { return o.ItemIntervalSingle; },
      [](GameOptions& o, std::int32_t v) { o.ItemIntervalSingle = v; }},
-    {"Attack1P", 0, 5, [](const GameOptions& o) { return o.Attack1P; },
+    {"Attack1P", 3, 0, 5, false, [](const GameOptions& o) { return o.Attack1P; },
      [](GameOptions& o, std::int32_t v) { o.Attack1P = v; }},
-    {"Attack2P", 0, 5, [](const GameOptions& o) { return o.Attack2P; },
+    {"Attack2P", 3, 0, 5, false, [](const GameOptions& o) { return o.Attack2P; },
      [](GameOptions& o, std::int32_t v) { o.Attack2P = v; }},
-    {"isTitleValid", 0, 1, [](const GameOptions& o) -> std::int32_t { return o.isTitleValid ? 1 : 0; },
+    {"isTitleValid", 1, 0, 1, false, [](const GameOptions& o) -> std::int32_t { return o.isTitleValid ? 1 : 0; },
      [](GameOptions& o, std::int32_t v) { o.isTitleValid = v != 0; }},
-    {"isSousai", 0, 1, [](const GameOptions& o) -> std::int32_t { return o.isSousai ? 1 : 0; },
+    {"isSousai", 0, 0, 1, false, [](const GameOptions& o) -> std::int32_t { return o.isSousai ? 1 : 0; },
      [](GameOptions& o, std::int32_t v) { o.isSousai = v != 0; }},
-};
-
-// A member of a board or its pair that a start keeps from before it, by its key in
-// the dump, with the values a `restore` line may give it.
-struct BoardMember {
-    const char* name;
-    std::int64_t lowest, highest;
-    std::int64_t (*read)(const GameField& board, const MovingCharacter& pair);
-    void (*assign)(GameField& board, MovingCharacter& pair, std::int64_t value);
-};
-constexpr BoardMember kBoardMembers[] = {
-    {"nextKind1", 1, 10, [](const GameField&, const MovingCharacter& p) -> std::int64_t { return p.nextKind1; },
-     [](GameField&, MovingCharacter& p, std::int64_t v) { p.nextKind1 = static_cast<std::int32_t>(v); }},
-    {"nextKind2", 0, 4, [](const GameField&, const MovingCharacter& p) -> std::int64_t { return p.nextKind2; },
-     [](GameField&, MovingCharacter& p, std::int64_t v) { p.nextKind2 = static_cast<std::int32_t>(v); }},
-    {"turnArmed", 0, 1, [](const GameField&, const MovingCharacter& p) -> std::int64_t { return p.turnArmed ? 1 : 0; },
-     [](GameField&, MovingCharacter& p, std::int64_t v) { p.turnArmed = v != 0; }},
-    {"landings", 0, kInt32Max, [](const GameField&, const MovingCharacter& p) -> std::int64_t { return p.landings; },
-     [](GameField&, MovingCharacter& p, std::int64_t v) { p.landings = static_cast<std::int32_t>(v); }},
-    {"speed1P", 0, kInt32Max, [](const GameField&, const MovingCharacter& p) -> std::int64_t { return p.speed1P; },
-     [](GameField&, MovingCharacter& p, std::int64_t v) { p.speed1P = static_cast<std::int32_t>(v); }},
-    {"wins", 0, 65535, [](const GameField& b, const MovingCharacter&) -> std::int64_t { return b.wins; },
-     [](GameField& b, MovingCharacter&, std::int64_t v) { b.wins = static_cast<std::uint16_t>(v); }},
-    {"level", kInt32Min, kInt32Max, [](const GameField& b, const MovingCharacter&) -> std::int64_t { return b.level; },
-     [](GameField& b, MovingCharacter&, std::int64_t v) { b.level = static_cast<std::int32_t>(v); }},
-    {"weightInterval", kInt32Min, kInt32Max,
-     [](const GameField& b, const MovingCharacter&) -> std::int64_t { return b.weightInterval; },
-     [](GameField& b, MovingCharacter&, std::int64_t v) { b.weightInterval = static_cast<std::int32_t>(v); }},
-    {"attack", kInt32Min, kInt32Max, [](const GameField& b, const MovingCharacter&) -> std::int64_t { return b.attack; },
-     [](GameField& b, MovingCharacter&, std::int64_t v) { b.attack = static_cast<std::int32_t>(v); }},
-    {"turnStartRemoved", kInt32Min, kInt32Max,
-     [](const GameField& b, const MovingCharacter&) -> std::int64_t { return b.turnStartRemoved; },
-     [](GameField& b, MovingCharacter&, std::int64_t v) { b.turnStartRemoved = static_cast<std::int32_t>(v); }},
-    {"busy", 0, 1, [](const GameField& b, const MovingCharacter&) -> std::int64_t { return b.busy ? 1 : 0; },
-     [](GameField& b, MovingCharacter&, std::int64_t v) { b.busy = v != 0; }},
-    {"erasedThisTurn", 0, 1,
-     [](const GameField& b, const MovingCharacter&) -> std::int64_t { return b.erasedThisTurn ? 1 : 0; },
-     [](GameField& b, MovingCharacter&, std::int64_t v) { b.erasedThisTurn = v != 0; }},
-    {"nuisanceDropped", 0, 1,
-     [](const GameField& b, const MovingCharacter&) -> std::int64_t { return b.nuisanceDropped ? 1 : 0; },
-     [](GameField& b, MovingCharacter&, std::int64_t v) { b.nuisanceDropped = v != 0; }},
 };
 
 // The labels by their names in the dump.
@@ -99,6 +64,23 @@ constexpr std::pair<const char*, Label> kLabelNames[] = {
     {"lbl1pLevel", Label::lbl1pLevel}, {"lbl1pScore", Label::lbl1pScore}, {"lbl1pChain", Label::lbl1pChain},
     {"lbl1pKillnum", Label::lbl1pKillnum}, {"lbl1pBonus", Label::lbl1pBonus},
 };
+
+// The option named `name` (the name must be in the table).
+constexpr const ScriptOption& OptionNamed(std::string_view name)
+{
+    for (const ScriptOption& option : kScriptOptions)
+        if (name == option.name)
+            return option;
+    throw "no option of that name";
+}
+
+// The value an option has in `options`, or its default when the dialogs offer no such
+// value.
+inline std::int32_t OfferedValue(const ScriptOption& option, const GameOptions& options)
+{
+    const std::int32_t value = option.read(options);
+    return value >= option.lowest && value <= option.highest ? value : option.fallback;
+}
 
 // The script line that sets an option to the value `options` holds.
 inline std::string OptionLine(const ScriptOption& option, const GameOptions& options)

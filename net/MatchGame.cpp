@@ -59,7 +59,7 @@ public:
     template <DescribedPart Part>
     void Add(const Part& part)
     {
-        DescribeFields(part, [this](const char*, const auto& field) { Add(field); });
+        DescribeFields(part, [this](const FieldUse&, const auto& field) { Add(field); });
     }
     const std::vector<unsigned char>& Bytes() const { return bytes_; }
 
@@ -124,10 +124,10 @@ MatchSettings SettingsFrom(const GameOptions& options, std::int32_t fallSpeed1P,
     };
     MatchSettings settings;
     settings.eraseMode = static_cast<std::int16_t>(options.EraseMode == 0 ? 0 : 1);
-    settings.attack1P = within(options.Attack1P, 0, kMaxAttack, defaults.attack1P);
-    settings.attack2P = within(options.Attack2P, 0, kMaxAttack, defaults.attack2P);
-    settings.itemInterval1P = within(options.ItemInterval1P, 0, kMaxItemInterval, defaults.itemInterval1P);
-    settings.itemInterval2P = within(options.ItemInterval2P, 0, kMaxItemInterval, defaults.itemInterval2P);
+    settings.attack1P = OfferedValue(OptionNamed("Attack1P"), options);
+    settings.attack2P = OfferedValue(OptionNamed("Attack2P"), options);
+    settings.itemInterval1P = OfferedValue(OptionNamed("ItemInterval1P"), options);
+    settings.itemInterval2P = OfferedValue(OptionNamed("ItemInterval2P"), options);
     settings.isSousai = options.isSousai;
     settings.fallSpeed1P = within(fallSpeed1P, kMinFallSpeed, kMaxFallSpeed, defaults.fallSpeed1P);
     settings.fallSpeed2P = within(fallSpeed2P, kMinFallSpeed, kMaxFallSpeed, defaults.fallSpeed2P);

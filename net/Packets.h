@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "formats/ScriptFields.h"
+
 // The messages two machines exchange in a net match, and their wire format: one kind
 // byte, the protocol version byte, then the kind's fields, little-endian, nothing after
 // them. Every packet from the peer is untrusted: Decode checks the size, the kind, the
@@ -106,10 +108,10 @@ struct Refuse {
 // The host's rules for the match; the guest plays by them without storing them.
 struct MatchSettings {
     std::int16_t eraseMode = 0;  // 0 lines of three, 1 groups of four
-    std::int32_t attack1P = 3;   // 0 … 5
-    std::int32_t attack2P = 3;
-    std::int32_t itemInterval1P = 2;  // 0 … 3
-    std::int32_t itemInterval2P = 2;
+    std::int32_t attack1P = OptionNamed("Attack1P").fallback;  // 0 … kMaxAttack
+    std::int32_t attack2P = OptionNamed("Attack2P").fallback;
+    std::int32_t itemInterval1P = OptionNamed("ItemInterval1P").fallback;  // 0 … kMaxItemInterval
+    std::int32_t itemInterval2P = OptionNamed("ItemInterval2P").fallback;
     bool isSousai = false;
     std::int32_t fallSpeed1P = 2;  // kMinFallSpeed … kMaxFallSpeed, as the settings dialog offers
     std::int32_t fallSpeed2P = 2;
@@ -117,8 +119,9 @@ struct MatchSettings {
     std::uint32_t randomState = 1;
     friend bool operator==(const MatchSettings&, const MatchSettings&) = default;
 };
-constexpr std::int32_t kMaxAttack = 5;
-constexpr std::int32_t kMaxItemInterval = 3;
+// The ranges of the options a match's settings carry: what the settings dialog offers.
+constexpr std::int32_t kMaxAttack = OptionNamed("Attack1P").highest;
+constexpr std::int32_t kMaxItemInterval = OptionNamed("ItemInterval1P").highest;
 constexpr std::int32_t kMinFallSpeed = 2;
 constexpr std::int32_t kMaxFallSpeed = 50;
 constexpr std::uint16_t kMinTickMs = 10;

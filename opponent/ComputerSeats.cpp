@@ -5,10 +5,7 @@
 
 namespace opponent {
 
-ComputerSeats::ComputerSeats(KeyboardState& person, const KeyBindings& bindings)
-    : person_(person), bindings_(bindings)
-{
-}
+ComputerSeats::ComputerSeats(KeyboardState& person) : person_(person) {}
 
 void ComputerSeats::Seat(int player, int level)
 {
@@ -52,29 +49,19 @@ int ComputerSeats::OwnerOf(int slot) const
     return -1;
 }
 
-bool ComputerSeats::KeyHit(std::int32_t virtualKey)
+bool ComputerSeats::KeyHit(std::int32_t virtualKey) { return person_.KeyHit(virtualKey); }
+
+bool ComputerSeats::SlotHit(int slot, std::int32_t keyCode)
 {
-    bool computer = false;
-    bool pressed = false;
-    for (int slot = 0; slot < kKeySlots; ++slot) {
-        if (bindings_.keyCode[static_cast<std::size_t>(slot)] != virtualKey)
-            continue;
-        const int owner = OwnerOf(slot);
-        if (owner < 0)
-            continue;
-        computer = true;
-        // Only the computer player's own six slots are pressed; in a one-player game
-        // the second set stays up.
-        if (slot / kActionsPerPlayer == owner)
-            pressed = pressed || Pressed(pressed_[static_cast<std::size_t>(owner)], slot % kActionsPerPlayer);
-    }
-    return computer ? pressed : person_.KeyHit(virtualKey);
+    const int owner = OwnerOf(slot);
+    if (owner < 0)
+        return person_.SlotHit(slot, keyCode);
+    // Only the computer player's own six slots are pressed; in a one-player game the
+    // second set stays up.
+    return slot / kActionsPerPlayer == owner && Pressed(pressed_[static_cast<std::size_t>(owner)], slot % kActionsPerPlayer);
 }
 
-std::unique_ptr<PlayerSeats> MakeComputerSeats(KeyboardState& person, const KeyBindings& bindings)
-{
-    return std::make_unique<ComputerSeats>(person, bindings);
-}
+std::unique_ptr<PlayerSeats> MakeComputerSeats(KeyboardState& person) { return std::make_unique<ComputerSeats>(person); }
 
 ComputerSeats& SeatsOf(PlayerSeats& seats) { return static_cast<ComputerSeats&>(seats); }
 

@@ -12,12 +12,12 @@ struct GameOptions;
 
 namespace opponent {
 
-// The keyboard as the game reads it when the computer plays one or both boards: the
-// keys bound to a computer player's slots read as that player presses them; every
-// other key is the person's. With no computer player it is the person's keyboard.
+// The keyboard as the game reads it when the computer plays one or both boards: a
+// computer player's slots read as that player presses them; every other slot is the
+// person's keys. With no computer player it is the person's keyboard.
 class ComputerSeats final : public PlayerSeats {
 public:
-    ComputerSeats(KeyboardState& person, const KeyBindings& bindings);
+    explicit ComputerSeats(KeyboardState& person);
 
     // Player 0 or 1 is played by the computer at `level` 1 … 4, or by a person again
     // with 0.
@@ -29,6 +29,7 @@ public:
     void ChooseKeys(const GameManager& game, const GameOptions& options) override;
 
     bool KeyHit(std::int32_t virtualKey) override;
+    bool SlotHit(int slot, std::int32_t keyCode) override;
 
 private:
     // The computer player that owns a key slot, or -1: in a one-player game the
@@ -36,7 +37,6 @@ private:
     int OwnerOf(int slot) const;
 
     KeyboardState& person_;
-    const KeyBindings& bindings_;
     std::array<std::unique_ptr<ComputerPlayer>, 2> players_;
     std::array<KeySet, 2> pressed_{};
     bool onePlayer_ = false;
@@ -44,7 +44,7 @@ private:
 
 // Seats for the computer around a person's keyboard: what a headless runner whose boards
 // the computer may play (`cpu P LEVEL`) is made with.
-std::unique_ptr<PlayerSeats> MakeComputerSeats(KeyboardState& person, const KeyBindings& bindings);
+std::unique_ptr<PlayerSeats> MakeComputerSeats(KeyboardState& person);
 // Seats made by MakeComputerSeats.
 ComputerSeats& SeatsOf(PlayerSeats& seats);
 

@@ -11,6 +11,7 @@
 
 #include "shell/Settings.h"
 #include "formats/Json.h"
+#include "rules/MatchFields.h"
 #include "formats/ScriptFields.h"
 
 namespace {
@@ -182,85 +183,82 @@ std::string RestAfterWords(const std::string& line, int count)
     return at + 1 <= line.size() ? line.substr(at + 1) : std::string();
 }
 
-// A piece of the program-wide state that a `restore NAME VALUE` line sets, by its key
-// in the dump.
-struct StateField {
-    const char* name;
-    std::int64_t lowest, highest;
-    void (*assign)(GameManager& game, std::int64_t value);
-};
-constexpr StateField kStateFields[] = {
-    {"rng", 0, UINT32_MAX, [](GameManager& g, std::int64_t v) { g.random.state = static_cast<std::uint32_t>(v); }},
-    {"weightStep", 0, 2, [](GameManager& g, std::int64_t v) { g.weights.step = static_cast<int>(v); }},
-    {"breakSoundPlayed", 0, 1, [](GameManager& g, std::int64_t v) { g.weights.breakSoundPlayed = v != 0; }},
-    {"openingCounter", 0, 9, [](GameManager& g, std::int64_t v) { g.openingCounter = static_cast<int>(v); }},
+// Prints the dumped fields of a board with its pair, in the order of their descriptions.
+class BoardDump {
+public:
+    explicit BoardDump(JsonWriter& json) : json_(json) {}
+
+    template <class Field>
+    void operator()(const FieldUse& use, const Field& field)
+    {
+        if constexpr (DescribedPart<Field>) {
+            DescribeFields(field, *this);
+        } else if (use.dumped) {
+            json_.Key(use.name);
+            Write(field);
+        }
+    }
+
+private:
+    // Rows 1 … 14 from the bottom, each with columns 1 … 7.
+    template <class Read>
+    void Grid(Read read)
+    {
+        json_.BeginArray();
+        for (int row = 1; row <= kRows; ++row) {
+            json_.BeginArray();
+            for (int column = 1; column <= kColumns; ++column)
+                json_.Value(read(column, row));
+            json_.EndArray();
+        }
+        json_.EndArray();
+    }
+    void Write(const CellGrid& cells) { Grid([&cells](int c, int r) { return cells.At(c, r); }); }
+    void Write(const CellMarks& marks)
+    {
+        Grid([&marks](int c, int r) { return static_cast<int>(marks[CellGrid::Index(c, r)]); });
+    }
+    void Write(const LabelValue& text) { json_.Value(WordLabel(text)); }
+    void Write(const std::optional<Label>& label) { json_.Value(static_cast<int>(label.value_or(Label::lblojama1))); }
+    void Write(bool flag) { json_.Value(flag); }
+    template <class Number>
+        requires std::is_integral_v<Number>
+    void Write(Number number)
+    {
+        json_.Value(static_cast<std::int64_t>(number));
+    }
+    template <class Element, std::size_t Size>
+    void Write(const std::array<Element, Size>& values)
+    {
+        json_.BeginArray();
+        for (const Element& value : values)
+            Write(value);
+        json_.EndArray();
+    }
+
+    JsonWriter& json_;
 };
 
-void DumpBoard(JsonWriter& json, const GameField& board, const MovingCharacter& pair)
+void DumpBoard(JsonWriter& json, const GameField& board)
 {
     json.BeginObject();
-    const auto grid = [&](const char* key, auto read) {
-        json.Key(key);
-        json.BeginArray();
-        for (int row = 1; row <= kRows; ++row) {
-            json.BeginArray();
-            for (int column = 1; column <= kColumns; ++column)
-                json.Value(read(column, row));
-            json.EndArray();
-        }
-        json.EndArray();
-    };
-    grid("cells", [&](int c, int r) { return board.Cell(c, r); });
-    grid("marks", [&](int c, int r) { return board.Mark(c, r); });
-    const auto number = [&](const char* key, std::int64_t value) {
-        json.Key(key);
-        json.Value(value);
-    };
-    const auto flag = [&](const char* key, bool value) {
-        json.Key(key);
-        json.Value(value);
-    };
-    number("x1", pair.x1);
-    number("y1", pair.y1);
-    number("x2", pair.x2);
-    number("y2", pair.y2);
-    number("kind1", pair.kind1);
-    number("kind2", pair.kind2);
-    number("nextKind1", pair.nextKind1);
-    number("nextKind2", pair.nextKind2);
-    number("grace", pair.grace);
-    number("landings", pair.landings);
-    flag("turnArmed", pair.turnArmed);
-    number("speed1P", pair.speed1P);
-    number("speed2P", pair.speed2P);
-    json.Key("heights");
-    json.BeginArray();
-    for (const auto height : pair.heights)
-        json.Value(static_cast<std::int64_t>(height));
-    json.EndArray();
-    number("removed", board.removed);
-    number("score", board.score);
-    number("lastGain", board.lastGain);
-    number("chain", board.chain);
-    number("turnStartRemoved", board.turnStartRemoved);
-    number("pending", board.pending);
-    number("outgoing", board.outgoing);
-    number("attack", board.attack);
-    number("eraseTimer", board.eraseTimer);
-    flag("busy", board.busy);
-    flag("somethingFell", board.somethingFell);
-    flag("erasedThisTurn", board.erasedThisTurn);
-    flag("nuisanceDropped", board.nuisanceDropped);
-    flag("gameOver", board.gameOver);
-    number("level", board.level);
-    number("weightInterval", board.weightInterval);
-    number("nextWeightAt", board.nextWeightAt);
-    number("wins", board.wins);
-    json.Key("bonusText");
-    json.Value(WordLabel(board.bonusText));
-    json.Key("chainText");
-    json.Value(WordLabel(board.chainText));
+    DescribeFields(board, BoardDump(json));
     json.EndObject();
+}
+
+// Sets the field a start keeps named `name` in `part` (a board, or the match's own
+// fields) from a `restore` line's word; false when `part` keeps no such field.
+template <class Part>
+bool RestoreKeptField(Part& part, const std::string& name, const std::string& word)
+{
+    bool found = false;
+    ForEachKeptField(part, [&](const FieldUse& use, auto& field) {
+        if (found || name != use.name)
+            return;
+        field = static_cast<std::remove_reference_t<decltype(field)>>(ParseInRange(word, use.lowest, use.highest, name));
+        found = true;
+    });
+    return found;
 }
 
 }  // namespace
@@ -296,7 +294,7 @@ std::string HeadlessView::AskHighScoreName(int, int)
 SimRunner::SimRunner(const SeatsMaker& makeSeats)
 {
     if (makeSeats)
-        seats_ = makeSeats(keyboard_, records_.keys);
+        seats_ = makeSeats(keyboard_);
 }
 SimRunner::SimRunner(const ShownOn& shown) : shown_(shown) { view_.arrangedWindow = &shown.window; }
 
@@ -399,8 +397,8 @@ std::string DumpState(MainForm& form, std::int64_t ticks, const std::vector<std:
     json.Value(records.match.weights.breakSoundPlayed);
     json.Key("boards");
     json.BeginArray();
-    DumpBoard(json, game.board1P, game.board1P.pair);
-    DumpBoard(json, game.board2P, game.board2P.pair);
+    DumpBoard(json, game.board1P);
+    DumpBoard(json, game.board2P);
     json.EndArray();
     json.Key("labels");
     json.BeginObject();
@@ -698,12 +696,8 @@ void SimRunner::RunRestore(const ScriptLine& line)
             return;
         }
     Expect(words, 3, "restore NAME VALUE");
-    for (const StateField& field : kStateFields)
-        if (words[1] == field.name) {
-            field.assign(form_->Game(), ParseInRange(words[2], field.lowest, field.highest, words[1]));
-            return;
-        }
-    throw ScriptError("unknown state: " + Excerpt(words[1]));
+    if (!RestoreKeptField(form_->Game(), words[1], words[2]))
+        throw ScriptError("unknown state: " + Excerpt(words[1]));
 }
 
 void SimRunner::RestoreBoard(const ScriptLine& line)
@@ -714,16 +708,9 @@ void SimRunner::RestoreBoard(const ScriptLine& line)
     GameManager& game = form_->Game();
     const auto player = ParseInRange(words[2], 0, 1, "player");
     GameField& board = player == 0 ? game.board1P : game.board2P;
-    MovingCharacter& pair = player == 0 ? game.board1P.pair : game.board2P.pair;
-    for (std::size_t i = 3; i < words.size(); i += 2) {
-        const BoardMember* member = nullptr;
-        for (const BoardMember& candidate : kBoardMembers)
-            if (words[i] == candidate.name)
-                member = &candidate;
-        if (!member)
+    for (std::size_t i = 3; i < words.size(); i += 2)
+        if (!RestoreKeptField(board, words[i], words[i + 1]))
             throw ScriptError("unknown board member: " + Excerpt(words[i]));
-        member->assign(board, pair, ParseInRange(words[i + 1], member->lowest, member->highest, words[i]));
-    }
     // The next piece is a pair of characters 1 … 4, or a lone weight.
     for (const MovingCharacter* next : {&game.board1P.pair, &game.board2P.pair}) {
         const bool weight = next->nextKind1 == cell::Weight && next->nextKind2 == cell::Empty;

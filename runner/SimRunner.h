@@ -114,9 +114,9 @@ std::string DumpState(MainForm& form, std::int64_t ticks, const std::vector<std:
 // its state as JSON lines.
 class SimRunner {
 public:
-    // Makes the seats through which computer players press keys, around the script's
-    // keyboard; without it the runner refuses `cpu` lines.
-    using SeatsMaker = std::function<std::unique_ptr<PlayerSeats>(KeyboardState& script, const KeyBindings& bindings)>;
+    // Makes the seats through which computer players press their slots, around the
+    // script's keyboard; without it the runner refuses `cpu` lines.
+    using SeatsMaker = std::function<std::unique_ptr<PlayerSeats>(KeyboardState& script)>;
 
     // A window that shows the game the runner plays (a replay being watched): its
     // labels, boards and sounds, and its controls arranged for the players. Its timers,

@@ -17,7 +17,7 @@ TickInput ReadDevices(const InputNeeds& needs, KeyboardState& keyboard, Joystick
     for (int slot = 0; slot < kKeySlots; ++slot) {
         if ((needs.slotsRead >> slot & 1u) == 0)
             continue;
-        const bool key = keyboard.KeyHit(bindings.keyCode[static_cast<std::size_t>(slot)]);
+        const bool key = keyboard.SlotHit(slot, bindings.keyCode[static_cast<std::size_t>(slot)]);
         const JoystickBinding& pad = pads[static_cast<std::size_t>(slot / kActionsPerPlayer)];
         if (key || pad.Hit(slot % kActionsPerPlayer))
             input.Request(slot);

@@ -8,6 +8,14 @@ class KeyboardState {
 public:
     virtual ~KeyboardState() = default;
     virtual bool KeyHit(std::int32_t virtualKey) = 0;
+    // Key slot `slot` (0 … 11) as a tick reads it, its key being `keyCode` in the
+    // bindings: that key hit. A keyboard on which another player presses some slots
+    // answers for those slots itself.
+    virtual bool SlotHit(int slot, std::int32_t keyCode)
+    {
+        static_cast<void>(slot);
+        return KeyHit(keyCode);
+    }
 };
 
 // A keyboard on which no key is ever down.
@@ -20,8 +28,8 @@ class GameManager;
 struct GameOptions;
 
 // The keyboard when a player other than a person may press a board's keys (the computer
-// opponent): the keys of a seated player's slots read as it presses them, every other
-// key is the person's.
+// opponent): a seated player's slots read as it presses them, every other slot and key
+// is the person's.
 class PlayerSeats : public KeyboardState {
 public:
     // Player 0 or 1 is played at `level` 1 … 4 (4 the strongest), or by the person with 0.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "shell/MainForm.h"
+#include "rules/MatchFields.h"
 #include "formats/ScriptFields.h"
 
 namespace {
@@ -32,8 +33,6 @@ std::string OnOneLine(std::string text)
             c = ' ';
     return text;
 }
-
-std::string Flag(bool value) { return value ? "1" : "0"; }
 
 }  // namespace
 
@@ -70,17 +69,15 @@ void MatchRecorder::WriteStartingState(const MainForm& form)
     speeds_ = {game.board1P.pair.speed2P, game.board2P.pair.speed2P};
     for (int player = 0; player < 2; ++player)
         body_ += "speed " + std::to_string(player) + ' ' + std::to_string(speeds_[static_cast<std::size_t>(player)]) + '\n';
-    body_ += "restore rng " + std::to_string(records.match.random.state) + '\n';
-    body_ += "restore weightStep " + std::to_string(records.match.weights.step) + '\n';
-    body_ += "restore breakSoundPlayed " + Flag(records.match.weights.breakSoundPlayed) + '\n';
-    body_ += "restore openingCounter " + std::to_string(game.openingCounter) + '\n';
-    const std::pair<const GameField*, const MovingCharacter*> boards[] = {{&game.board1P, &game.board1P.pair},
-                                                                          {&game.board2P, &game.board2P.pair}};
+    // What a start keeps from before it, field by field, as the descriptions name them.
+    ForEachKeptField(game, [this](const FieldUse& use, const auto& field) {
+        body_ += std::string("restore ") + use.name + ' ' + std::to_string(static_cast<std::int64_t>(field)) + '\n';
+    });
     for (int player = 0; player < 2; ++player) {
-        const auto [board, pair] = boards[player];
         body_ += "restore board " + std::to_string(player);
-        for (const BoardMember& member : kBoardMembers)
-            body_ += std::string(" ") + member.name + ' ' + std::to_string(member.read(*board, *pair));
+        ForEachKeptField(player == 0 ? game.board1P : game.board2P, [this](const FieldUse& use, const auto& field) {
+            body_ += std::string(" ") + use.name + ' ' + std::to_string(static_cast<std::int64_t>(field));
+        });
         body_ += '\n';
     }
     for (std::size_t table = 0; table < records.match.highScores.size(); ++table)

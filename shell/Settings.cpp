@@ -3,22 +3,13 @@
 #include <string>
 
 #include "shell/GameRecords.h"
+#include "formats/ScriptFields.h"
 
 namespace {
 
 std::string Numbered(const char* prefix, int n) { return prefix + std::to_string(n); }
 
 const char* HighScoreSection(int table) { return table == 0 ? kHighScoreSection1 : kHighScoreSection2; }
-
-// The low 16 bits, as stored in a 16-bit option.
-std::int16_t Low16(std::int32_t value) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFF)); }
-
-template <typename T>
-void KeepIfWithin(T& value, int lowest, int highest, T fallback)
-{
-    if (value < lowest || value > highest)
-        value = fallback;
-}
 
 struct JoyValues {
     const char* exButtons;
@@ -66,27 +57,17 @@ void LoadKeyBindings(IniFile& settings, KeyBindings& keys)
 
 void LoadSettings(IniFile& settings, GameRecords& records)
 {
-    GameOptions& o = records.options;
-    o.EraseMode = Low16(settings.ReadInteger(kSection, "EraseMode", 0));
-    o.Players = Low16(settings.ReadInteger(kSection, "Players", 2));
-    o.Diff1P = Low16(settings.ReadInteger(kSection, "Diff1P", 1));
-    o.SelectBGM = Low16(settings.ReadInteger(kSection, "SelectBGM", 1));
-    o.ItemInterval1P = settings.ReadInteger(kSection, "ItemInterval1P", 2);
-    o.ItemInterval2P = settings.ReadInteger(kSection, "ItemInterval2P", 2);
-    o.ItemIntervalSingle = settings.ReadInteger(kSection, "ItemIntervalSingle", 2);
-    o.Attack1P = settings.ReadInteger(kSection, "Attack1P", 3);
-    o.Attack2P = settings.ReadInteger(kSection, "Attack2P", 3);
-    o.isTitleValid = settings.ReadBool(kSection, "isTitleValid", true);
-    o.isSousai = settings.ReadBool(kSection, "isSousai", false);
-
-    // Other stored values are kept as they are: the rules give every value a meaning
-    // (a rule set other than 0 plays "ぽよぽよ", a starting choice other than 2 … 5
-    // starts at level 1, an attack outside 1 … 5 sends nothing). Only values that would
-    // pick no mode or lie outside a table take their defaults.
-    KeepIfWithin<std::int16_t>(o.Players, 1, 2, 2);
-    KeepIfWithin<std::int32_t>(o.ItemInterval1P, 0, 3, 2);
-    KeepIfWithin<std::int32_t>(o.ItemInterval2P, 0, 3, 2);
-    KeepIfWithin<std::int32_t>(o.ItemIntervalSingle, 0, 3, 2);
+    // Each option as the table describes it. A stored value is kept as it is (a 16-bit
+    // option keeps its low 16 bits): the rules give every value a meaning (a rule set
+    // other than 0 plays "ぽよぽよ", a starting choice other than 2 … 5 starts at level
+    // 1, an attack outside 1 … 5 sends nothing). Only values that would pick no mode or
+    // lie outside a table take their defaults.
+    for (const ScriptOption& option : kScriptOptions) {
+        option.assign(records.options, settings.ReadInteger(kSection, option.name, option.fallback));
+        const std::int32_t kept = option.read(records.options);
+        if (option.storedWithinRange && (kept < option.lowest || kept > option.highest))
+            option.assign(records.options, option.fallback);
+    }
 
     const HighScoreTables defaults = DefaultHighScoreTables();
     for (int table = 0; table < 2; ++table)
@@ -105,18 +86,9 @@ void LoadSettings(IniFile& settings, GameRecords& records)
 
 void SaveSettings(IniFile& settings, const GameRecords& records)
 {
-    const GameOptions& o = records.options;
-    settings.WriteInteger(kSection, "EraseMode", o.EraseMode);
-    settings.WriteInteger(kSection, "Players", o.Players);
-    settings.WriteInteger(kSection, "Diff1P", o.Diff1P);
-    settings.WriteInteger(kSection, "SelectBGM", o.SelectBGM);
-    settings.WriteBool(kSection, "isSousai", o.isSousai);
-    settings.WriteInteger(kSection, "ItemInterval1P", o.ItemInterval1P);
-    settings.WriteInteger(kSection, "ItemInterval2P", o.ItemInterval2P);
-    settings.WriteInteger(kSection, "ItemIntervalSingle", o.ItemIntervalSingle);
-    settings.WriteInteger(kSection, "Attack1P", o.Attack1P);
-    settings.WriteInteger(kSection, "Attack2P", o.Attack2P);
-    settings.WriteBool(kSection, "isTitleValid", o.isTitleValid);
+    // The file keeps its keys sorted: the order they are written in does not show.
+    for (const ScriptOption& option : kScriptOptions)
+        settings.WriteInteger(kSection, option.name, option.read(records.options));
 
     for (int table = 0; table < 2; ++table)
         for (int n = 1; n <= kHighScoreRanks; ++n) {

@@ -16,8 +16,8 @@ bool SeatedJoysticks::GetPosition(int device, JoystickPosition& position)
     return driver_.GetPosition(device, position);
 }
 
-OpponentSeat::OpponentSeat(KeyboardState& person, const KeyBindings& bindings, JoystickDriver& joysticks)
-    : seats_(person, bindings), joysticks_(joysticks)
+OpponentSeat::OpponentSeat(KeyboardState& person, JoystickDriver& joysticks)
+    : seats_(person), joysticks_(joysticks)
 {
 }
 

@@ -29,7 +29,7 @@ private:
 // for the next start; one-player games are always the person's.
 class OpponentSeat {
 public:
-    OpponentSeat(KeyboardState& person, const KeyBindings& bindings, JoystickDriver& joysticks);
+    OpponentSeat(KeyboardState& person, JoystickDriver& joysticks);
 
     // The keyboard and joysticks the game reads.
     KeyboardState& Keyboard() { return seats_; }

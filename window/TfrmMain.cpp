@@ -184,7 +184,7 @@ TfrmMain::TfrmMain(std::unique_ptr<IniFile> settings)
         [this](const QAction* entry) { return Marked(entry); },
         [this](QAction* entry, bool marked) { SetMark(entry, marked); },
     });
-    opponent_ = std::make_unique<OpponentSeat>(*keyboard_, records_.keys, sound_->Joysticks());
+    opponent_ = std::make_unique<OpponentSeat>(*keyboard_, sound_->Joysticks());
     commands_ = std::make_unique<TfrmMainCommands>(TfrmMainCommands::Reach{
         *this,
         records_,

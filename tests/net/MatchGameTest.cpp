@@ -61,13 +61,13 @@ public:
     explicit OneFieldChanged(int target) : target_(target) {}
 
     template <class Field>
-    void operator()(const char* name, Field& field)
+    void operator()(const FieldUse& use, Field& field)
     {
         if constexpr (DescribedPart<Field>) {
             DescribeFields(field, *this);
         } else if (reached_++ == target_) {
             Change(field);
-            changed_ = name;
+            changed_ = use.name;
         }
     }
     int Reached() const { return reached_; }

@@ -73,7 +73,7 @@ TEST(FairView, WhatAPersonCannotSeeChangesNothing)
 struct SeatsFixture : ::testing::Test {
     HeldKeys person;
     KeyBindings bindings;
-    opponent::ComputerSeats seats{person, bindings};
+    opponent::ComputerSeats seats{person};
     Rig rig;
 
     SeatsFixture()
@@ -83,7 +83,7 @@ struct SeatsFixture : ::testing::Test {
         for (std::int32_t code : bindings.keyCode)
             person.down.insert(code);  // the person holds every key
     }
-    bool Slot(int slot) { return seats.KeyHit(bindings.keyCode[static_cast<std::size_t>(slot)]); }
+    bool Slot(int slot) { return seats.SlotHit(slot, bindings.keyCode[static_cast<std::size_t>(slot)]); }
 };
 
 TEST_F(SeatsFixture, WithoutAComputerEveryKeyIsThePersons)
@@ -108,6 +108,19 @@ TEST_F(SeatsFixture, TheComputersSlotsIgnoreThePerson)
     seats.Seat(1, 0);
     for (int slot = 0; slot < kKeySlots; ++slot)
         EXPECT_TRUE(Slot(slot)) << "the person plays again: " << slot;
+}
+
+// The computer answers for its slots, not for their keys: a person's slot bound to the
+// same key as one of the computer's reads the person's key.
+TEST_F(SeatsFixture, ASharedKeyStaysThePersonsOnThePersonsSlot)
+{
+    StartPlay(rig, 2, 1);
+    seats.Seat(1, 4);
+    seats.ChooseKeys(rig.game, rig.records.options);
+    const std::int32_t shared = bindings.keyCode[kActionsPerPlayer + Drop];
+    EXPECT_TRUE(seats.SlotHit(Drop, shared)) << "player 1's drop, on player 2's key, held by the person";
+    person.down.erase(shared);
+    EXPECT_FALSE(seats.SlotHit(Drop, shared)) << "and let go";
 }
 
 TEST_F(SeatsFixture, InAOnePlayerGameTheComputerTakesAllTwelveSlots)

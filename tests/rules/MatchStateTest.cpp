@@ -334,7 +334,7 @@ TEST(MatchFields, EachDescriptionNamesEveryMember)
 {
     const auto described = [](auto& part) {
         std::size_t count = 0;
-        DescribeFields(part, [&count](const char*, const auto&) { ++count; });
+        DescribeFields(part, [&count](const FieldUse&, const auto&) { ++count; });
         return count;
     };
     GameManager match;
@@ -344,6 +344,48 @@ TEST(MatchFields, EachDescriptionNamesEveryMember)
     EXPECT_EQ(described(match.highScores[0][0]), kHighScoreFieldCount);
     EXPECT_EQ(described(match.board2P), kBoardFieldCount);
     EXPECT_EQ(described(match.board2P.pair), kPairFieldCount);
+}
+
+// A start is one operation of the rules: both boards afresh, laid out for the players
+// (weight intervals, attacks, the mode's read-outs) and afresh again, so it deals eight
+// draws of the generator, whatever the match was doing.
+TEST(MatchStart, LaysOutTheBoardsAndDealsEightDraws)
+{
+    struct Row {
+        const char* what;
+        std::int16_t players;
+        std::int32_t interval1P, interval2P, intervalSingle, attack1P, attack2P;
+        int weightInterval1P, weightInterval2P, attackShown1P, attackShown2P;
+    };
+    const Row rows[] = {
+        {"two players", 2, 0, 3, 1, 5, 0, 999999, 25, 5, 0},
+        {"one player", 1, 0, 3, 1, 5, 0, 100, 10, 0, 0},
+    };
+    for (const Row& row : rows) {
+        GameOptions options;
+        options.Players = row.players;
+        options.ItemInterval1P = row.interval1P;
+        options.ItemInterval2P = row.interval2P;
+        options.ItemIntervalSingle = row.intervalSingle;
+        options.Attack1P = row.attack1P;
+        options.Attack2P = row.attack2P;
+        GameManager match;
+        MatchEvents events;
+        for (int tick = 0; tick < 40; ++tick)  // somewhere in a match before
+            match.Tick(options, TickInput{static_cast<std::uint16_t>(1u << Drop)}, events);
+        SharedRandom expected = match.random;
+        for (int draw = 0; draw < 8; ++draw)
+            expected.Next();
+
+        match.BeginMatch(options, events);
+        EXPECT_EQ(match.random, expected) << row.what;
+        EXPECT_TRUE(match.isStarting) << row.what;
+        EXPECT_EQ(match.board1P.weightInterval, row.weightInterval1P) << row.what;
+        EXPECT_EQ(match.board2P.weightInterval, row.weightInterval2P) << row.what;
+        EXPECT_EQ(match.board1P.attack, row.attackShown1P) << row.what;
+        EXPECT_EQ(match.board2P.attack, row.attackShown2P) << row.what;
+        EXPECT_EQ(match.board1P.nextWeightAt, match.board1P.removed + row.weightInterval1P) << row.what;
+    }
 }
 
 }  // namespace

@@ -415,9 +415,8 @@ private slots:
     void player2JoystickIgnored()
     {
         TwoJoysticks sticks;
-        KeyBindings bindings;
         NoKeys keys;
-        OpponentSeat seat(keys, bindings, sticks);
+        OpponentSeat seat(keys, sticks);
         JoystickDriver& driver = seat.Joysticks();
         JoystickPosition position;
         JoystickCaps caps;
