@@ -33,7 +33,8 @@ public:
     // The mixer is one for the whole process: a second system (a second window in one
     // process) keeps awake the sleep of the first.
     MixerSleep::Awake KeepAwake() const;
-    // The sound device sleeps now: no effect and no music plays.
+    // The mixer's sound device sleeps now: no effect and no music through the mixer
+    // plays (a rendered piece plays on a device of its own).
     bool AudioAsleep() const;
 
     // The mixer's output: 44100 Hz, signed 16-bit stereo.
