@@ -372,7 +372,7 @@ bool NetPlay::KeepReplay(const net::RollbackSession<net::MatchGame>& session)
     keptMatch_ = matchesSeen_;
     const net::NetReplay replay =
         net::MatchReplay(*peer_->settings(), cutShort ? session.CheckpointInputs() : session.ConfirmedInputs(),
-                         cutShort ? session.checkpointState() : session.confirmedState(), ReplayKeeper::Describe(0),
+                         cutShort ? session.CheckpointState() : session.confirmedState(), ReplayKeeper::Describe(0),
                          winsAtStart_);
     window_.Replays().Keep(MatchRecorder::Replay{replay.header, replay.text});
     return true;

@@ -142,16 +142,17 @@ private slots:
         QVERIFY(host.Net().Begin(HostRequest(1)));
         QVERIFY(guest.Net().Begin(GuestRequest(host.Net().Port(), "TEST7", 1)));
         QTRY_VERIFY_WITH_TIMEOUT(host.Net().Playing(), kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(host.Net().PeerForTest()->session()->confirmedTicks() > 45, kWaitMs);
+        const std::uint32_t checkpoint = host.Net().PeerForTest()->session()->checkpointEvery();
+        QTRY_VERIFY_WITH_TIMEOUT(host.Net().PeerForTest()->session()->confirmedTicks() > checkpoint + 20, kWaitMs);
         guest.Net().FallSilentForTest();
         QTRY_VERIFY_WITH_TIMEOUT(!host.Net().Active(), kWaitMs);
         QVERIFY(host.Net().LastMessage().contains(QStringLiteral("接続が切れました")));
         QVERIFY(host.Net().LastMessage().contains(QStringLiteral("リプレイは保存しました")));
         QCOMPARE(kept.size(), std::size_t{1});
         QCOMPARE(kept.front().header.ending, ReplayHeader::Ending::Abandoned);
-        // A match cut short ends at its last checkpoint (every 20 ticks).
-        QVERIFY(kept.front().header.ticks >= 40);
-        QCOMPARE(kept.front().header.ticks % 20, std::int64_t{0});
+        // A match cut short ends at its last checkpoint.
+        QVERIFY(kept.front().header.ticks >= checkpoint);
+        QCOMPARE(kept.front().header.ticks % checkpoint, std::int64_t{0});
         int status = -1;
         RunReplay(kept.front().text, status);
         QCOMPARE(status, 0);
@@ -168,7 +169,7 @@ private slots:
         std::vector<MatchRecorder::Replay> kept;
         host.Replays().onFinished = [&](const MatchRecorder::Replay& replay) { kept.push_back(replay); };
         NetRequest request = HostRequest(1);
-        request.tickMs = 1000;  // twenty seconds to the first checkpoint
+        request.tickMs = 1000;  // twenty seconds to the first checkpoint (20 ticks)
         QVERIFY(host.Net().Begin(request));
         QVERIFY(guest.Net().Begin(GuestRequest(host.Net().Port(), "TEST7", 1)));
         QTRY_VERIFY_WITH_TIMEOUT(host.Net().Playing(), kWaitMs);
