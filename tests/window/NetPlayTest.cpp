@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QUdpSocket>
 
 #include "WindowTestSupport.h"
 #include "core/SimRunner.h"
@@ -218,6 +219,22 @@ private slots:
         QVERIFY(host.Net().LastMessage().contains(QStringLiteral("対戦コードがちがいます")));
         QVERIFY(host.Net().Active());
         host.Net().Leave();
+    }
+
+    // A join where nobody hosts is told as no answer from that address (within five
+    // seconds), not as a lost connection of a match that never was.
+    void AJoinWhereNobodyHostsIsToldNoAnswer()
+    {
+        QUdpSocket placeholder;  // a free port on loopback, then nobody there
+        QVERIFY(placeholder.bind(QHostAddress::LocalHost, 0));
+        const quint16 port = placeholder.localPort();
+        placeholder.close();
+        TfrmMain guest(SettingsFor(2));
+        QVERIFY(guest.Net().Begin(GuestRequest(port, "ABCD-EFGH", 0)));
+        QTRY_VERIFY_WITH_TIMEOUT(!guest.Net().Active(), kWaitMs);
+        const QString told = guest.Net().LastMessage();
+        QVERIFY2(told.contains(QStringLiteral("127.0.0.1:%1 から応答がありません").arg(port)), qPrintable(told));
+        QVERIFY2(!told.contains(QStringLiteral("接続が切れました")), qPrintable(told));
     }
 
     // The dialog: hosting shows the code and this machine's addresses; joining needs an
