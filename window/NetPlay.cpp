@@ -312,9 +312,11 @@ void NetPlay::HandleNotices()
                 Tell(notice_);
             break;
         case Kind::Disconnected:
+            // Without a match begun there is no match to end.
             if (auto* session = peer_->session())
-                KeepReplay(*session);
-            Stop(Text(QT_TRANSLATE_NOOP("NetPlay", "接続が切れました。対戦は勝敗なしで終わりです。")));
+                Stop(Text(QT_TRANSLATE_NOOP("NetPlay", "接続が切れました。対戦は勝敗なしで終わりです。")) + ReplayKeptText(KeepReplay(*session)));
+            else
+                Stop(Text(QT_TRANSLATE_NOOP("NetPlay", "相手との接続が切れました。")));
             return;
         case Kind::NoAnswer:
             Stop(Text(QT_TRANSLATE_NOOP("NetPlay", "%1:%2 から応答がありません。アドレスとポート、ホストが待っているかを確かめてください。"))
