@@ -267,7 +267,7 @@ BENCHMARK(BM_Handshake)->Iterations(10)->Unit(benchmark::kMillisecond);
 // Matches cut short by a lost connection (the line cut at a different moment in each,
 // on a jittery, lossy line): how often the two sides' confirmed ticks differ, and how
 // often their last checkpoints (where the replays of a match cut short end) differ.
-void BM_LostConnectionEnds(benchmark::State& state)
+void BM_LostConnectionEnds(benchmark::State& state, net::Milliseconds tickMs)
 {
     constexpr int kTrials = 100;
     double confirmedDiffer = 0, checkpointDiffer = 0, largestGap = 0, unfinished = 0;
@@ -275,7 +275,7 @@ void BM_LostConnectionEnds(benchmark::State& state)
         for (int trial = 0; trial < kTrials; ++trial) {
             NetConditions conditions{.delayMs = 40, .jitterMs = 30, .drop = 0.05};
             conditions.seed = static_cast<std::uint64_t>(trial) + 1;
-            nettest::NetPair pair(conditions, 1'000'000);
+            nettest::NetPair pair(conditions, 1'000'000, nettest::NetPair::Options(), nettest::NetPair::Options(), tickMs);
             if (!pair.ready()) {
                 state.SkipWithError(pair.error.c_str());
                 return;
@@ -301,7 +301,8 @@ void BM_LostConnectionEnds(benchmark::State& state)
     state.counters["largest_confirmed_gap"] = largestGap;
     state.counters["not_lost"] = unfinished;
 }
-BENCHMARK(BM_LostConnectionEnds)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LostConnectionEnds, 150ms_ticks, 150)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LostConnectionEnds, 50ms_ticks, 50)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -38,6 +38,9 @@ struct SessionConfig {
     std::uint32_t window = 8;      // unconfirmed ticks the local side may run ahead
     std::uint32_t hashEvery = 20;  // confirmed ticks between two hash exchanges
     Milliseconds lostAfterMs = 5000;  // silence after which the peer counts as gone
+    // A match cut short ends in the replay at its last checkpoint: a multiple of the
+    // hash interval, about this much play apart (the interval itself at least).
+    Milliseconds checkpointMs = 3000;
 };
 
 enum class SessionStatus {
@@ -84,8 +87,8 @@ public:
     using Events = typename Game::Events;
 
     RollbackSession(Game game, State start, SessionConfig config, Milliseconds now)
-        : game_(std::move(game)), config_(config), state_(std::move(start)), nextTickAt_(now), lastHeard_(now),
-          lastSent_(now)
+        : game_(std::move(game)), config_(config), first_(start), state_(std::move(start)), nextTickAt_(now),
+          lastHeard_(now), lastSent_(now)
     {
         snapshots_.push_back(state_);
     }
@@ -229,11 +232,17 @@ public:
     std::uint32_t confirmedTicks() const { return confirmed_; }
     // How many of this side's ticks the peer holds (as it last told).
     std::uint32_t peerHolds() const { return peerAck_; }
-    // The last tick of the hash exchange this side has confirmed: where a match cut
-    // short ends in the replay. The two sides' confirmed ticks at a lost connection
-    // differ by a tick or two (each has what the other sent last); their checkpoints
-    // differ only when one of them falls between the two.
-    std::uint32_t checkpointTicks() const { return kept_; }
+    // Confirmed ticks between two checkpoints.
+    std::uint32_t checkpointEvery() const
+    {
+        const Milliseconds interval = config_.hashEvery * std::max<Milliseconds>(1, config_.tickMs);
+        return config_.hashEvery * static_cast<std::uint32_t>(std::max<Milliseconds>(1, config_.checkpointMs / interval));
+    }
+    // The last checkpoint this side has confirmed: where the replay of a match cut short
+    // ends. At a lost connection the two sides' confirmed ticks often differ by a tick
+    // or a few (each has what the other sent last); their checkpoints differ only when
+    // one falls between the two.
+    std::uint32_t checkpointTicks() const { return confirmed_ - confirmed_ % checkpointEvery(); }
     std::optional<std::uint32_t> desyncTick() const { return desyncTick_; }
     bool paused() const { return PausedHere(); }
     bool pausing() const { return pauseTarget_.has_value(); }
@@ -242,14 +251,22 @@ public:
     const SessionCounters& counters() const { return counters_; }
 
     // The state after the confirmed ticks (both players' real slots).
-    const State& confirmedState() const { return snapshots_[confirmed_ - kept_]; }
-    // The state after the checkpoint's ticks.
-    const State& checkpointState() const { return snapshots_.front(); }
+    const State& confirmedState() const { return snapshots_.front(); }
 
     // Both players' real slots of every confirmed tick, for the replay.
     std::vector<TickInput> ConfirmedInputs() const { return InputsUpTo(confirmed_); }
-    // … up to the checkpoint.
-    std::vector<TickInput> CheckpointInputs() const { return InputsUpTo(kept_); }
+    // … up to the last checkpoint, and the state they give (run again from the first
+    // state, the events thrown away).
+    std::vector<TickInput> CheckpointInputs() const { return InputsUpTo(checkpointTicks()); }
+    State CheckpointState() const
+    {
+        State state = first_;
+        for (const TickInput& input : CheckpointInputs()) {
+            Events discarded{};
+            game_.Tick(state, input, discarded);
+        }
+        return state;
+    }
 
 private:
     std::vector<TickInput> InputsUpTo(std::uint32_t ticks) const
@@ -340,8 +357,8 @@ private:
         ++counters_.rollbacks;
         counters_.resimulatedTicks += depth;
         counters_.deepestRollback = std::max(counters_.deepestRollback, depth);
-        state_ = snapshots_[from - kept_];
-        snapshots_.resize(from - kept_ + 1);
+        state_ = snapshots_[from - confirmed_];
+        snapshots_.resize(from - confirmed_ + 1);
         for (std::uint32_t tick = from; tick < currentTick_; ++tick) {
             const std::uint8_t remote = tick < remoteKnown_ ? remote_[tick] : Prediction();
             used_[tick] = remote;
@@ -352,15 +369,14 @@ private:
     }
 
     // Moves the confirmed mark to the ticks both sides' real slots have reached, hashes
-    // the states the exchange asks for and lets go of the snapshots before the last
-    // checkpoint (so at most the hash interval and the window of them are held).
+    // the states the exchange asks for and lets go of the snapshots before the mark.
     void AdvanceConfirmed()
     {
         const std::uint32_t confirmed = std::min(remoteKnown_, currentTick_);
         for (std::uint32_t tick = confirmed_ + 1; tick <= confirmed; ++tick) {
             if (tick % config_.hashEvery != 0)
                 continue;
-            std::uint64_t hash = game_.Hash(snapshots_[tick - kept_]);
+            std::uint64_t hash = game_.Hash(snapshots_[tick - confirmed_]);
             if (corruptHashTick_ == tick)
                 hash ^= 1;
             outgoing_.emplace_back(std::in_place_type<Hash>, Hash{tick, hash});
@@ -372,11 +388,9 @@ private:
                 peerHash_.reset();
             }
         }
-        confirmed_ = confirmed;
-        const std::uint32_t checkpoint = confirmed_ - confirmed_ % config_.hashEvery;
-        while (kept_ < checkpoint) {
+        while (confirmed_ < confirmed) {
             snapshots_.pop_front();
-            ++kept_;
+            ++confirmed_;
         }
     }
 
@@ -419,6 +433,7 @@ private:
 
     Game game_;
     SessionConfig config_;
+    State first_;  // before tick 0
     State state_;
     SessionStatus status_ = SessionStatus::Running;
     SessionCounters counters_;
@@ -433,8 +448,7 @@ private:
     std::vector<std::uint8_t> local_;   // per tick, the local player's slots
     std::vector<std::uint8_t> remote_;  // per tick, the peer's real slots (remoteKnown_ of them)
     std::vector<std::uint8_t> used_;    // per tick, the peer slots the simulation used
-    std::uint32_t kept_ = 0;         // the last checkpoint: ticks before the first snapshot
-    std::deque<State> snapshots_;       // the states before ticks kept_ … currentTick_
+    std::deque<State> snapshots_;       // the states before ticks confirmed_ … currentTick_
 
     std::deque<Hash> ownHashes_;
     std::optional<Hash> peerHash_;

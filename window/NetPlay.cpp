@@ -312,9 +312,11 @@ void NetPlay::HandleNotices()
                 Tell(notice_);
             break;
         case Kind::Disconnected:
+            // Without a match begun there is no match to end.
             if (auto* session = peer_->session())
-                KeepReplay(*session);
-            Stop(Text(QT_TRANSLATE_NOOP("NetPlay", "接続が切れました。対戦は勝敗なしで終わりです。")));
+                Stop(Text(QT_TRANSLATE_NOOP("NetPlay", "接続が切れました。対戦は勝敗なしで終わりです。")) + ReplayKeptText(KeepReplay(*session)));
+            else
+                Stop(Text(QT_TRANSLATE_NOOP("NetPlay", "相手との接続が切れました。")));
             return;
         case Kind::NoAnswer:
             Stop(Text(QT_TRANSLATE_NOOP("NetPlay", "%1:%2 から応答がありません。アドレスとポート、ホストが待っているかを確かめてください。"))
@@ -372,7 +374,7 @@ bool NetPlay::KeepReplay(const net::RollbackSession<net::MatchGame>& session)
     keptMatch_ = matchesSeen_;
     const net::NetReplay replay =
         net::MatchReplay(*peer_->settings(), cutShort ? session.CheckpointInputs() : session.ConfirmedInputs(),
-                         cutShort ? session.checkpointState() : session.confirmedState(), ReplayKeeper::Describe(0),
+                         cutShort ? session.CheckpointState() : session.confirmedState(), ReplayKeeper::Describe(0),
                          winsAtStart_);
     window_.Replays().Keep(MatchRecorder::Replay{replay.header, replay.text});
     return true;

@@ -165,6 +165,10 @@
         <translation>The two games went apart at tick %1. The match is stopped.</translation>
     </message>
     <message>
+        <source>相手との接続が切れました。</source>
+        <translation>The connection to the other player was lost.</translation>
+    </message>
+    <message>
         <source>相手が切断しました。</source>
         <translation>The other player disconnected.</translation>
     </message>

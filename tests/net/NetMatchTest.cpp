@@ -138,8 +138,8 @@ TEST(NetMatch, ALostConnectionLeavesBothSidesTheSameCheckpoint)
         EXPECT_EQ(host.checkpointTicks() % 20, 0u);
         EXPECT_EQ(host.checkpointTicks(), guest.checkpointTicks());
         EXPECT_EQ(host.CheckpointInputs(), guest.CheckpointInputs());
-        EXPECT_EQ(host.checkpointState(), guest.checkpointState());
-        EXPECT_EQ(host.checkpointState(), ReplayToy(host.CheckpointInputs()));
+        EXPECT_EQ(host.CheckpointState(), guest.CheckpointState());
+        EXPECT_EQ(host.CheckpointState(), ReplayToy(host.CheckpointInputs()));
         EXPECT_LE(host.checkpointTicks(), host.confirmedTicks());
         EXPECT_GT(host.checkpointTicks() + 20, host.confirmedTicks());
     }

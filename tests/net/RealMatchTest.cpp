@@ -112,6 +112,46 @@ TEST(RealNetMatch, BothEndsAndBothReplaysReachTheSameDecidedMatch)
     }
 }
 
+// The line cut in the middle of the game's own match: both sides write the replay of
+// a match cut short from their last checkpoint, and the two files are the same and
+// play in the runner to the state both sides held there.
+TEST(RealNetMatch, BothReplaysOfAMatchCutShortAreTheSame)
+{
+    for (const net::Milliseconds cutAt : {4100, 6330, 8765}) {
+        SCOPED_TRACE(cutAt);
+        const NetConditions conditions{.delayMs = 40, .jitterMs = 30, .drop = 0.05, .seed = static_cast<std::uint64_t>(cutAt)};
+        const net::MatchSettings settings = net::SettingsFrom(GameOptions{}, 2, 2, kTickMs, 0x5EED1234u);
+        RealPair pair(conditions, kMostTicks + 64, RealPair::Options(), RealPair::Options(), kTickMs,
+                      ComputerPlan(settings, 1, 1, kMostTicks));
+        ASSERT_TRUE(pair.ready()) << pair.error;
+        pair.RunFor(cutAt);
+        pair.relay().Cut();
+        pair.RunFor(6000);
+        ASSERT_TRUE(pair.host().session() && pair.guest().session());
+        const RealSession& host = *pair.host().session();
+        const RealSession& guest = *pair.guest().session();
+        ASSERT_EQ(host.status(), SessionStatus::Lost);
+        ASSERT_EQ(guest.status(), SessionStatus::Lost);
+        ASSERT_FALSE(host.CheckpointState().ended);
+        ASSERT_GT(host.checkpointTicks(), 0u);
+
+        std::string texts[2];
+        for (const RealSession* side : {&host, &guest}) {
+            ReplayHeader header;
+            header.program = "test";
+            const net::NetReplay replay =
+                net::MatchReplay(settings, side->CheckpointInputs(), side->CheckpointState(), header);
+            EXPECT_EQ(replay.header.ending, ReplayHeader::Ending::Abandoned);
+            EXPECT_EQ(replay.header.ticks, side->checkpointTicks());
+            const Replayed replayed = RunReplay(replay.text);
+            ASSERT_EQ(replayed.status, 0) << replayed.errors;
+            EXPECT_TRUE(replayed.match == side->CheckpointState().match);
+            texts[side == &host ? 0 : 1] = replay.text;
+        }
+        EXPECT_EQ(texts[0], texts[1]);
+    }
+}
+
 // A replay written before the end (the connection lost) plays the confirmed ticks and
 // stops where they stop; the wins counted before on the connection go with it.
 TEST(RealNetMatch, AReplayOfAnUndecidedMatchPlaysItsConfirmedTicks)

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QUdpSocket>
 
 #include "WindowTestSupport.h"
 #include "runner/SimRunner.h"
@@ -142,16 +143,17 @@ private slots:
         QVERIFY(host.Net().Begin(HostRequest(1)));
         QVERIFY(guest.Net().Begin(GuestRequest(host.Net().Port(), "TEST7", 1)));
         QTRY_VERIFY_WITH_TIMEOUT(host.Net().Playing(), kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(host.Net().PeerForTest()->session()->confirmedTicks() > 45, kWaitMs);
+        const std::uint32_t checkpoint = host.Net().PeerForTest()->session()->checkpointEvery();
+        QTRY_VERIFY_WITH_TIMEOUT(host.Net().PeerForTest()->session()->confirmedTicks() > checkpoint + 20, kWaitMs);
         guest.Net().FallSilentForTest();
         QTRY_VERIFY_WITH_TIMEOUT(!host.Net().Active(), kWaitMs);
         QVERIFY(host.Net().LastMessage().contains(QStringLiteral("接続が切れました")));
         QVERIFY(host.Net().LastMessage().contains(QStringLiteral("リプレイは保存しました")));
         QCOMPARE(kept.size(), std::size_t{1});
         QCOMPARE(kept.front().header.ending, ReplayHeader::Ending::Abandoned);
-        // A match cut short ends at its last checkpoint (every 20 ticks).
-        QVERIFY(kept.front().header.ticks >= 40);
-        QCOMPARE(kept.front().header.ticks % 20, std::int64_t{0});
+        // A match cut short ends at its last checkpoint.
+        QVERIFY(kept.front().header.ticks >= checkpoint);
+        QCOMPARE(kept.front().header.ticks % checkpoint, std::int64_t{0});
         int status = -1;
         RunReplay(kept.front().text, status);
         QCOMPARE(status, 0);
@@ -168,7 +170,7 @@ private slots:
         std::vector<MatchRecorder::Replay> kept;
         host.Replays().onFinished = [&](const MatchRecorder::Replay& replay) { kept.push_back(replay); };
         NetRequest request = HostRequest(1);
-        request.tickMs = 1000;  // twenty seconds to the first checkpoint
+        request.tickMs = 1000;  // twenty seconds to the first checkpoint (20 ticks)
         QVERIFY(host.Net().Begin(request));
         QVERIFY(guest.Net().Begin(GuestRequest(host.Net().Port(), "TEST7", 1)));
         QTRY_VERIFY_WITH_TIMEOUT(host.Net().Playing(), kWaitMs);
@@ -217,6 +219,22 @@ private slots:
         QVERIFY(host.Net().LastMessage().contains(QStringLiteral("対戦コードがちがいます")));
         QVERIFY(host.Net().Active());
         host.Net().Leave();
+    }
+
+    // A join where nobody hosts is told as no answer from that address (within five
+    // seconds), not as a lost connection of a match that never was.
+    void AJoinWhereNobodyHostsIsToldNoAnswer()
+    {
+        QUdpSocket placeholder;  // a free port on loopback, then nobody there
+        QVERIFY(placeholder.bind(QHostAddress::LocalHost, 0));
+        const quint16 port = placeholder.localPort();
+        placeholder.close();
+        TfrmMain guest(SettingsFor(2));
+        QVERIFY(guest.Net().Begin(GuestRequest(port, "ABCD-EFGH", 0)));
+        QTRY_VERIFY_WITH_TIMEOUT(!guest.Net().Active(), kWaitMs);
+        const QString told = guest.Net().LastMessage();
+        QVERIFY2(told.contains(QStringLiteral("127.0.0.1:%1 から応答がありません").arg(port)), qPrintable(told));
+        QVERIFY2(!told.contains(QStringLiteral("接続が切れました")), qPrintable(told));
     }
 
     // The dialog: hosting shows the code and this machine's addresses; joining needs an
