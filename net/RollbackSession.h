@@ -261,10 +261,8 @@ public:
     State CheckpointState() const
     {
         State state = first_;
-        for (const TickInput& input : CheckpointInputs()) {
-            Events discarded{};
-            game_.Tick(state, input, discarded);
-        }
+        for (const TickInput& input : CheckpointInputs())
+            SimulateAgain(game_, state, input);
         return state;
     }
 
