@@ -15,8 +15,6 @@ constexpr char kLowerHex[] = "0123456789abcdef";  // codes in values
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// Characters that end a stretch of ordinary text in a line.
-bool IsSpecial(char c) { return c == '\n' || c == '\r' || c == '"' || c == ';' || c == '=' || c == '\\'; }
 
 int HexValue(char c)
 {
@@ -63,57 +61,94 @@ public:
 
     bool Next(Line& line)
     {
-        const std::size_t size = data_.size();
-        std::size_t start = pos_;
-        while (start < size && IsBlank(data_[start]))
-            ++start;
-        std::size_t equals = std::string_view::npos;
-        bool inQuotes = false;
-        std::size_t i = start;
-        while (i < size) {
-            const char c = data_[i];
-            ++i;
-            if (!IsSpecial(c))
-                continue;
-            if (c == '=') {
-                if (!inQuotes && equals == std::string_view::npos)
-                    equals = i - 1;
-            } else if (c == '\n' || c == '\r') {
-                if (i == start + 1) {
-                    ++start;
-                } else if (!inQuotes) {
-                    --i;
-                    break;
-                }
-            } else if (c == '\\') {
-                if (i < size) {
-                    const char escaped = data_[i++];
-                    if (i < size) {
-                        const char next = data_[i];
-                        if ((escaped == '\n' && next == '\r') || (escaped == '\r' && next == '\n'))
-                            ++i;
-                    }
-                }
-            } else if (c == '"') {
-                inQuotes = !inQuotes;
-            } else if (i == start + 1) {  // ';' opening a comment line
-                while (i < size && data_[i] != '\n' && data_[i] != '\r')
-                    ++i;
-                while (i < size && IsBlank(data_[i]))
-                    ++i;
-                start = i;
-            } else if (!inQuotes) {  // ';' ending the line
-                --i;
-                break;
-            }
+        Scan scan;
+        scan.start = pos_;
+        while (scan.start < data_.size() && IsBlank(data_[scan.start]))
+            ++scan.start;
+        scan.at = scan.start;
+        while (scan.at < data_.size() && !Take(scan)) {
         }
-        pos_ = i;
-        line.text = data_.substr(start, i - start);
-        line.equals = equals == std::string_view::npos ? equals : equals - start;
+        pos_ = scan.at;
+        line.text = data_.substr(scan.start, scan.at - scan.start);
+        line.equals = scan.equals == std::string_view::npos ? scan.equals : scan.equals - scan.start;
         return !line.text.empty();
     }
 
 private:
+    // Where the scan of a line stands.
+    struct Scan {
+        std::size_t start = 0;  // the line's first character
+        std::size_t at = 0;     // the next character to take
+        std::size_t equals = std::string_view::npos;
+        bool inQuotes = false;
+    };
+
+    // Takes the character at `scan.at`; true when the line ends before it (it stays unread).
+    bool Take(Scan& scan)
+    {
+        const char c = data_[scan.at++];
+        switch (c) {
+        case '=':
+            if (!scan.inQuotes && scan.equals == std::string_view::npos)
+                scan.equals = scan.at - 1;
+            return false;
+        case '\n':
+        case '\r': return TakeLineEnd(scan);
+        case '\\': TakeJoinedCharacter(scan); return false;
+        case '"': scan.inQuotes = !scan.inQuotes; return false;
+        case ';': return TakeSemicolon(scan);
+        default: return false;
+        }
+    }
+
+    // A line end: passed over before the line's first character, kept inside quotes.
+    bool TakeLineEnd(Scan& scan)
+    {
+        if (scan.at == scan.start + 1) {
+            ++scan.start;
+            return false;
+        }
+        return EndsBefore(scan);
+    }
+
+    // After a backslash: the next character belongs to the line, and "\r\n" or "\n\r"
+    // after it count as one.
+    void TakeJoinedCharacter(Scan& scan)
+    {
+        if (scan.at >= data_.size())
+            return;
+        const char escaped = data_[scan.at++];
+        if (scan.at < data_.size() && IsLineEndPair(escaped, data_[scan.at]))
+            ++scan.at;
+    }
+
+    static bool IsLineEndPair(char first, char second)
+    {
+        return (first == '\n' && second == '\r') || (first == '\r' && second == '\n');
+    }
+
+    // ';' opens a comment line at the line's start, and ends the line elsewhere outside quotes.
+    bool TakeSemicolon(Scan& scan)
+    {
+        if (scan.at != scan.start + 1)
+            return EndsBefore(scan);
+        while (scan.at < data_.size() && data_[scan.at] != '\n' && data_[scan.at] != '\r')
+            ++scan.at;
+        while (scan.at < data_.size() && IsBlank(data_[scan.at]))
+            ++scan.at;
+        scan.start = scan.at;
+        return false;
+    }
+
+    // Outside quotes the line ends before the character just taken.
+    static bool EndsBefore(Scan& scan)
+    {
+        if (scan.inQuotes)
+            return false;
+        --scan.at;
+        return true;
+    }
+
     std::string_view data_;
     std::size_t pos_ = 0;
 };
@@ -216,81 +251,143 @@ struct ValueText {
     bool isList = false;
 };
 
-ValueText UnescapeValueText(std::string_view raw)
+// The character a backslash and `code` stand for, when they are one of the simple escapes.
+const char* SimpleEscape(char code)
 {
-    ValueText value;
-    std::string& out = value.text;
-    bool inQuotes = false;
-    bool quoted = false;
-    std::size_t i = 0;
-    const std::size_t size = raw.size();
-    const auto skipBlanks = [&] {
-        while (i < size && (raw[i] == ' ' || raw[i] == '\t'))
-            ++i;
+    static constexpr std::pair<char, char> kEscapes[] = {
+        {'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'},  {'r', '\r'},  {'t', '\t'},
+        {'v', '\v'}, {'"', '"'},  {'?', '?'},  {'\'', '\''}, {'\\', '\\'},
     };
+    const auto* known =
+        std::find_if(std::begin(kEscapes), std::end(kEscapes), [code](const auto& escape) { return escape.first == code; });
+    return known != std::end(kEscapes) ? &known->second : nullptr;
+}
+
+// The value of a digit in base 8 or 16; -1 when it is none.
+int DigitValue(char c, std::uint32_t base)
+{
+    if (base == 8)
+        return c >= '0' && c <= '7' ? c - '0' : -1;
+    return HexValue(c);
+}
+
+// Reads a value's text, one piece at a time: plain stretches, escapes, quotes and the
+// commas of a list.
+class ValueReader {
+public:
+    explicit ValueReader(std::string_view raw) : raw_(raw) {}
+
+    ValueText Read()
+    {
+        SkipBlanks();
+        while (at_ < raw_.size()) {
+            switch (raw_[at_]) {
+            case '\\':
+                if (!TakeEscape())
+                    return std::move(value_);  // a backslash at the very end: the text as it stands
+                break;
+            case '"': TakeQuote(); break;
+            case ',': TakeComma(); break;
+            default: TakePlain(); break;
+            }
+        }
+        if (!quoted_)
+            ChopTrailingBlanks(value_.text, chopLimit_);
+        return std::move(value_);
+    }
+
+private:
+    void SkipBlanks()
+    {
+        while (at_ < raw_.size() && (raw_[at_] == ' ' || raw_[at_] == '\t'))
+            ++at_;
+    }
+
+    // A backslash and what follows it; false when the text ends at the backslash.
+    bool TakeEscape()
+    {
+        ++at_;
+        if (at_ >= raw_.size())
+            return false;
+        const char code = raw_[at_++];
+        std::string& out = value_.text;
+        if (const char* plain = SimpleEscape(code)) {
+            out += *plain;
+        } else if (code == 'x' && at_ < raw_.size() && IsHexDigit(raw_[at_])) {
+            AppendUtf8(out, Number(16));
+        } else if (code >= '0' && code <= '7') {
+            --at_;  // the first digit is the code itself
+            AppendUtf8(out, Number(8));
+        } else if (code == '\n' || code == '\r') {
+            SkipJoinedLineEnd(code);
+        }
+        // Any other escaped character is dropped.
+        chopLimit_ = out.size();
+        return true;
+    }
+
+    // The digits in `base` from here on, as one number.
+    std::uint32_t Number(std::uint32_t base)
+    {
+        std::uint32_t number = 0;
+        for (int digit = 0; at_ < raw_.size() && (digit = DigitValue(raw_[at_], base)) >= 0; ++at_)
+            number = number * base + static_cast<std::uint32_t>(digit);
+        return number;
+    }
+
+    // A joined line: "\r\n" and "\n\r" count as one line end.
+    void SkipJoinedLineEnd(char first)
+    {
+        if (at_ < raw_.size() && (raw_[at_] == '\n' || raw_[at_] == '\r') && raw_[at_] != first)
+            ++at_;
+    }
+
+    void TakeQuote()
+    {
+        ++at_;
+        quoted_ = true;
+        inQuotes_ = !inQuotes_;
+        if (inQuotes_)
+            return;
+        SkipBlanks();
+        chopLimit_ = value_.text.size();
+    }
+
+    // A comma outside quotes starts the next item of a list; inside, it is text.
+    void TakeComma()
+    {
+        if (inQuotes_) {
+            TakePlain();
+            return;
+        }
+        value_.isList = true;
+        value_.text.clear();
+        quoted_ = false;
+        ++at_;
+        SkipBlanks();
+        chopLimit_ = 0;
+    }
+
+    void TakePlain()
+    {
+        std::size_t end = at_ + 1;
+        while (end < raw_.size() && raw_[end] != '\\' && raw_[end] != '"' && raw_[end] != ',')
+            ++end;
+        value_.text.append(raw_.substr(at_, end - at_));
+        at_ = end;
+    }
+
+    std::string_view raw_;
+    std::size_t at_ = 0;
+    ValueText value_;
+    bool inQuotes_ = false;
+    bool quoted_ = false;
     // Where trailing blanks may be cut back to: blanks written by an escape or inside
     // quotes stay.
-    std::size_t chopLimit = 0;
-    skipBlanks();
-    while (i < size) {
-        const char c = raw[i];
-        if (c == '\\') {
-            ++i;
-            if (i >= size)
-                return value;
-            const char code = raw[i++];
-            static constexpr std::pair<char, char> kEscapes[] = {
-                {'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'},  {'r', '\r'},  {'t', '\t'},
-                {'v', '\v'}, {'"', '"'},  {'?', '?'},  {'\'', '\''}, {'\\', '\\'},
-            };
-            const auto* known = std::find_if(std::begin(kEscapes), std::end(kEscapes),
-                                             [&](const auto& escape) { return escape.first == code; });
-            if (known != std::end(kEscapes)) {
-                out += known->second;
-            } else if (code == 'x' && i < size && IsHexDigit(raw[i])) {
-                std::uint32_t number = 0;
-                while (i < size && IsHexDigit(raw[i]))
-                    number = (number << 4) + static_cast<std::uint32_t>(HexValue(raw[i++]));
-                AppendUtf8(out, number);
-            } else if (code >= '0' && code <= '7') {
-                std::uint32_t number = static_cast<std::uint32_t>(code - '0');
-                while (i < size && raw[i] >= '0' && raw[i] <= '7')
-                    number = (number << 3) + static_cast<std::uint32_t>(raw[i++] - '0');
-                AppendUtf8(out, number);
-            } else if ((code == '\n' || code == '\r') && i < size) {
-                // A joined line: "\r\n" and "\n\r" count as one line end.
-                if ((raw[i] == '\n' || raw[i] == '\r') && raw[i] != code)
-                    ++i;
-            }
-            // Any other escaped character is dropped.
-            chopLimit = out.size();
-        } else if (c == '"') {
-            ++i;
-            quoted = true;
-            inQuotes = !inQuotes;
-            if (!inQuotes) {
-                skipBlanks();
-                chopLimit = out.size();
-            }
-        } else if (c == ',' && !inQuotes) {
-            value.isList = true;
-            out.clear();
-            quoted = false;
-            ++i;
-            skipBlanks();
-            chopLimit = 0;
-        } else {
-            std::size_t end = i + 1;
-            while (end < size && raw[end] != '\\' && raw[end] != '"' && raw[end] != ',')
-                ++end;
-            out.append(raw.substr(i, end - i));
-            i = end;
-        }
-    }
-    if (!quoted)
-        ChopTrailingBlanks(out, chopLimit);
-    return value;
-}
+    std::size_t chopLimit_ = 0;
+};
+
+ValueText UnescapeValueText(std::string_view raw) { return ValueReader(raw).Read(); }
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
@@ -301,6 +398,38 @@ std::pair<std::string_view, std::string_view> SplitKey(std::string_view key)
     if (slash == std::string_view::npos)
         return {std::string_view(), key};
     return {key.substr(0, slash), key.substr(slash + 1)};
+}
+
+// "\x" and a character's code in hex, without leading zeros.
+void AppendHexEscape(std::string& out, unsigned char code)
+{
+    out += "\\x";
+    if (code >= 0x10)
+        out += kLowerHex[code >> 4];
+    out += kLowerHex[code & 0xF];
+}
+
+// Appends a character of a value as the file writes it: control characters, quotes and
+// backslashes escaped. True when the escape is a number (which a hex digit after it
+// would lengthen).
+bool AppendEscaped(std::string& out, char c)
+{
+    static constexpr std::pair<char, std::string_view> kNamed[] = {
+        {'\0', "\\0"}, {'\a', "\\a"}, {'\b', "\\b"}, {'\f', "\\f"},  {'\n', "\\n"},
+        {'\r', "\\r"}, {'\t', "\\t"}, {'\v', "\\v"}, {'"', "\\\""}, {'\\', "\\\\"},
+    };
+    const auto* named =
+        std::find_if(std::begin(kNamed), std::end(kNamed), [c](const auto& escape) { return escape.first == c; });
+    if (named != std::end(kNamed)) {
+        out += named->second;
+        return c == '\0';
+    }
+    if (static_cast<unsigned char>(c) <= 0x1F) {
+        AppendHexEscape(out, static_cast<unsigned char>(c));
+        return true;
+    }
+    out += c;
+    return false;
 }
 
 }  // namespace
@@ -320,45 +449,15 @@ std::string EscapeIniValue(std::string_view text)
         value += ')';
 
     std::string out;
-    // "\x" and the character's code in hex, without leading zeros.
-    const auto hexEscape = [&out](unsigned char code) {
-        out += "\\x";
-        if (code >= 0x10)
-            out += kLowerHex[code >> 4];
-        out += kLowerHex[code & 0xF];
-    };
     bool needsQuotes = false;
     bool escapeNextIfHexDigit = false;  // after a numeric escape, which would take a hex digit along
     for (const char c : value) {
         if (c == ';' || c == ',' || c == '=')
             needsQuotes = true;
-        if (escapeNextIfHexDigit && IsHexDigit(c)) {
-            hexEscape(static_cast<unsigned char>(c));
-            continue;
-        }
-        escapeNextIfHexDigit = false;
-        switch (c) {
-        case '\0': out += "\\0"; escapeNextIfHexDigit = true; break;
-        case '\a': out += "\\a"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\v': out += "\\v"; break;
-        case '"':
-        case '\\':
-            out += '\\';
-            out += c;
-            break;
-        default:
-            if (static_cast<unsigned char>(c) <= 0x1F) {
-                hexEscape(static_cast<unsigned char>(c));
-                escapeNextIfHexDigit = true;
-            } else {
-                out += c;
-            }
-        }
+        if (escapeNextIfHexDigit && IsHexDigit(c))
+            AppendHexEscape(out, static_cast<unsigned char>(c));
+        else
+            escapeNextIfHexDigit = AppendEscaped(out, c);
     }
     if (needsQuotes || (!out.empty() && (out.front() == ' ' || out.back() == ' '))) {
         out.insert(out.begin(), '"');

@@ -58,11 +58,6 @@ QString ShownFileName(const QString& replay);
 // Why a replay file cannot be opened, in the player's words.
 QString HandOverRefusalText(PathProblem problem, const QString& shownName);
 
-// Takes the net-match options out of the command line (the program's name first):
-// --host [PORT], --join HOST[:PORT], --code CODE, --net-cpu LEVEL, --tick-ms MS. Nothing
-// when none is given; `error` says what is wrong with a bad one (and nothing is taken).
-std::optional<NetRequest> TakeNetArguments(QStringList& arguments, QString& error);
-
 // The requests to end the program that come from outside: SIGTERM (logout, kill),
 // SIGINT (Ctrl+C in a terminal) and SIGHUP (the terminal goes away). While an object
 // of this class lives, these signals no longer kill the process: each is passed on

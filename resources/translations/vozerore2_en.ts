@@ -2,6 +2,129 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ja">
 <context>
+    <name>CommandLine</name>
+    <message>
+        <source>--host: ポートは 1 から 65535 までの数です: %1</source>
+        <translation>--host: the port is a number from 1 to 65535: %1</translation>
+    </message>
+    <message>
+        <source>--net-cpu: 強さは 1 から 4 までの数です: %1</source>
+        <translation>--net-cpu: the strength is a number from 1 to 4: %1</translation>
+    </message>
+    <message>
+        <source>--tick-ms: %1 から %2 までのミリ秒で指定してください: %3</source>
+        <translation>--tick-ms: give the milliseconds from %1 to %2: %3</translation>
+    </message>
+    <message>
+        <source>この説明を表示して終わります</source>
+        <translation>show this help and end</translation>
+    </message>
+    <message>
+        <source>ポート</source>
+        <translation>PORT</translation>
+    </message>
+    <message>
+        <source>ネット対戦のホストになります (UDP のポート 1〜65535、既定 %1)</source>
+        <translation>host a net match (UDP port 1–65535, default %1)</translation>
+    </message>
+    <message>
+        <source>ホスト[:ポート]</source>
+        <translation>HOST[:PORT]</translation>
+    </message>
+    <message>
+        <source>ホストのネット対戦に参加します (ポートの既定は %1)</source>
+        <translation>join the host's net match (port %1 unless given)</translation>
+    </message>
+    <message>
+        <source>コード</source>
+        <translation>CODE</translation>
+    </message>
+    <message>
+        <source>対戦コード、1〜32 文字の英数字 (ホストは省くと自動で決まります)</source>
+        <translation>the match code, 1–32 letters and digits (a host without one gets a random one)</translation>
+    </message>
+    <message>
+        <source>強さ</source>
+        <translation>LEVEL</translation>
+    </message>
+    <message>
+        <source>自分の盤をコンピュータが強さ 1〜4 で打ちます</source>
+        <translation>let the computer play your board at strength 1–4</translation>
+    </message>
+    <message>
+        <source>ミリ秒</source>
+        <translation>MS</translation>
+    </message>
+    <message>
+        <source>ホストだけ: 1 手の間隔 (%1〜%2 ミリ秒、既定 %3)</source>
+        <translation>host only: the pace of the match, %1–%2 ms a tick (default %3)</translation>
+    </message>
+    <message>
+        <source>%1 は値をとりません: %2</source>
+        <translation>%1 takes no value: %2</translation>
+    </message>
+    <message>
+        <source>%1 には%2を続けてください。</source>
+        <translation>%1 needs %2 after it.</translation>
+    </message>
+    <message>
+        <source>知らないオプションです: %1</source>
+        <translation>Unknown option: %1</translation>
+    </message>
+    <message>
+        <source>リプレイのファイルは一つだけ指定できます: %1</source>
+        <translation>Only one replay file can be given: %1</translation>
+    </message>
+    <message>
+        <source>ネット対戦のオプションとリプレイのファイルは一緒に使えません: %1</source>
+        <translation>A replay file cannot be given with the net match options: %1</translation>
+    </message>
+    <message>
+        <source>--host と --join は一緒に使えません。</source>
+        <translation>--host and --join cannot be used together.</translation>
+    </message>
+    <message>
+        <source>--host か --join を指定してください。</source>
+        <translation>Give --host or --join.</translation>
+    </message>
+    <message>
+        <source>--join には --code で対戦コードを指定してください。</source>
+        <translation>--join needs the match code, with --code.</translation>
+    </message>
+    <message>
+        <source>--tick-ms はホストだけが指定できます (ゲストはホストに合わせます)。</source>
+        <translation>Only the host can give --tick-ms (the guest follows the host).</translation>
+    </message>
+    <message>
+        <source>使い方は「vozerore2 --help」で表示されます。</source>
+        <translation>See &quot;vozerore2 --help&quot; for how to start the game.</translation>
+    </message>
+    <message>
+        <source>ファイル</source>
+        <translation>FILE</translation>
+    </message>
+    <message>
+        <source>見るリプレイのファイル (*.vzreplay)</source>
+        <translation>a replay to watch (*.vzreplay)</translation>
+    </message>
+    <message>
+        <source>使い方: vozerore2 [ファイル]
+        vozerore2 --host [ポート] [--code コード] [--net-cpu 強さ] [--tick-ms ミリ秒]
+        vozerore2 --join ホスト[:ポート] --code コード [--net-cpu 強さ]
+
+1人でも2人でも遊べる落ち物パズルゲームです。ファイルを指定すると、そのリプレイを見ます。
+
+</source>
+        <translation>Usage: vozerore2 [FILE]
+       vozerore2 --host [PORT] [--code CODE] [--net-cpu LEVEL] [--tick-ms MS]
+       vozerore2 --join HOST[:PORT] --code CODE [--net-cpu LEVEL]
+
+A falling-pair puzzle game for one or two players. Given a FILE, the game watches that replay.
+
+</translation>
+    </message>
+</context>
+<context>
     <name>CoreTexts</name>
     <message>
         <source>はじめからやり直しますか？</source>

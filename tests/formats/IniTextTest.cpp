@@ -42,6 +42,79 @@ TEST(IniText, ValuesAreWrittenAsEarlierFilesHoldThem)
     }
 }
 
+// The corners of the escapes: numbers end at the first character that is no digit of
+// their base, a numeric escape escapes the hex digits after it, a backslash at the end
+// keeps what came before, escaped line ends join lines, unknown escapes are dropped.
+TEST(IniText, EscapesReadAndWriteAsBefore)
+{
+    struct Read {
+        std::string raw;
+        std::optional<std::string> text;
+    } reads[] = {
+        {"ab\\", "ab"},
+        {"ab  \\", "ab  "},  // cut off at the backslash: the blanks stay
+        {"\\101\\1018", "AA8"},
+        {"\\x41g", "Ag"},
+        {"\\xg", "g"},
+        {"\\x263a!", "☺!"},
+        {"\\7777", "\u0FFF"},
+        {"\\0\\x", "\0"s},
+        {"a\\\r\nb", "ab"},
+        {"a\\\n\rb", "ab"},
+        {"a\\\n\nb", "a\nb"},
+        {"a\\qb", "ab"},
+        {"a\\,b", "ab"},
+        {"a\\ ", "a"},
+        {"  a \\t  ", "a \t"},
+        {"  \" a \"  ", " a "},
+        {"\"a,b\"", "a,b"},
+        {"\"a,b\" , c", std::nullopt},
+        {", x", std::nullopt},
+    };
+    for (const Read& c : reads)
+        EXPECT_EQ(UnescapeIniValue(c.raw), c.text) << c.raw;
+    struct Written {
+        std::string text, written;
+    } writes[] = {
+        {"\x01" "a", "\\x1\\x61"},   {"\x01" "1a", "\\x1\\x31\\x61"}, {"a\0" "12"s, "@String(a\\0\\x31\\x32)"},
+        {"\x1f" "F", "\\x1f\\x46"}, {"\x1f" "g", "\\x1fg"},          {" ", "\" \""},
+        {"\\", "\\\\"},            {"a\x1b[2J", "a\\x1b[2J"},
+    };
+    for (const Written& c : writes)
+        EXPECT_EQ(EscapeIniValue(c.text), c.written) << c.text;
+}
+
+// Where a line ends: at a line end or ';' outside quotes; a comment line may follow
+// blanks; '=' inside quotes is no separator; a backslash joins CR LF as one line end.
+TEST(IniText, LinesEndAsBefore)
+{
+    struct Case {
+        std::string text;
+        std::string key;
+        std::optional<std::string> value;
+        std::size_t size;
+    } cases[] = {
+        {"[S]\nk=v;c\n", "S/k", "v", 1},
+        {"[S]\nk=\"v;c\"\n", "S/k", "v;c", 1},
+        {"[S]\n  ;c\n\tk=1", "S/k", "1", 1},
+        {"[S]\n;c=1\nk=2", "S/k", "2", 1},
+        {"[S]\nk=\"a=b\"\n", "S/k", "a=b", 1},
+        {"[S]\nk\"=\"x=1\n", "S/k\"=\"x", "1", 1},
+        {"[S]\nk=a\\\r\nb\n", "S/k", "ab", 1},
+        {"[S]\nk=a\\\n\rb\n", "S/k", "ab", 1},
+        {"[S]\r\rk=1\r", "S/k", "1", 1},
+        {"[S]\nk=1;c\r\nj=2", "S/j", "2", 2},
+        {"[S]\nk=\"a\nb\"\n", "S/k", "a\nb", 1},
+        {"[S]\nk=1\\", "S/k", "1", 1},
+    };
+    for (const Case& c : cases) {
+        const IniDocument document = IniDocument::Parse(c.text);
+        EXPECT_FALSE(document.Damaged()) << c.text;
+        EXPECT_EQ(document.Size(), c.size) << c.text;
+        EXPECT_EQ(document.Text(c.key), c.value) << c.text;
+    }
+}
+
 TEST(IniText, AFileIsWrittenAsEarlierVersionsWroteIt)
 {
     IniDocument document;

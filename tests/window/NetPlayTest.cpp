@@ -2,7 +2,7 @@
 // played by the computer at a quick pace: the entries that would break a match are
 // closed, a pause on either side holds both, a decided match is kept as a replay on
 // both sides that plays to the same end in the runner, a machine falling silent is
-// told and the window goes back to offline play; the dialog and the command line.
+// told and the window goes back to offline play; the dialog. (The command line: CommandLineTest.)
 #include <memory>
 #include <sstream>
 
@@ -259,66 +259,6 @@ private slots:
         QCOMPARE(choice.address, QStringLiteral("example.net:3000"));
         QCOMPARE(choice.code, QStringLiteral("ABCDE"));
     }
-
-    // Every net option is checked; what is wrong is said and nothing is taken.
-    void TheCommandLineIsChecked_data()
-    {
-        QTest::addColumn<QStringList>("words");
-        QTest::addColumn<QString>("error");  // a part of it; empty: accepted
-        QTest::addColumn<QStringList>("rest");
-        QTest::newRow("none") << QStringList{"vz", "a.vzreplay"} << QString() << QStringList{"vz", "a.vzreplay"};
-        QTest::newRow("host") << QStringList{"vz", "--host"} << QString() << QStringList{"vz"};
-        QTest::newRow("host port") << QStringList{"vz", "--host", "3000", "--tick-ms", "40"} << QString()
-                                   << QStringList{"vz"};
-        QTest::newRow("join") << QStringList{"vz", "--join", "h.example:9", "--code", "AB1", "--net-cpu", "4"}
-                              << QString() << QStringList{"vz"};
-        QTest::newRow("host port 0") << QStringList{"vz", "--host", "0"} << "ポート" << QStringList{};
-        QTest::newRow("host port too big") << QStringList{"vz", "--host", "65536"} << "ポート" << QStringList{};
-        QTest::newRow("both") << QStringList{"vz", "--host", "--join", "h", "--code", "A"} << "一緒に" << QStringList{};
-        QTest::newRow("neither") << QStringList{"vz", "--code", "A"} << "--host か --join" << QStringList{};
-        QTest::newRow("join without code") << QStringList{"vz", "--join", "h"} << "--code" << QStringList{};
-        QTest::newRow("join without host") << QStringList{"vz", "--join"} << "HOST[:PORT]" << QStringList{};
-        QTest::newRow("join bad port") << QStringList{"vz", "--join", "h:99999", "--code", "A"} << "ポート"
-                                       << QStringList{};
-        QTest::newRow("join bad name") << QStringList{"vz", "--join", "h h", "--code", "A"} << "ホストの名前"
-                                       << QStringList{};
-        QTest::newRow("code too long") << QStringList{"vz", "--host", "--code", QString(33, QLatin1Char('A'))}
-                                       << "32 文字" << QStringList{};
-        QTest::newRow("code not letters") << QStringList{"vz", "--host", "--code", "a+b"} << "英数字" << QStringList{};
-        QTest::newRow("code of dashes") << QStringList{"vz", "--host", "--code", "a--b"} << "英数字" << QStringList{};
-        QTest::newRow("code with dash") << QStringList{"vz", "--join", "h", "--code", "abcd-efgh"} << QString()
-                                        << QStringList{"vz"};
-        QTest::newRow("join IPv6") << QStringList{"vz", "--join", "[::1]:24716", "--code", "A"} << "IPv6"
-                                   << QStringList{};
-        QTest::newRow("join IPv6 bare") << QStringList{"vz", "--join", "fe80::1", "--code", "A"} << "IPv6"
-                                        << QStringList{};
-        QTest::newRow("cpu 5") << QStringList{"vz", "--host", "--net-cpu", "5"} << "強さ" << QStringList{};
-        QTest::newRow("cpu none") << QStringList{"vz", "--host", "--net-cpu"} << "強さ" << QStringList{};
-        QTest::newRow("tick too short") << QStringList{"vz", "--host", "--tick-ms", "9"} << "ミリ秒" << QStringList{};
-        QTest::newRow("tick too long") << QStringList{"vz", "--host", "--tick-ms", "1001"} << "ミリ秒"
-                                       << QStringList{};
-        QTest::newRow("tick for a guest") << QStringList{"vz", "--join", "h", "--code", "A", "--tick-ms", "50"}
-                                          << "ホストだけ" << QStringList{};
-    }
-    void TheCommandLineIsChecked()
-    {
-        QFETCH(QStringList, words);
-        QFETCH(QString, error);
-        QFETCH(QStringList, rest);
-        const QStringList given = words;
-        QString told;
-        const std::optional<NetRequest> request = TakeNetArguments(words, told);
-        if (error.isEmpty()) {
-            QVERIFY2(told.isEmpty(), qPrintable(told));
-            QCOMPARE(words, rest);
-            QCOMPARE(request.has_value(), given.size() > rest.size());
-        } else {
-            QVERIFY(!request);
-            QVERIFY2(told.contains(error), qPrintable(told));
-            QCOMPARE(words, given);
-        }
-    }
-
     // A random code is 8 letters and digits without look-alikes, shown as XXXX-XXXX,
     // and a valid code as it is shown.
     void ARandomCodeIsEightCharactersWithoutLookAlikes()
@@ -330,26 +270,6 @@ private slots:
             QString error;
             QVERIFY(CheckMatchCode(code, error));
         }
-    }
-
-    // What the options ask for reaches the request.
-    void TheCommandLineGivesTheRequest()
-    {
-        QStringList words{"vz", "--join", "10.0.0.2:4000", "--code", "Q9", "--net-cpu", "3"};
-        QString error;
-        const std::optional<NetRequest> request = TakeNetArguments(words, error);
-        QVERIFY(request);
-        QCOMPARE(request->host, false);
-        QCOMPARE(request->address, std::string("10.0.0.2"));
-        QCOMPARE(request->port, std::uint16_t{4000});
-        QCOMPARE(request->code, std::string("Q9"));
-        QCOMPARE(request->computerLevel, 3);
-        words = {"vz", "--host", "--tick-ms", "40"};
-        const std::optional<NetRequest> host = TakeNetArguments(words, error);
-        QVERIFY(host);
-        QCOMPARE(host->port, kDefaultNetPort);
-        QCOMPARE(host->tickMs, std::uint16_t{40});
-        QVERIFY(host->code.empty());
     }
 };
 

@@ -782,6 +782,31 @@ private slots:
         QVERIFY(watched);
         QCOMPARE(caption, QString::fromUtf8(kWatchingCaption));
     }
+
+    // Given a name whose bytes were not UTF-8 (which names no file the game can reach),
+    // the program says so instead of looking for a file of another name.
+    void theProgramTellsOfANameThatIsNotUtf8()
+    {
+        MessageBoxAnswerer answer(QMessageBox::Ok);
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&answer] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* window = dynamic_cast<TfrmMain*>(widget); window && window->isVisible() && answer.Count() > 0)
+                    window->close();
+        });
+        poll.start(20);
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        limit.start(10000);
+        GameStart start;
+        start.replay = QStringLiteral("/tmp/a\uFFFD.vzreplay");
+        start.replayGivenAsUtf8 = false;
+        QCOMPARE(RunGame(start), 0);
+        QCOMPARE(answer.Count(), 1);
+        QCOMPARE(answer.Last().text, QStringLiteral("リプレイ「a\uFFFD.vzreplay」を開けません。\n"
+                                                    "ファイルのパスが UTF-8 ではないので、ゲームでは開けません。"));
+    }
 };
 
 QTEST_MAIN(ReplayWatchTest)
