@@ -72,6 +72,9 @@ MatchRecorder::Replay ComputerWatch::PlayThrough(const opponent::ComputerMatchRe
     constexpr auto kQuick = std::chrono::milliseconds(50);
     if (played.wait_for(kQuick) != std::future_status::ready) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
+        const QString caption = reach_.window.windowTitle();
+        reach_.window.setWindowTitle(QString::fromUtf8(kApplicationTitle) +
+                                     QCoreApplication::translate("ComputerWatch", " - 観戦 (準備中…)"));
         QEventLoop waiting;
         QTimer poll;
         poll.setInterval(20);
@@ -82,6 +85,7 @@ MatchRecorder::Replay ComputerWatch::PlayThrough(const opponent::ComputerMatchRe
         poll.start();
         waiting.exec(QEventLoop::ExcludeUserInputEvents);
         QApplication::restoreOverrideCursor();
+        reach_.window.setWindowTitle(caption);
     }
     playing_ = false;
     return played.get();

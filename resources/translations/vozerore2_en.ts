@@ -11,6 +11,10 @@
         <source>観戦の対戦を作れませんでした。</source>
         <translation>The computer's match could not be made.</translation>
     </message>
+    <message>
+        <source> - 観戦 (準備中…)</source>
+        <translation> - Watching the computer (preparing…)</translation>
+    </message>
 </context>
 <context>
     <name>CoreTexts</name>
