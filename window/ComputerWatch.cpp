@@ -41,6 +41,9 @@ bool ComputerWatch::Play(const ComputerMatchChoice& choice)
     request.strengths = {choice.left, choice.right};
     request.tickLimit = tickLimit;
     MatchRecorder::Replay replay = PlayThrough(request);
+    // The window was closed meanwhile: the program is ending.
+    if (!reach_.window.isVisible())
+        return false;
     const std::string text = replay.text;
     // Kept like any match, before it is watched: leaving early keeps it too.
     if (!text.empty())
