@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "WindowTestSupport.h"
@@ -188,6 +189,37 @@ private slots:
         AnswerDialog(std::nullopt, &shown);
         window.Menu().mnuWatchComputer->trigger();
         QVERIFY(shown == (ComputerMatchChoice{3, 2, 2}));
+    }
+
+    // In English: the entry, the dialog and the caption through the catalogue.
+    void speaksEnglish()
+    {
+        const DataHome home;
+        TfrmMain window(SettingsFor(2));
+        QVERIFY(Activate(window));
+        window.mnuLanguageClick(GameLanguage::English);
+        const auto backToJapanese = qScopeGuard([&window] { window.mnuLanguageClick(GameLanguage::Japanese); });
+        QCOMPARE(window.Menu().mnuWatchComputer->text(), QStringLiteral("&Watch the computer..."));
+        QStringList shown;
+        WhenModalOpens([&shown](QWidget* modal) {
+            auto* dialog = qobject_cast<TfrmComputerMatch*>(modal);
+            if (dialog == nullptr) {
+                modal->close();
+                return;
+            }
+            shown << dialog->windowTitle() << dialog->cmbLeft->itemText(0) << dialog->cmbRight->itemText(3);
+            dialog->cmbLeft->setCurrentIndex(0);
+            dialog->cmbRight->setCurrentIndex(3);
+            dialog->rdoSpeed4->click();
+            dialog->btnOK->click();
+        });
+        window.Menu().mnuWatchComputer->trigger();
+        QCOMPARE(shown, (QStringList{"Watch the computer", "1 weak", "4 strongest"}));
+        QVERIFY(window.Watch().Watching());
+        QCOMPARE(window.windowTitle(), QStringLiteral("Vozerore! 2 - Watching the computer (weak vs strongest) (×4)"));
+        QVERIFY(Activate(window));
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QVERIFY(!window.Watch().Watching());
     }
 };
 
