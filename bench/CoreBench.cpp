@@ -12,6 +12,8 @@
 #include "rules/GameField.h"
 #include "rules/GameManager.h"
 #include "rules/MatchEvents.h"
+#include "net/MatchGame.h"
+#include "net/RollbackSession.h"
 
 namespace {
 
@@ -105,7 +107,7 @@ GameManager MatchInPlay(const GameOptions& options)
 {
     GameManager game;
     MatchEvents events(false);
-    game.StartGame(options, events);
+    game.BeginMatch(options, events);
     const auto input = RandomInput(300);
     for (const auto& slots : input) {
         TickInput tick;
@@ -141,24 +143,24 @@ void BM_MatchRestore(benchmark::State& state)
 }
 BENCHMARK(BM_MatchRestore);
 
-// What a rollback costs: back to a snapshot, then ten ticks simulated again with their
-// events dropped.
+// What a rollback costs: back to a snapshot of a net match, then ten ticks simulated
+// again as the session simulates them (muted, through the net match's tick).
 void BM_TenTicksAgain(benchmark::State& state)
 {
-    const GameOptions options;
-    const GameManager snapshot = MatchInPlay(options);
+    const auto [game, start] = net::MakeMatch(net::MatchSettings{});
+    net::MatchState snapshot = start;
+    snapshot.match = MatchInPlay(game.options);
     const auto input = RandomInput(10);
     std::vector<TickInput> ticks(input.size());
     for (std::size_t i = 0; i < input.size(); ++i)
         for (int slot : input[i])
             ticks[i].Request(slot);
-    GameManager game = snapshot;
-    MatchEvents dropped(false);
+    net::MatchState again = snapshot;
     for (auto _ : state) {
-        game = snapshot;
+        again = snapshot;
         for (const TickInput& tick : ticks)
-            game.Tick(options, tick, dropped);
-        benchmark::DoNotOptimize(game);
+            net::SimulateAgain(game, again, tick);
+        benchmark::DoNotOptimize(again);
     }
 }
 BENCHMARK(BM_TenTicksAgain);

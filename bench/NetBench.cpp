@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <string>
 
 #include "tests/net/ComputerPlan.h"
 #include "tests/net/Duel.h"
@@ -207,6 +209,99 @@ BENCHMARK_CAPTURE(BM_RealNetMatch, duplication, NetConditions{.delayMs = 30, .ji
 BENCHMARK_CAPTURE(BM_RealNetMatch, reordering, NetConditions{.delayMs = 30, .jitterMs = 10, .reorder = 0.25})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// One guess at a match code offline, as someone holding a captured handshake would
+// make it: the code stretched with Argon2id at the game's own cost (the proof after it
+// costs next to nothing). Eight characters of 32 give 2^40 codes to try.
+void BM_CodeGuess(benchmark::State& state)
+{
+    const net::Salt salt{7};
+    std::uint64_t guess = 0;
+    for (auto _ : state) {
+        const std::optional<net::Key> key = net::StretchCode("GUESS" + std::to_string(++guess), salt, net::StretchCost{});
+        benchmark::DoNotOptimize(key);
+    }
+}
+BENCHMARK(BM_CodeGuess)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The handshake in real time on loopback at the game's own cost of stretching: the
+// time to begin hosting (the host stretches the code once), and from the guest's join
+// to both sides joined (the guest stretches it once, on the challenge).
+void BM_Handshake(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    double hostingMs = 0, joiningMs = 0, runs = 0;
+    for (auto _ : state) {
+        net::TransportOptions options;
+        options.game = net::ThisGameVersion();
+        options.code = "K7Q2-M8XR";
+        std::string error;
+        const auto begin = Clock::now();
+        auto host = net::Transport::Host("127.0.0.1", 0, options, error);
+        const auto hosting = Clock::now();
+        auto guest = host ? net::Transport::Join("127.0.0.1", host->port(), options, error) : nullptr;
+        if (!guest) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        bool hostJoined = false, guestJoined = false;
+        while (!(hostJoined && guestJoined) && Clock::now() - hosting < std::chrono::seconds(10)) {
+            for (const net::TransportEvent& event : host->Service())
+                hostJoined |= event.kind == net::TransportEvent::Kind::Joined;
+            for (const net::TransportEvent& event : guest->Service())
+                guestJoined |= event.kind == net::TransportEvent::Kind::Joined;
+        }
+        if (!(hostJoined && guestJoined)) {
+            state.SkipWithError("no handshake within 10 s");
+            return;
+        }
+        hostingMs += std::chrono::duration<double, std::milli>(hosting - begin).count();
+        joiningMs += std::chrono::duration<double, std::milli>(Clock::now() - hosting).count();
+        ++runs;
+    }
+    state.counters["hosting_ms"] = hostingMs / runs;
+    state.counters["join_to_joined_ms"] = joiningMs / runs;
+}
+BENCHMARK(BM_Handshake)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// Matches cut short by a lost connection (the line cut at a different moment in each,
+// on a jittery, lossy line): how often the two sides' confirmed ticks differ, and how
+// often their last checkpoints (where the replays of a match cut short end) differ.
+void BM_LostConnectionEnds(benchmark::State& state)
+{
+    constexpr int kTrials = 100;
+    double confirmedDiffer = 0, checkpointDiffer = 0, largestGap = 0, unfinished = 0;
+    for (auto _ : state) {
+        for (int trial = 0; trial < kTrials; ++trial) {
+            NetConditions conditions{.delayMs = 40, .jitterMs = 30, .drop = 0.05};
+            conditions.seed = static_cast<std::uint64_t>(trial) + 1;
+            nettest::NetPair pair(conditions, 1'000'000);
+            if (!pair.ready()) {
+                state.SkipWithError(pair.error.c_str());
+                return;
+            }
+            pair.RunFor(4000 + 137 * trial);
+            pair.relay().Cut();
+            pair.RunFor(6000);
+            const nettest::ToyNetSession* host = pair.host().session();
+            const nettest::ToyNetSession* guest = pair.guest().session();
+            if (!host || !guest || host->status() != net::SessionStatus::Lost ||
+                guest->status() != net::SessionStatus::Lost) {
+                ++unfinished;
+                continue;
+            }
+            confirmedDiffer += host->confirmedTicks() != guest->confirmedTicks();
+            checkpointDiffer += host->checkpointTicks() != guest->checkpointTicks();
+            largestGap = std::max(largestGap, std::abs(static_cast<double>(host->confirmedTicks()) - guest->confirmedTicks()));
+        }
+    }
+    state.counters["trials"] = kTrials;
+    state.counters["confirmed_ends_differ"] = confirmedDiffer;
+    state.counters["checkpoint_ends_differ"] = checkpointDiffer;
+    state.counters["largest_confirmed_gap"] = largestGap;
+    state.counters["not_lost"] = unfinished;
+}
+BENCHMARK(BM_LostConnectionEnds)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

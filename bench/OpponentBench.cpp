@@ -28,7 +28,7 @@ bool AtSpawn(const opponent::PieceState& piece)
 std::vector<Sight> Positions(int eraseMode, std::size_t wanted)
 {
     std::vector<Sight> positions;
-    SimRunner runner(opponent::ComputerSeatsMaker());
+    SimRunner runner(opponent::MakeComputerSeats);
     runner.SetOption("EraseMode", eraseMode);
     runner.Boot();
     runner.SetComputer(0, opponent::kStrongest);

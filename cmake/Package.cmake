@@ -32,7 +32,7 @@ install(FILES ${VOZERORE_DESKTOP_DIR}/${VOZERORE_APP_ID}.xml DESTINATION ${CMAKE
 # own strip step drops from programs: the compilers' names (.comment) and .note.
 install(CODE "
   if(CMAKE_INSTALL_DO_STRIP)
-    foreach(_program vozerore2 vozerore2-sim)
+    foreach(_program vozerore2 vozerore2-sim vozerore2-lobby)
       execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
         \"\$ENV{DESTDIR}${_program_dir}/\${_program}\" COMMAND_ERROR_IS_FATAL ANY)
     endforeach()
@@ -40,7 +40,7 @@ install(CODE "
 ")
 
 # The manual pages, compressed as Debian keeps them.
-set(VOZERORE_MAN_PAGES vozerore2.6 vozerore2-sim.6)
+set(VOZERORE_MAN_PAGES vozerore2.6 vozerore2-sim.6 vozerore2-lobby.6)
 set(_compressed_pages "")
 foreach(_page IN LISTS VOZERORE_MAN_PAGES)
   set(_copy ${CMAKE_CURRENT_BINARY_DIR}/man/${_page})
@@ -53,6 +53,16 @@ foreach(_page IN LISTS VOZERORE_MAN_PAGES)
 endforeach()
 add_custom_target(vozerore_man_pages ALL DEPENDS ${_compressed_pages})
 install(FILES ${_compressed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+
+# The lobby's systemd unit (not enabled by the package), starting the installed
+# program by its path, where systemd looks for the units of packages.
+set(_installed_unit ${CMAKE_CURRENT_BINARY_DIR}/systemd/vozerore2-lobby.service)
+install(CODE "
+  file(READ \"${PROJECT_SOURCE_DIR}/resources/package/vozerore2-lobby.service\" _unit)
+  string(REPLACE \"ExecStart=/usr/games/\" \"ExecStart=${_program_dir}/\" _unit \"\${_unit}\")
+  file(WRITE \"${_installed_unit}\" \"\${_unit}\")
+  file(INSTALL \"${_installed_unit}\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/system\")
+")
 
 # The package's copyright (machine-readable) and changelog, where Debian keeps them. The
 # version is native (no Debian revision), so the changelog is changelog.gz.

@@ -1,5 +1,7 @@
 #include "dialogs/SaveFailureMessage.h"
 
+#include <cstdio>
+
 #include <QCoreApplication>
 #include <QMessageBox>
 
@@ -32,5 +34,15 @@ bool ReportSaveFailure(QWidget* parent, const std::optional<SaveFailure>& failur
                     QString::fromStdString(SaveFailureText(*failure, what)), QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
+    return false;
+}
+
+bool ReportSaveFailureOnStandardError(const std::optional<SaveFailure>& failure, SavedSettings what)
+{
+    if (!failure)
+        return true;
+    const QByteArray text = QString::fromStdString(SaveFailureText(*failure, what)).toLocal8Bit();
+    std::fprintf(stderr, "%s\n", text.constData());
+    std::fflush(stderr);
     return false;
 }

@@ -17,3 +17,6 @@ std::string SaveFailureText(const SaveFailure& failure, SavedSettings what);
 // Tells the player, in one message box over `parent`, that a save failed; nothing
 // when `failure` is empty. Returns whether the save succeeded.
 bool ReportSaveFailure(QWidget* parent, const std::optional<SaveFailure>& failure, SavedSettings what);
+
+// The same on standard error, for an end nobody may be there to answer (logout, kill).
+bool ReportSaveFailureOnStandardError(const std::optional<SaveFailure>& failure, SavedSettings what);

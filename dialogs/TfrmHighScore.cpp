@@ -190,7 +190,8 @@ void TfrmHighScore::FormClick()
 
 void TfrmHighScore::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Space && !Entering()) {
+    const bool closing = event->key() == Qt::Key_Space || event->key() == Qt::Key_Escape;
+    if (closing && !Entering()) {
         accept();
         return;
     }
@@ -199,8 +200,7 @@ void TfrmHighScore::keyPressEvent(QKeyEvent* event)
         Edit1Enter();
         return;
     }
-    // No other key closes the dialog (Esc neither in view mode); Enter counts only in
-    // the name box.
+    // No other key closes the dialog; Enter counts only in the name box.
     event->accept();
 }
 

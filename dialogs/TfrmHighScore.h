@@ -18,7 +18,7 @@ class QLineEdit;
 class QRadioButton;
 
 // The high-score tables, one per rule set. In view mode the radio buttons switch
-// between the tables and a click anywhere or Space closes the dialog; in entry mode
+// between the tables and a click anywhere, Space or Esc closes the dialog; in entry mode
 // the player types a name into the row of the new entry, and Enter, Esc or the close
 // button ends it with the name as typed (clicks and Space do not).
 class TfrmHighScore final : public GameDialog {

@@ -1,5 +1,6 @@
 #include "dialogs/TfrmKeyCustom.h"
 
+#include <algorithm>
 #include <string>
 
 #include <QCheckBox>
@@ -21,23 +22,62 @@
 
 namespace {
 
-// Places of a player's six key lists and their captions within the player's group.
+// A player's six key lists stand in three columns of a group: moves, drop and turns
+// to the left, the other direction to the right, and the quick turn in a row of its own.
+// Each caption stands left of its list, at the row's top.
 struct KeyPlace {
     const char* caption;
-    QPoint captionAt;
-    QPoint listAt;
+    int column;
+    int top;
 };
 constexpr std::array<KeyPlace, kActionsPerPlayer> kKeyPlaces{{
-    {QT_TRANSLATE_NOOP("TfrmKeyCustom", "左移動"), {12, 84}, {56, 80}},
-    {QT_TRANSLATE_NOOP("TfrmKeyCustom", "右移動"), {130, 84}, {176, 80}},
-    {QT_TRANSLATE_NOOP("TfrmKeyCustom", "落下"), {12, 124}, {56, 120}},
-    {QT_TRANSLATE_NOOP("TfrmKeyCustom", "左回転"), {12, 164}, {56, 160}},
-    {QT_TRANSLATE_NOOP("TfrmKeyCustom", "右回転"), {130, 164}, {176, 160}},
-    {QT_TRANSLATE_NOOP("TfrmKeyCustom", "クイックターン"), {12, 204}, {96, 200}},
+    {QT_TRANSLATE_NOOP("TfrmKeyCustom", "左移動"), 0, 80},
+    {QT_TRANSLATE_NOOP("TfrmKeyCustom", "右移動"), 1, 80},
+    {QT_TRANSLATE_NOOP("TfrmKeyCustom", "落下"), 0, 120},
+    {QT_TRANSLATE_NOOP("TfrmKeyCustom", "左回転"), 0, 160},
+    {QT_TRANSLATE_NOOP("TfrmKeyCustom", "右回転"), 1, 160},
+    {QT_TRANSLATE_NOOP("TfrmKeyCustom", "クイックターン"), 2, 200},
 }};
+constexpr int kKeyColumns = 3;
+// The captions' lines sit this much below the lists' tops.
+constexpr int kCaptionDrop = 4;
 
 // Wide enough for "NUM 6" next to the list's arrow.
 constexpr int kKeyListWidth = 70;
+
+// The designed places of the keyboard page, which longer words (as in English) widen:
+// each column's lists start where its widest caption ends, the second column right of
+// the first's lists, and the groups, the pages and the dialog grow as far as needed.
+constexpr int kCaptionLeft = 12;
+constexpr std::array<int, kKeyColumns> kDesignedListLeft{56, 176, 96};
+constexpr int kDesignedSecondCaptionLeft = 130;
+constexpr int kCaptionGap = 6;
+constexpr int kColumnGap = 4;
+constexpr int kGroupMargin = 11;
+constexpr int kDesignedGroupWidth = 257;
+constexpr int kDesignedDialogWidth = 569;
+
+struct KeyColumns {
+    std::array<int, kKeyColumns> captionLeft{};
+    std::array<int, kKeyColumns> listLeft{};
+    int groupWidth = 0;
+};
+
+KeyColumns PlaceKeyColumns(const std::array<int, kKeyColumns>& widestCaption)
+{
+    KeyColumns columns;
+    for (int column = 0; column < kKeyColumns; ++column) {
+        const auto at = static_cast<std::size_t>(column);
+        int left = kCaptionLeft;
+        if (column == 1)
+            left = std::max(kDesignedSecondCaptionLeft, columns.listLeft[0] + kKeyListWidth + kColumnGap);
+        columns.captionLeft[at] = left;
+        columns.listLeft[at] = std::max(kDesignedListLeft[at], left + widestCaption[at] + kCaptionGap);
+        columns.groupWidth =
+            std::max({columns.groupWidth, kDesignedGroupWidth, columns.listLeft[at] + kKeyListWidth + kGroupMargin});
+    }
+    return columns;
+}
 
 constexpr std::array<const char*, 4> kJoyCaptions{
     QT_TRANSLATE_NOOP("TfrmKeyCustom", "左回転"), QT_TRANSLATE_NOOP("TfrmKeyCustom", "右回転"),
@@ -78,7 +118,7 @@ TfrmKeyCustom::TfrmKeyCustom(KeyBindings& keys, JoystickDriver& joysticks, QWidg
     setObjectName(QStringLiteral("frmKeyCustom"));
     setWindowTitle(tr("キーカスタマイズ"));
     setFont(DialogFont(12));
-    MakeFixedDialog(*this, 569, 368);
+    MakeFixedDialog(*this, kDesignedDialogWidth, 368);
 
     btnOK = new QPushButton(tr("OK"), this);
     btnOK->setGeometry(320, 336, 75, 25);
@@ -96,8 +136,14 @@ TfrmKeyCustom::TfrmKeyCustom(KeyBindings& keys, JoystickDriver& joysticks, QWidg
     tbsJoystick = new QWidget;
     pages->addTab(tbsKeyboard, tr("キーボード"));
     pages->addTab(tbsJoystick, tr("ジョイスティック"));
-    BuildKeyboardPage();
+    const int widened = BuildKeyboardPage();
     BuildJoystickPage();
+    if (widened > 0) {
+        setFixedWidth(width() + widened);
+        pages->resize(pages->width() + widened, pages->height());
+        for (QPushButton* button : {btnOK, btnCancel, btnHelp})
+            button->move(button->x() + widened, button->y());
+    }
 
     connect(btnOK, &QPushButton::clicked, this, &TfrmKeyCustom::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -106,34 +152,47 @@ TfrmKeyCustom::TfrmKeyCustom(KeyBindings& keys, JoystickDriver& joysticks, QWidg
     FormCreate();
 }
 
-void TfrmKeyCustom::BuildKeyboardPage()
+int TfrmKeyCustom::BuildKeyboardPage()
 {
     introLabel = PlainLabel(tbsKeyboard,
                             tr("ゲームで使用するキーを自由に設定できます。1人用の時は左右どちらでも操作が可能です。"),
                             12, 15);
     keyGroup1P = new QGroupBox(tr("１プレーヤー（左）"), tbsKeyboard);
-    keyGroup1P->setGeometry(8, 40, 257, 233);
     keyGroup2P = new QGroupBox(tr("２プレーヤー（右）"), tbsKeyboard);
-    keyGroup2P->setGeometry(272, 40, 257, 233);
 
     const std::array<QGroupBox*, 2> groups{keyGroup1P, keyGroup2P};
+    std::array<std::array<QLabel*, kActionsPerPlayer>, 2> captions{};
+    std::array<int, kKeyColumns> widestCaption{};
     for (int player = 0; player < 2; ++player) {
         QGroupBox* group = groups[static_cast<std::size_t>(player)];
         PlainLabel(group, tr("テンプレート"), 12, 28);
         QComboBox* templateList = DropDownList(group, QPoint(88, 24), 153);
         templateList->setProperty("tag", player);
         (player == 0 ? templateList1P : templateList2P) = templateList;
-        for (int n = 0; n < kActionsPerPlayer; ++n) {
-            const KeyPlace& place = kKeyPlaces[static_cast<std::size_t>(n)];
-            // Longer words (as in English) get a smaller font rather than run under the list.
-            QLabel* caption = PlainLabel(group, tr(place.caption), place.captionAt.x(), place.captionAt.y());
-            ShrinkToWidth(*caption, place.listAt.x() - place.captionAt.x() - 2);
-            QComboBox* list = DropDownList(group, place.listAt, kKeyListWidth);
-            keyLists[static_cast<std::size_t>(player * kActionsPerPlayer + n)] = list;
-            connect(list, &QComboBox::activated, this, [this, player] { KeyChosen(player + 1); });
+        for (std::size_t n = 0; n < kKeyPlaces.size(); ++n) {
+            const KeyPlace& place = kKeyPlaces[n];
+            QLabel* caption = PlainLabel(group, tr(place.caption), 0, place.top + kCaptionDrop);
+            captions[static_cast<std::size_t>(player)][n] = caption;
+            int& widest = widestCaption[static_cast<std::size_t>(place.column)];
+            widest = std::max(widest, caption->width());
         }
         connect(templateList, &QComboBox::activated, this, [this, templateList] { ApplyTemplate(templateList); });
     }
+
+    const KeyColumns columns = PlaceKeyColumns(widestCaption);
+    for (int player = 0; player < 2; ++player) {
+        QGroupBox* group = groups[static_cast<std::size_t>(player)];
+        group->setGeometry(8 + player * (columns.groupWidth + 7), 40, columns.groupWidth, 233);
+        for (std::size_t n = 0; n < kKeyPlaces.size(); ++n) {
+            const auto column = static_cast<std::size_t>(kKeyPlaces[n].column);
+            QLabel* caption = captions[static_cast<std::size_t>(player)][n];
+            caption->move(columns.captionLeft[column], caption->y());
+            QComboBox* list = DropDownList(group, QPoint(columns.listLeft[column], kKeyPlaces[n].top), kKeyListWidth);
+            keyLists[static_cast<std::size_t>(player) * kActionsPerPlayer + n] = list;
+            connect(list, &QComboBox::activated, this, [this, player] { KeyChosen(player + 1); });
+        }
+    }
+    return 2 * (columns.groupWidth - kDesignedGroupWidth);
 }
 
 void TfrmKeyCustom::BuildJoystickPage()

@@ -71,7 +71,8 @@ protected:
 
 private:
     void FormCreate();
-    void BuildKeyboardPage();
+    // Builds the keyboard page; returns how much wider than designed its words make it.
+    int BuildKeyboardPage();
     void BuildJoystickPage();
     void ApplyTemplate(QComboBox* templateList);
     void KeyChosen(int player);  // a key picked by hand in one of the player's lists

@@ -159,6 +159,7 @@ void ScriptLines::SkipByteOrderMark(std::string& line)
 ScriptLines::Read ScriptLines::Next(std::string& line)
 {
     line.clear();
+    lineEnded_ = false;
     if (first_) {
         first_ = false;
         errno = 0;
@@ -171,11 +172,10 @@ ScriptLines::Read ScriptLines::Next(std::string& line)
         if (Traits::eq_int_type(c, Traits::eof()))
             return line.empty() ? Read::End : Read::Line;
         const char character = Traits::to_char_type(c);
-        if (character == '\n')
-            return Read::Line;
-        if (character == '\r') {
-            if (Traits::eq_int_type(Peek(), Traits::to_int_type('\n')))
+        if (character == '\n' || character == '\r') {
+            if (character == '\r' && Traits::eq_int_type(Peek(), Traits::to_int_type('\n')))
                 Take();
+            lineEnded_ = true;
             return readError_ != 0 ? Read::Failed : Read::Line;
         }
         if (line.size() == kMaxScriptLineLength)

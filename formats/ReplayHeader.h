@@ -92,6 +92,9 @@ public:
     enum class Read { Line, End, TooLong, Failed };
     Read Next(std::string& line);
     int ReadError() const { return readError_; }
+    // Whether the last line read ended with a line break: false for a last line that
+    // the text's end cuts off (a file cut short in the middle of a line).
+    bool LineEnded() const { return lineEnded_; }
 
 private:
     using Traits = std::char_traits<char>;
@@ -102,6 +105,7 @@ private:
 
     std::streambuf& in_;
     bool first_ = true;
+    bool lineEnded_ = false;
     int readError_ = 0;
 };
 

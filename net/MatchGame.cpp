@@ -1,29 +1,29 @@
 #include "net/MatchGame.h"
 
 #include <algorithm>
-#include <sstream>
-#include <stdexcept>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include <xxhash.h>
 
+#include "rules/MatchFields.h"
 #include "formats/ScriptFields.h"
-#include "runner/SimRunner.h"
+#include "rules/RuleContext.h"
 
 namespace net {
 
 namespace {
 
-// The match written out field by field in a fixed order, little-endian, so that the
-// hash depends on the values only (never on padding or the machine).
+// The match written out field by field as its description lists them, little-endian,
+// so that the hash depends on the values only (never on padding or the machine).
 class StateBytes {
 public:
     template <typename Number>
+        requires std::is_integral_v<Number> || std::is_enum_v<Number>
     void Add(Number value)
     {
-        static_assert(std::is_integral_v<Number> || std::is_enum_v<Number>);
         auto wide = static_cast<std::uint64_t>(static_cast<std::int64_t>(value));
         for (int byte = 0; byte < 8; ++byte, wide >>= 8)
             bytes_.push_back(static_cast<unsigned char>(wide & 0xFFu));
@@ -39,42 +39,27 @@ public:
         Add(value.text);
         Add(value.numbers);
     }
+    void Add(const std::optional<Label>& label)
+    {
+        Add(label.has_value());
+        Add(label.value_or(Label::lblojama1));
+    }
+    void Add(const CellGrid& cells)
+    {
+        for (int column = 0; column <= kColumns + 1; ++column)
+            for (int row = 0; row < CellGrid::kStride; ++row)
+                Add(cells.At(column, row));
+    }
     template <typename Element, std::size_t Size>
     void Add(const std::array<Element, Size>& values)
     {
         for (const Element& value : values)
             Add(value);
     }
-    void Add(const MovingCharacter& pair)
+    template <DescribedPart Part>
+    void Add(const Part& part)
     {
-        for (const std::int32_t value : {pair.x1, pair.y1, pair.x2, pair.y2, pair.c1, pair.r1, pair.c2, pair.r2,
-                                         pair.kind1, pair.kind2, pair.nextKind1, pair.nextKind2, pair.speed2P,
-                                         pair.speed1P, pair.grace, pair.landings, pair.kindCount})
-            Add(value);
-        Add(pair.player);
-        Add(pair.turnArmed);
-        Add(pair.heights);
-    }
-    void Add(const GameField& board)
-    {
-        Add(board.player);
-        Add(board.pair);
-        for (int column = 0; column <= kColumns + 1; ++column)
-            for (int row = 0; row < CellGrid::kStride; ++row)
-                Add(board.cells.At(column, row));
-        Add(board.marks);
-        Add(board.gapRow);
-        for (const bool flag : {board.busy, board.somethingFell, board.erasedThisTurn, board.redraw, board.gameOver,
-                                board.nuisanceDropped, board.pendingLabel.has_value()})
-            Add(flag);
-        Add(board.pendingLabel.value_or(Label::lblojama1));
-        for (const std::int32_t value : {board.eraseTimer, board.chain, board.removed, board.turnStartRemoved,
-                                         board.outgoing, board.pending, board.attack, board.weightInterval,
-                                         board.nextWeightAt, board.level, board.score, board.lastGain})
-            Add(value);
-        Add(board.bonusText);
-        Add(board.chainText);
-        Add(board.wins);
+        DescribeFields(part, [this](const char*, const auto& field) { Add(field); });
     }
     const std::vector<unsigned char>& Bytes() const { return bytes_; }
 
@@ -87,22 +72,7 @@ private:
 std::uint64_t MatchHash(const GameManager& match)
 {
     StateBytes state;
-    state.Add(match.random.state);
-    state.Add(match.weights.step);
-    state.Add(match.weights.breakSoundPlayed);
-    for (const HighScoreTable& table : match.highScores)
-        for (const shighScore& entry : table) {
-            state.Add(entry.Score);
-            state.Add(entry.Level);
-            state.Add(entry.Name);
-        }
-    state.Add(match.labels);
-    state.Add(match.isStarting);
-    state.Add(match.isGameOver);
-    state.Add(match.openingCounter);
-    state.Add(match.gameOverCounter);
-    state.Add(match.board1P);
-    state.Add(match.board2P);
+    state.Add(match);
     return XXH3_64bits(state.Bytes().data(), state.Bytes().size());
 }
 
@@ -191,14 +161,25 @@ std::pair<MatchGame, MatchState> MakeMatch(const MatchSettings& settings) { retu
 
 std::pair<MatchGame, MatchState> MakeMatch(const MatchSettings& settings, Wins wins)
 {
-    SimRunner runner;
-    std::istringstream script(StartingScript(settings, wins));
-    ScriptLines lines(*script.rdbuf());
-    long number = 0;
-    for (std::string line; lines.Next(line) == ScriptLines::Read::Line;)
-        if (const auto error = runner.RunLine(line, ++number, nullptr))
-            throw std::logic_error("the starting lines of a net match were refused: " + *error);
-    return {MatchGame{MatchOptions(settings)}, MatchState{runner.Form().Game()}};
+    // What the starting lines do, step by step: start-up with the options, the fall
+    // speeds, the generator, the wins before, and the start.
+    MatchGame game{MatchOptions(settings)};
+    MatchState state;
+    GameManager& match = state.match;
+    MatchEvents unseen(false);
+    match.SetUp(game.options, unseen);
+    match.board1P.pair.speed2P = settings.fallSpeed1P;
+    match.board2P.pair.speed2P = settings.fallSpeed2P;
+    match.random.state = settings.randomState;
+    RuleContext context = match.Context(game.options, unseen);
+    for (std::size_t player = 0; player < wins.size(); ++player) {
+        if (wins[player] == 0)
+            continue;
+        (player == 0 ? match.board1P : match.board2P).wins = wins[player];
+        context.SetLabel(player == 0 ? Label::lblWin1 : Label::lblWin2, LabelValue::Plain(std::to_string(wins[player])));
+    }
+    match.BeginMatch(game.options, unseen);
+    return {game, state};
 }
 
 NetReplay MatchReplay(const MatchSettings& settings, const std::vector<TickInput>& confirmed,

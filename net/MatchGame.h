@@ -41,6 +41,8 @@ struct MatchGame {
     GameOptions options;
 
     void Tick(State& state, const TickInput& input, Events& events) const;
+    // For a tick simulated again: its events are not even collected.
+    static Events MutedEvents() { return Events(false); }
     std::uint64_t Hash(const State& state) const;
 };
 
@@ -60,8 +62,9 @@ using Wins = std::array<std::uint16_t, 2>;
 // match: the options, start-up, the fall speeds, the generator, the wins and the start.
 std::string StartingScript(const MatchSettings& settings, Wins wins = {});
 
-// The game and its first state for the host's settings, made by running the starting
-// lines through the runner, so a replay starting with them starts from the same state.
+// The game and its first state for the host's settings and the wins before: the
+// state the starting lines bring a freshly started program to, so a replay starting
+// with them starts from the same state.
 std::pair<MatchGame, MatchState> MakeMatch(const MatchSettings& settings, Wins wins);
 std::pair<MatchGame, MatchState> MakeMatch(const MatchSettings& settings);
 

@@ -85,35 +85,65 @@ public:
     const Session* session() const { return session_ ? &*session_ : nullptr; }
 
 private:
+    // What a packet from the peer does while no match is being played.
+    enum class BeforeMatch {
+        LetGo,           // input is repeated by the next packet; nothing else changes a match not begun
+        TakeSettings,    // guest: the host's rules for the next match
+        Begin,           // guest: the host's start
+        BeginWithInput,  // host: the guest's first input, which begins the match on this side
+    };
+
+    BeforeMatch ActionBeforeMatch(const Packet& packet) const
+    {
+        if (isHost_) {
+            const auto* input = std::get_if<Input>(&packet);
+            return input && input->firstTick == 0 && settings_ ? BeforeMatch::BeginWithInput : BeforeMatch::LetGo;
+        }
+        if (std::holds_alternative<MatchSettings>(packet))
+            return BeforeMatch::TakeSettings;
+        return std::holds_alternative<Start>(packet) && settings_ ? BeforeMatch::Begin : BeforeMatch::LetGo;
+    }
+
     void Handle(TransportEvent event, Milliseconds now)
     {
-        using Kind = TransportEvent::Kind;
-        if (event.kind != Kind::Received) {
-            if ((event.kind == Kind::Disconnected || event.kind == Kind::TooManyBadPackets) && session_)
-                session_->ConnectionLost();
-            notices_.push_back(std::move(event));
+        if (event.kind != TransportEvent::Kind::Received) {
+            Notice(std::move(event));
             return;
         }
         const Packet& packet = event.packet;
         if (!isHost_ && session_ && std::holds_alternative<MatchSettings>(packet))
             LetGoOfMatch(now);  // the host starts the next match
-        if (session_) {
-            if (!session_->Receive(packet, now) && !LeftOverInput(packet, now))
-                transport_->CountBadPacket();
-            return;
-        }
-        if (!isHost_ && std::holds_alternative<MatchSettings>(packet)) {
-            settings_ = std::get<MatchSettings>(packet);
-        } else if (!isHost_ && std::holds_alternative<Start>(packet) && settings_) {
+        if (session_)
+            ReceiveInMatch(packet, now);
+        else
+            ReceiveBeforeMatch(packet, now);
+    }
+
+    void Notice(TransportEvent event)
+    {
+        using Kind = TransportEvent::Kind;
+        if ((event.kind == Kind::Disconnected || event.kind == Kind::TooManyBadPackets) && session_)
+            session_->ConnectionLost();
+        notices_.push_back(std::move(event));
+    }
+
+    void ReceiveInMatch(const Packet& packet, Milliseconds now)
+    {
+        if (!session_->Receive(packet, now) && !LeftOverInput(packet, now))
+            transport_->CountBadPacket();
+    }
+
+    void ReceiveBeforeMatch(const Packet& packet, Milliseconds now)
+    {
+        switch (ActionBeforeMatch(packet)) {
+        case BeforeMatch::LetGo: break;
+        case BeforeMatch::TakeSettings: settings_ = std::get<MatchSettings>(packet); break;
+        case BeforeMatch::Begin: Begin(now); break;
+        case BeforeMatch::BeginWithInput:
             Begin(now);
-        } else if (isHost_ && std::holds_alternative<Input>(packet) && settings_ &&
-                   std::get<Input>(packet).firstTick == 0) {
-            Begin(now);
-            if (!session_->Receive(packet, now))
-                transport_->CountBadPacket();
+            ReceiveInMatch(packet, now);
+            break;
         }
-        // Anything else before the start is let go: input is repeated by the next
-        // packet, and nothing else can change a match that has not begun.
     }
 
     // Input of the last match arriving after the next one began: let go, for a while.

@@ -143,11 +143,29 @@ void Write(Writer& out, const Hello& hello)
     out.U16(hello.game.minor);
     out.Bytes(hello.codeProof);
     out.Name(hello.name);
+    if (hello.protocol != kFirstProtocolVersion)
+        out.Bytes(hello.nonce);
 }
 bool Read(Reader& in, Hello& hello)
 {
-    return in.U16(hello.game.major) && in.U16(hello.game.minor) && in.Bytes(hello.codeProof) &&
-           in.Name(hello.name);
+    if (!(in.U16(hello.game.major) && in.U16(hello.game.minor) && in.Bytes(hello.codeProof) && in.Name(hello.name)))
+        return false;
+    return hello.protocol == kFirstProtocolVersion || in.Bytes(hello.nonce);
+}
+
+void Write(Writer& out, const Challenge& challenge)
+{
+    out.Bytes(challenge.salt);
+    out.Bytes(challenge.nonce);
+    out.U8(challenge.stretchPasses);
+    out.U32(challenge.stretchKiB);
+}
+bool Read(Reader& in, Challenge& challenge)
+{
+    return in.Bytes(challenge.salt) && in.Bytes(challenge.nonce) && in.U8(challenge.stretchPasses) &&
+           in.U32(challenge.stretchKiB) && challenge.stretchPasses >= kMinStretchPasses &&
+           challenge.stretchPasses <= kMaxStretchPasses && challenge.stretchKiB >= kMinStretchKiB &&
+           challenge.stretchKiB <= kMaxStretchKiB;
 }
 
 void Write(Writer& out, const Welcome& welcome) { out.Name(welcome.name); }
@@ -157,7 +175,7 @@ void Write(Writer& out, const Refuse& refuse) { out.U8(static_cast<std::uint8_t>
 bool Read(Reader& in, Refuse& refuse)
 {
     std::uint8_t reason = 0;
-    if (!in.U8(reason) || reason > static_cast<std::uint8_t>(RefuseReason::Busy))
+    if (!in.U8(reason) || reason > static_cast<std::uint8_t>(RefuseReason::TooManyTries))
         return false;
     refuse.reason = static_cast<RefuseReason>(reason);
     return true;
@@ -262,9 +280,8 @@ void Write(Writer&, const Bye&) {}
 bool Read(Reader&, Bye&) { return true; }
 
 template <class Message>
-std::optional<Packet> ReadWhole(Reader& in)
+std::optional<Packet> ReadWhole(Reader& in, Message message = {})
 {
-    Message message;
     if (!Read(in, message) || !in.AtEnd())
         return std::nullopt;
     return Packet{std::move(message)};
@@ -278,6 +295,8 @@ PacketKind KindOf(const Packet& packet)
 {
     return static_cast<PacketKind>(packet.index() + 1);
 }
+
+bool TravelsUnreliably(const Packet& packet) { return std::holds_alternative<Input>(packet); }
 
 std::vector<std::uint8_t> Encode(const Packet& packet)
 {
@@ -306,10 +325,9 @@ std::optional<Packet> Decode(std::span<const std::uint8_t> bytes)
     in.U8(kind);
     in.U8(version);
     if (kind == static_cast<std::uint8_t>(PacketKind::Hello)) {
-        auto packet = ReadWhole<Hello>(in);
-        if (packet)
-            std::get<Hello>(*packet).protocol = version;
-        return packet;
+        Hello hello;
+        hello.protocol = version;
+        return ReadWhole<Hello>(in, hello);
     }
     if (version != kProtocolVersion)
         return std::nullopt;
@@ -323,6 +341,7 @@ std::optional<Packet> Decode(std::span<const std::uint8_t> bytes)
     case PacketKind::Pause: return ReadWhole<Pause>(in);
     case PacketKind::Resume: return ReadWhole<Resume>(in);
     case PacketKind::Bye: return ReadWhole<Bye>(in);
+    case PacketKind::Challenge: return ReadWhole<Challenge>(in);
     default: return std::nullopt;
     }
 }

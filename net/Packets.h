@@ -13,13 +13,24 @@
 // byte, the protocol version byte, then the kind's fields, little-endian, nothing after
 // them. Every packet from the peer is untrusted: Decode checks the size, the kind, the
 // version and every field's range before the packet is used, and gives nothing for a
-// packet that is wrong in any way.
+// packet that is wrong in any way. (After the handshake every packet also travels
+// sealed with the session's keys; see Transport.h.)
 namespace net {
 
-constexpr std::uint8_t kProtocolVersion = 1;
+constexpr std::uint8_t kProtocolVersion = 2;
+// The first version, whose hello had no nonce: still read, so it can be refused politely.
+constexpr std::uint8_t kFirstProtocolVersion = 1;
 constexpr std::size_t kMaxPacketBytes = 256;
 constexpr std::size_t kMaxInputSlotsPerPacket = 32;  // ticks one input packet carries
 constexpr std::size_t kCodeProofBytes = 16;
+constexpr std::size_t kNonceBytes = 24;
+constexpr std::size_t kSaltBytes = 16;
+// How hard the host asks the code to be stretched (Argon2id): passes over the memory,
+// and the memory in KiB. The bounds keep a hostile host from asking for the absurd.
+constexpr std::uint8_t kMinStretchPasses = 1;
+constexpr std::uint8_t kMaxStretchPasses = 10;
+constexpr std::uint32_t kMinStretchKiB = 8;
+constexpr std::uint32_t kMaxStretchKiB = 256 * 1024;
 constexpr std::size_t kMaxNameBytes = 32;
 constexpr std::uint8_t kHashBytes = 8;
 constexpr std::uint8_t kPlayerSlotBits = 0x3F;  // a player's six key slots
@@ -38,12 +49,14 @@ enum class PacketKind : std::uint8_t {
     Pause = 8,
     Resume = 9,
     Bye = 10,
+    Challenge = 11,
 };
 
 enum class RefuseReason : std::uint8_t {
     WrongCode = 0,
     WrongVersion = 1,
     Busy = 2,
+    TooManyTries = 3,  // wrong codes from this address, too many in a short while
 };
 
 struct GameVersion {
@@ -55,13 +68,28 @@ struct GameVersion {
 // This program's version (the project's, e.g. 2.52), which a peer must share.
 GameVersion ThisGameVersion();
 
-// The guest's first message. Its layout never changes, so a host of any protocol
-// version can read it and refuse a different one politely.
+// The host's first message to a would-be guest: the salt the code is stretched with
+// (drawn afresh for each hosting), a nonce drawn for this connection alone, and how hard
+// to stretch the code.
+struct Challenge {
+    std::array<std::uint8_t, kSaltBytes> salt{};
+    std::array<std::uint8_t, kNonceBytes> nonce{};
+    std::uint8_t stretchPasses = kMinStretchPasses;
+    std::uint32_t stretchKiB = kMinStretchKiB;
+    friend bool operator==(const Challenge&, const Challenge&) = default;
+};
+
+// The guest's answer to the challenge. Its first fields (the versions, the proof, the
+// name) never change, so a host of any protocol version can read them and refuse a
+// different one politely; the first version's hello ends after the name, later ones
+// add the guest's own nonce. The proof is keyed with the stretched code and both
+// nonces, so it is worth nothing for any other connection.
 struct Hello {
     std::uint8_t protocol = kProtocolVersion;
     GameVersion game;
     std::array<std::uint8_t, kCodeProofBytes> codeProof{};
     std::string name;  // optional, at most kMaxNameBytes bytes
+    std::array<std::uint8_t, kNonceBytes> nonce{};  // not in the first version's hello
     friend bool operator==(const Hello&, const Hello&) = default;
 };
 
@@ -138,14 +166,19 @@ struct Bye {
     friend bool operator==(const Bye&, const Bye&) = default;
 };
 
-using Packet = std::variant<Hello, Welcome, Refuse, MatchSettings, Start, Input, Hash, Pause, Resume, Bye>;
+using Packet = std::variant<Hello, Welcome, Refuse, MatchSettings, Start, Input, Hash, Pause, Resume, Bye, Challenge>;
 
 PacketKind KindOf(const Packet& packet);
 
 std::vector<std::uint8_t> Encode(const Packet& packet);
 
+// Whether a packet belongs on the unreliable input channel (input only) rather than
+// the reliable one (everything else, the control messages among them).
+bool TravelsUnreliably(const Packet& packet);
+
 // The packet, or nothing when the bytes are not exactly one valid packet of this
-// protocol version (a hello of any version is read, so it can be refused).
+// protocol version (a hello of any version is read, so it can be refused; one of the
+// first version in that version's layout).
 std::optional<Packet> Decode(std::span<const std::uint8_t> bytes);
 
 }  // namespace net

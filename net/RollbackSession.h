@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <concepts>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -23,6 +24,8 @@
 // `Game` is any deterministic match:
 //     typename Game::State   copyable, comparable with ==
 //     typename Game::Events  default-constructible; what one tick did
+//     static Events MutedEvents() (optional) a list that keeps nothing, for the ticks
+//                                 simulated again
 //     void Tick(State&, const TickInput&, Events&) const
 //     std::uint64_t Hash(const State&) const
 namespace net {
@@ -53,6 +56,26 @@ struct SessionCounters {
     std::uint64_t waits = 0;           // due ticks held back because the window was full
     std::uint64_t slowedTicks = 0;     // ticks stretched to let the peer catch up
 };
+
+// The event list a tick simulated again is handed: nobody sees its events, so a game
+// that can mute its list gives a muted one and the tick does not even collect them.
+template <class Game>
+typename Game::Events MutedEvents()
+{
+    if constexpr (requires { { Game::MutedEvents() } -> std::same_as<typename Game::Events>; })
+        return Game::MutedEvents();
+    else
+        return typename Game::Events{};
+}
+
+// One tick simulated again after a rollback, as the session runs it: with a muted
+// event list.
+template <class Game>
+void SimulateAgain(const Game& game, typename Game::State& state, const TickInput& input)
+{
+    typename Game::Events muted = MutedEvents<Game>();
+    game.Tick(state, input, muted);
+}
 
 template <class Game>
 class RollbackSession {
@@ -206,6 +229,11 @@ public:
     std::uint32_t confirmedTicks() const { return confirmed_; }
     // How many of this side's ticks the peer holds (as it last told).
     std::uint32_t peerHolds() const { return peerAck_; }
+    // The last tick of the hash exchange this side has confirmed: where a match cut
+    // short ends in the replay. The two sides' confirmed ticks at a lost connection
+    // differ by a tick or two (each has what the other sent last); their checkpoints
+    // differ only when one of them falls between the two.
+    std::uint32_t checkpointTicks() const { return kept_; }
     std::optional<std::uint32_t> desyncTick() const { return desyncTick_; }
     bool paused() const { return PausedHere(); }
     bool pausing() const { return pauseTarget_.has_value(); }
@@ -214,19 +242,25 @@ public:
     const SessionCounters& counters() const { return counters_; }
 
     // The state after the confirmed ticks (both players' real slots).
-    const State& confirmedState() const { return snapshots_.front(); }
+    const State& confirmedState() const { return snapshots_[confirmed_ - kept_]; }
+    // The state after the checkpoint's ticks.
+    const State& checkpointState() const { return snapshots_.front(); }
 
     // Both players' real slots of every confirmed tick, for the replay.
-    std::vector<TickInput> ConfirmedInputs() const
+    std::vector<TickInput> ConfirmedInputs() const { return InputsUpTo(confirmed_); }
+    // … up to the checkpoint.
+    std::vector<TickInput> CheckpointInputs() const { return InputsUpTo(kept_); }
+
+private:
+    std::vector<TickInput> InputsUpTo(std::uint32_t ticks) const
     {
         std::vector<TickInput> inputs;
-        inputs.reserve(confirmed_);
-        for (std::uint32_t tick = 0; tick < confirmed_; ++tick)
+        inputs.reserve(ticks);
+        for (std::uint32_t tick = 0; tick < ticks; ++tick)
             inputs.push_back(Combine(local_[tick], remote_[tick]));
         return inputs;
     }
 
-private:
     bool PausedHere() const { return pauseTarget_ && currentTick_ >= *pauseTarget_; }
 
     std::uint8_t Prediction() const { return remoteKnown_ == 0 ? 0 : remote_[remoteKnown_ - 1]; }
@@ -306,27 +340,27 @@ private:
         ++counters_.rollbacks;
         counters_.resimulatedTicks += depth;
         counters_.deepestRollback = std::max(counters_.deepestRollback, depth);
-        state_ = snapshots_[from - confirmed_];
-        snapshots_.resize(from - confirmed_ + 1);
+        state_ = snapshots_[from - kept_];
+        snapshots_.resize(from - kept_ + 1);
         for (std::uint32_t tick = from; tick < currentTick_; ++tick) {
             const std::uint8_t remote = tick < remoteKnown_ ? remote_[tick] : Prediction();
             used_[tick] = remote;
-            Events discarded{};
-            game_.Tick(state_, Combine(local_[tick], remote), discarded);
+            SimulateAgain(game_, state_, Combine(local_[tick], remote));
             snapshots_.push_back(state_);
         }
         redraw_ = true;
     }
 
     // Moves the confirmed mark to the ticks both sides' real slots have reached, hashes
-    // the states the exchange asks for and lets go of the snapshots before the mark.
+    // the states the exchange asks for and lets go of the snapshots before the last
+    // checkpoint (so at most the hash interval and the window of them are held).
     void AdvanceConfirmed()
     {
         const std::uint32_t confirmed = std::min(remoteKnown_, currentTick_);
         for (std::uint32_t tick = confirmed_ + 1; tick <= confirmed; ++tick) {
             if (tick % config_.hashEvery != 0)
                 continue;
-            std::uint64_t hash = game_.Hash(snapshots_[tick - confirmed_]);
+            std::uint64_t hash = game_.Hash(snapshots_[tick - kept_]);
             if (corruptHashTick_ == tick)
                 hash ^= 1;
             outgoing_.emplace_back(std::in_place_type<Hash>, Hash{tick, hash});
@@ -338,9 +372,11 @@ private:
                 peerHash_.reset();
             }
         }
-        while (confirmed_ < confirmed) {
+        confirmed_ = confirmed;
+        const std::uint32_t checkpoint = confirmed_ - confirmed_ % config_.hashEvery;
+        while (kept_ < checkpoint) {
             snapshots_.pop_front();
-            ++confirmed_;
+            ++kept_;
         }
     }
 
@@ -397,7 +433,8 @@ private:
     std::vector<std::uint8_t> local_;   // per tick, the local player's slots
     std::vector<std::uint8_t> remote_;  // per tick, the peer's real slots (remoteKnown_ of them)
     std::vector<std::uint8_t> used_;    // per tick, the peer slots the simulation used
-    std::deque<State> snapshots_;       // the states before ticks confirmed_ … currentTick_
+    std::uint32_t kept_ = 0;         // the last checkpoint: ticks before the first snapshot
+    std::deque<State> snapshots_;       // the states before ticks kept_ … currentTick_
 
     std::deque<Hash> ownHashes_;
     std::optional<Hash> peerHash_;

@@ -71,13 +71,11 @@ bool ComputerSeats::KeyHit(std::int32_t virtualKey)
     return computer ? pressed : person_.KeyHit(virtualKey);
 }
 
-SimRunner::SeatsMaker ComputerSeatsMaker()
+std::unique_ptr<PlayerSeats> MakeComputerSeats(KeyboardState& person, const KeyBindings& bindings)
 {
-    return [](KeyboardState& script, const KeyBindings& bindings) -> std::unique_ptr<PlayerSeats> {
-        return std::make_unique<ComputerSeats>(script, bindings);
-    };
+    return std::make_unique<ComputerSeats>(person, bindings);
 }
 
-ComputerSeats& SeatsOf(SimRunner& runner) { return static_cast<ComputerSeats&>(*runner.Seats()); }
+ComputerSeats& SeatsOf(PlayerSeats& seats) { return static_cast<ComputerSeats&>(seats); }
 
 }  // namespace opponent

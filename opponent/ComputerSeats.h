@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "shell/KeyBindings.h"
-#include "runner/SimRunner.h"
 #include "opponent/ComputerPlayer.h"
 #include "shell/KeyboardState.h"
 
@@ -43,9 +42,10 @@ private:
     bool onePlayer_ = false;
 };
 
-// For a headless runner whose boards the computer may play (`cpu P LEVEL`).
-SimRunner::SeatsMaker ComputerSeatsMaker();
-// The seats of a runner made with ComputerSeatsMaker.
-ComputerSeats& SeatsOf(SimRunner& runner);
+// Seats for the computer around a person's keyboard: what a headless runner whose boards
+// the computer may play (`cpu P LEVEL`) is made with.
+std::unique_ptr<PlayerSeats> MakeComputerSeats(KeyboardState& person, const KeyBindings& bindings);
+// Seats made by MakeComputerSeats.
+ComputerSeats& SeatsOf(PlayerSeats& seats);
 
 }  // namespace opponent

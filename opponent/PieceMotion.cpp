@@ -6,7 +6,6 @@ PieceMotion::PieceMotion() = default;
 
 void PieceMotion::Prepare(const Sight& sight)
 {
-    onePlayer_ = sight.players == 1;
     options_.Players = static_cast<std::int16_t>(sight.players);
     pair_.kind1 = sight.kind1;
     pair_.kind2 = sight.kind2;
@@ -29,31 +28,13 @@ bool PieceMotion::Step(PieceState& state, KeySet keys, Landing& landing)
     // Between ticks the pair's columns and rows always match its positions.
     pair_.UpdateCells();
 
-    if (pair_.grace == 0)
-        pair_.Fall(onePlayer_ ? pair_.speed1P : 0, true);
-    if (Pressed(keys, MoveLeft))
-        pair_.Move(context_, MoveLeft);
-    if (Pressed(keys, MoveRight))
-        pair_.Move(context_, MoveRight);
-    if (Pressed(keys, Drop))
-        pair_.Move(context_, Drop);
-    if (Pressed(keys, TurnLeft))
-        pair_.Rotate(TurnLeft);
-    if (Pressed(keys, TurnRight))
-        pair_.Rotate(TurnRight);
-    if (Pressed(keys, QuickTurn))
-        pair_.Flip();
-
+    const ActionKeys keySets[] = {keys};
     bool fixed = false;
-    if (pair_.IsLanded(context_)) {
-        --pair_.grace;
-        if (pair_.grace < 1) {
-            pair_.landings = 0;
-            pair_.UpdateCells();
-            landing = {pair_.c1, pair_.r1, pair_.kind1, pair_.c2, pair_.r2, pair_.kind2};
-            LiftOntoStacks(heights_, landing.column1, landing.row1, landing.column2, landing.row2);
-            fixed = true;
-        }
+    if (pair_.Step(options_, unseen_, keySets)) {
+        pair_.UpdateCells();
+        landing = {pair_.c1, pair_.r1, pair_.kind1, pair_.c2, pair_.r2, pair_.kind2};
+        LiftOntoStacks(heights_, landing.column1, landing.row1, landing.column2, landing.row2);
+        fixed = true;
     }
     state = {pair_.x1, pair_.y1, pair_.x2, pair_.y2, pair_.grace, pair_.landings, pair_.turnArmed};
     return fixed;

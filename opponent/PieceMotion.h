@@ -4,7 +4,7 @@
 
 #include "rules/GameOptions.h"
 #include "rules/MovingCharacter.h"
-#include "rules/RuleContext.h"
+#include "rules/MatchEvents.h"
 #include "opponent/RuleModel.h"
 #include "opponent/Sight.h"
 
@@ -12,13 +12,13 @@ namespace opponent {
 
 // The six key slots of one player for one tick: bit n is slot n (MoveLeft, MoveRight,
 // Drop, TurnLeft, TurnRight, QuickTurn).
-using KeySet = std::uint8_t;
+using KeySet = ActionKeys;
 constexpr KeySet Key(int action) { return static_cast<KeySet>(1u << action); }
 constexpr bool Pressed(KeySet keys, int action) { return (keys >> action & 1u) != 0; }
 
-// Tries keys on a private falling pair: the game's own pair code, in a world of its own
-// whose events are dropped and with its own generator, so that nothing of the match is
-// touched. One step is one tick of the controller's steering step.
+// Tries keys on a private falling pair: a copy of the game's own pair stepped by the
+// controller's own pair step, its events kept by nobody, so that nothing of the match
+// is touched. One step is one tick of the controller's steering step.
 class PieceMotion {
 public:
     PieceMotion();
@@ -36,14 +36,10 @@ public:
 
 private:
     GameOptions options_;
-    SharedRandom random_;
-    WeightSequence weights_;
-    LabelValues labels_{};
-    MatchEvents dropped_{false};
-    RuleContext context_{options_, random_, weights_, labels_, dropped_};
+    MatchEvents unseen_{false};
+    SharedRandom random_;  // deals the private pair's first kinds, overwritten at once
     MovingCharacter pair_{0, random_};
     Heights heights_{};
-    bool onePlayer_ = false;
 };
 
 }  // namespace opponent

@@ -1,5 +1,7 @@
 #include "rules/GameManager.h"
 
+#include <array>
+#include <span>
 #include <string>
 
 #include "rules/GameOptions.h"
@@ -12,6 +14,12 @@ constexpr int kAnimationFrames = 10;
 // board, slows, and drops back a little.
 int AnimationY(int frame) { return 5 * (frame * frame - 14 * frame) + kBoardHeight - 10; }
 
+// A player's six key slots of a tick's input as that player's actions.
+ActionKeys ActionsOf(const TickInput& input, int player)
+{
+    return static_cast<ActionKeys>(input.requested >> (player * kActionsPerPlayer) & ((1u << kActionsPerPlayer) - 1));
+}
+
 void Repaint(RuleContext& context, int player) { context.events.Add(event::BoardRepainted{player}); }
 void Clear(RuleContext& context, int player) { context.events.Add(event::BoardCleared{player}); }
 
@@ -19,7 +27,43 @@ void Clear(RuleContext& context, int player) { context.events.Add(event::BoardCl
 
 GameManager::GameManager() : board1P(0, random), board2P(1, random) {}
 
-void GameManager::StartGame(const GameOptions& options, MatchEvents& events)
+void GameManager::SetUp(const GameOptions& options, MatchEvents& events)
+{
+    board1P.pendingLabel = Label::lblojama1;
+    board2P.pendingLabel = Label::lblojama2;
+    RuleContext context = Context(options, events);
+    for (MovingCharacter* pair : {&board1P.pair, &board2P.pair}) {
+        pair->Spawn();
+        pair->NextPair(context);
+    }
+    LayOutBoards(options, events);
+    context.SetLabel(Label::lbl1pBonus, LabelValue::Plain("Vozerore!2"));
+}
+
+void GameManager::LayOutBoards(const GameOptions& options, MatchEvents& events)
+{
+    RuleContext context = Context(options, events);
+    using Form = LabelValue::Form;
+    if (options.Players == 1) {
+        context.SetLabel(Label::lbl1pLevel, LabelValue::Of(Form::Level, 1));
+        context.SetLabel(Label::lbl1pScore, LabelValue::Of(Form::Score, 0));
+        context.SetLabel(Label::lbl1pChain, LabelValue::Plain(""));
+        context.SetLabel(Label::lbl1pKillnum, LabelValue::Of(Form::Caught, 0));
+        context.SetLabel(Label::lbl1pBonus, LabelValue::Plain(""));
+        board1P.weightInterval = ItemIntervalTable(options.ItemIntervalSingle);
+    } else {
+        for (Label label : {Label::lblojama1, Label::lblojama2, Label::lblRemove1, Label::lblRemove2})
+            context.SetLabel(label, LabelValue::Of(Form::Count, 0));
+        board1P.weightInterval = ItemIntervalTable(options.ItemInterval1P);
+        board2P.weightInterval = ItemIntervalTable(options.ItemInterval2P);
+        board1P.attack = options.Attack1P;
+        board2P.attack = options.Attack2P;
+    }
+    board1P.Reset(context);
+    board2P.Reset(context);
+}
+
+void GameManager::BeginMatch(const GameOptions& options, MatchEvents& events)
 {
     RuleContext context = Context(options, events);
     board1P.Reset(context);
@@ -29,6 +73,8 @@ void GameManager::StartGame(const GameOptions& options, MatchEvents& events)
     // match must not be ended by a game over it did not produce.
     isGameOver = false;
     gameOverCounter = 0;
+    // The boards are laid out again, and so afresh once more: a start deals twice.
+    LayOutBoards(options, events);
 }
 
 InputNeeds GameManager::NextTickReads(const GameOptions& options) const
@@ -96,23 +142,6 @@ void GameManager::Tick(const GameOptions& options, const TickInput& input, Match
     Repaint(context, 1);
 }
 
-void GameManager::ApplyInputs(const RuleContext& context, int base, const TickInput& input, MovingCharacter& pair)
-{
-    for (int n = 0; n < kActionsPerPlayer; ++n) {
-        if (!input.Requested(base + n))
-            continue;
-        switch (n) {
-        case MoveLeft:
-        case MoveRight:
-        case Drop: pair.Move(context, static_cast<KeyAction>(n)); break;
-        case TurnLeft:
-        case TurnRight: pair.Rotate(static_cast<KeyAction>(n)); break;
-        case QuickTurn: pair.Flip(); break;
-        default: break;
-        }
-    }
-}
-
 void GameManager::PlayerStep(RuleContext& context, GameField& board, const TickInput& input)
 {
     const int player = board.player;
@@ -132,22 +161,13 @@ void GameManager::PlayerStep(RuleContext& context, GameField& board, const TickI
         return;
     }
 
-    const bool onePlayer = context.options.Players == 1;
-    if (pair.grace == 0)
-        pair.Fall(onePlayer ? pair.speed1P : 0, true);
     board.nuisanceDropped = false;
-
-    ApplyInputs(context, player * kActionsPerPlayer, input, pair);
-    if (onePlayer && player == 0)
-        ApplyInputs(context, kActionsPerPlayer, input, pair);
-
-    if (pair.IsLanded(context)) {
-        --pair.grace;
-        if (pair.grace < 1) {
-            pair.landings = 0;
-            board.redraw = true;
-            board.Land(context);
-        }
+    // In a one-player match player 2's keys steer the one board too, after player 1's.
+    const std::array<ActionKeys, 2> keySets{ActionsOf(input, player), ActionsOf(input, 1)};
+    const bool bothSets = context.options.Players == 1 && player == 0;
+    if (pair.Step(context.options, context.events, std::span(keySets.data(), bothSets ? 2 : 1))) {
+        board.redraw = true;
+        board.Land(context);
     }
 }
 

@@ -21,8 +21,16 @@ class GameManager {
 public:
     GameManager();
 
-    // A new match: both boards afresh, the opening animation next.
-    void StartGame(const GameOptions& options, MatchEvents& events);
+    // The program's start-up: the boards' nuisance read-outs, both pairs with a first
+    // piece, the boards laid out for the players and the title in the bonus read-out.
+    void SetUp(const GameOptions& options, MatchEvents& events);
+    // The boards laid out for the number of players in the options: that mode's
+    // read-outs at their start, the weight intervals (with two players the attacks),
+    // both boards afresh.
+    void LayOutBoards(const GameOptions& options, MatchEvents& events);
+    // A new match: both boards afresh, laid out for the players, the opening animation
+    // next. The one start of a match, wherever it is played.
+    void BeginMatch(const GameOptions& options, MatchEvents& events);
     // What the next tick reads of the players' input.
     InputNeeds NextTickReads(const GameOptions& options) const;
     // One tick, applying the input read for it.
@@ -55,7 +63,6 @@ private:
     void TickOpening(RuleContext& context);
     void TickGameOver(RuleContext& context);
     void PlayerStep(RuleContext& context, GameField& board, const TickInput& input);
-    static void ApplyInputs(const RuleContext& context, int base, const TickInput& input, MovingCharacter& pair);
     static bool ReadsInput(const GameField& board) { return board.eraseTimer < 1 && !board.busy; }
     // Enters a one-player score into its table; the rank reached, or 0.
     int RankScore(const GameOptions& options);

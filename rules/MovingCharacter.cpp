@@ -1,6 +1,8 @@
 #include "rules/MovingCharacter.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <utility>
 
 #include "rules/CellGrid.h"
@@ -17,6 +19,102 @@ constexpr int kBottomCellY = kCellSize * (kVisibleRows - 1);  // 288: top edge o
 
 int ColumnOf(int x) { return x / kCellSize + 1; }
 int RowOf(int y) { return 13 - (y + 3 * kCellSize) / kCellSize; }
+
+
+// Where cell 2 sits beside the pivot: 0 right, 1 left, 2 below, 3 above (tested in this
+// order); -1 on the pivot itself.
+int PlaceOfSecondCell(const MovingCharacter& pair)
+{
+    if (pair.x2 != pair.x1)
+        return pair.x2 > pair.x1 ? 0 : 1;
+    if (pair.y2 != pair.y1)
+        return pair.y2 > pair.y1 ? 2 : 3;
+    return -1;
+}
+
+// A turn's ways to end: cell 2 moves around the pivot, the pivot moves next to cell 2
+// (a kick off the stack or the wall), or cell 2 drops into the pivot's place while the
+// pivot steps aside; each restarts the fall. A turn blocked both ways follows the flip
+// rule (every second blocked turn flips the pair), and one of them also restarts the fall.
+enum class TurnMove : std::uint8_t { SecondAround, PivotBeside, DropAndStepAside, FlipRule, FlipRuleAndRestart };
+
+// The cell a step tests, by the column and row of one of the pair's cells.
+enum class Anchor : std::uint8_t { Pivot, Second };
+
+// One step of a turn: when the tested cell is free (or untested), the move with its offset.
+struct TurnStep {
+    bool tested;
+    Anchor column;
+    int columnOffset;
+    Anchor row;
+    TurnMove move;
+    int dx, dy;
+};
+constexpr TurnStep IfFree(Anchor column, int columnOffset, Anchor row, TurnMove move, int dx, int dy)
+{
+    return {true, column, columnOffset, row, move, dx, dy};
+}
+constexpr TurnStep Otherwise(TurnMove move, int dx = 0, int dy = 0) { return {false, Anchor::Pivot, 0, Anchor::Pivot, move, dx, dy}; }
+
+// The steps of a turn, tried in order, by the turn (counter-clockwise, clockwise) and
+// the place of cell 2 (right, left, below, above).
+constexpr Anchor kPivot = Anchor::Pivot;
+constexpr Anchor kSecond = Anchor::Second;
+constexpr int kCell = kCellSize;
+using TurnSteps = std::array<TurnStep, 3>;
+constexpr std::array<std::array<TurnSteps, 4>, 2> kTurnSteps{{
+    {{  // counter-clockwise
+        {Otherwise(TurnMove::SecondAround, 0, -kCell)},
+        {IfFree(kPivot, 0, kPivot, TurnMove::SecondAround, 0, kCell), Otherwise(TurnMove::PivotBeside, 0, -kCell)},
+        {IfFree(kPivot, 1, kPivot, TurnMove::SecondAround, kCell, 0),
+         IfFree(kSecond, -1, kSecond, TurnMove::PivotBeside, -kCell, 0), Otherwise(TurnMove::FlipRule)},
+        {IfFree(kPivot, -1, kPivot, TurnMove::SecondAround, -kCell, 0),
+         IfFree(kSecond, 1, kSecond, TurnMove::DropAndStepAside, kCell, 0), Otherwise(TurnMove::FlipRule)},
+    }},
+    {{  // clockwise
+        {IfFree(kPivot, 0, kPivot, TurnMove::SecondAround, 0, kCell), Otherwise(TurnMove::PivotBeside, 0, -kCell)},
+        {Otherwise(TurnMove::SecondAround, 0, -kCell)},
+        {IfFree(kPivot, -1, kPivot, TurnMove::SecondAround, -kCell, 0),
+         IfFree(kPivot, 1, kSecond, TurnMove::PivotBeside, kCell, 0), Otherwise(TurnMove::FlipRuleAndRestart)},
+        {IfFree(kPivot, 1, kPivot, TurnMove::SecondAround, kCell, 0),
+         IfFree(kSecond, -1, kSecond, TurnMove::DropAndStepAside, -kCell, 0), Otherwise(TurnMove::FlipRule)},
+    }},
+}};
+
+bool IsFreeFor(const MovingCharacter& pair, const TurnStep& step)
+{
+    const int column = (step.column == Anchor::Pivot ? pair.c1 : pair.c2) + step.columnOffset;
+    const int row = step.row == Anchor::Pivot ? pair.r1 : pair.r2;
+    return pair.Height(column) + 1 < row;
+}
+
+void TakeTurn(MovingCharacter& pair, const TurnStep& step)
+{
+    switch (step.move) {
+    case TurnMove::SecondAround:
+        pair.x2 = pair.x1 + step.dx;
+        pair.y2 = pair.y1 + step.dy;
+        break;
+    case TurnMove::PivotBeside:
+        pair.x1 = pair.x2 + step.dx;
+        pair.y1 = pair.y2 + step.dy;
+        break;
+    case TurnMove::DropAndStepAside:
+        pair.x2 = pair.x1;
+        pair.y2 = pair.y1;
+        pair.x1 += step.dx;
+        break;
+    case TurnMove::FlipRule:
+    case TurnMove::FlipRuleAndRestart:
+        if (pair.turnArmed)
+            pair.Flip();
+        pair.turnArmed = !pair.turnArmed;
+        if (step.move == TurnMove::FlipRule)
+            return;
+        break;
+    }
+    pair.grace = 0;
+}
 
 }  // namespace
 
@@ -101,7 +199,7 @@ void MovingCharacter::Fall(int step, bool timerStep)
     y2 = std::min(y2, (kVisibleRows - Height(c2)) * kCellSize);
 }
 
-void MovingCharacter::Move(const RuleContext& context, KeyAction action)
+void MovingCharacter::Move(const GameOptions& options, KeyAction action)
 {
     if (grace != 0)
         SnapToStack();
@@ -134,7 +232,7 @@ void MovingCharacter::Move(const RuleContext& context, KeyAction action)
             grace = 1;  // fixed at the controller's next count
             break;
         }
-        const auto players = context.options.Players;
+        const auto players = options.Players;
         if (players != 1 && players != 2)
             break;
         const int speed = players == 2 ? speed2P : speed1P;
@@ -147,16 +245,6 @@ void MovingCharacter::Move(const RuleContext& context, KeyAction action)
     }
 }
 
-void MovingCharacter::FlipRule()
-{
-    if (turnArmed) {
-        Flip();
-        turnArmed = false;
-    } else {
-        turnArmed = true;
-    }
-}
-
 void MovingCharacter::Rotate(KeyAction action)
 {
     if (kind2 == 0)
@@ -164,78 +252,15 @@ void MovingCharacter::Rotate(KeyAction action)
     if (grace != 0)
         SnapToStack();
     UpdateCells();
-
-    // The three ways a turn can end: cell 2 moves around the pivot, the pivot moves
-    // next to cell 2 (a kick off the stack or the wall), or cell 2 drops into the
-    // pivot's place while the pivot steps aside. Each restarts the fall.
-    auto cellTwoAt = [this](int dx, int dy) {
-        x2 = x1 + dx;
-        y2 = y1 + dy;
-        grace = 0;
-    };
-    auto pivotAt = [this](int dx, int dy) {
-        x1 = x2 + dx;
-        y1 = y2 + dy;
-        grace = 0;
-    };
-    auto dropAndStepAside = [this](int dx) {
-        x2 = x1;
-        y2 = y1;
-        x1 += dx;
-        grace = 0;
-    };
-
-    // Tests in order for each place of cell 2; a turn blocked both ways follows the
-    // flip rule.
-    const bool right = x2 > x1, left = x2 < x1, below = y2 > y1, above = y2 < y1;
-    if (action == TurnLeft) {  // counter-clockwise
-        if (right) {
-            cellTwoAt(0, -kCellSize);
-        } else if (left) {
-            if (Free(c1, r1))
-                cellTwoAt(0, kCellSize);
-            else
-                pivotAt(0, -kCellSize);
-        } else if (below) {
-            if (Free(c1 + 1, r1))
-                cellTwoAt(kCellSize, 0);
-            else if (Free(c2 - 1, r2))
-                pivotAt(-kCellSize, 0);
-            else
-                FlipRule();
-        } else if (above) {
-            if (Free(c1 - 1, r1))
-                cellTwoAt(-kCellSize, 0);
-            else if (Free(c2 + 1, r2))
-                dropAndStepAside(kCellSize);
-            else
-                FlipRule();
-        }
-    } else if (action == TurnRight) {  // clockwise
-        if (right) {
-            if (Free(c1, r1))
-                cellTwoAt(0, kCellSize);
-            else
-                pivotAt(0, -kCellSize);
-        } else if (left) {
-            cellTwoAt(0, -kCellSize);
-        } else if (below) {
-            if (Free(c1 - 1, r1)) {
-                cellTwoAt(-kCellSize, 0);
-            } else if (Free(c1 + 1, r2)) {
-                pivotAt(kCellSize, 0);
-            } else {
-                FlipRule();
-                grace = 0;  // this blocked turn alone restarts the fall
-            }
-        } else if (above) {
-            if (Free(c1 + 1, r1))
-                cellTwoAt(kCellSize, 0);
-            else if (Free(c2 - 1, r2))
-                dropAndStepAside(-kCellSize);
-            else
-                FlipRule();
-        }
+    const int place = PlaceOfSecondCell(*this);
+    if ((action != TurnLeft && action != TurnRight) || place < 0)
+        return;
+    const std::size_t turn = action == TurnLeft ? 0 : 1;
+    for (const TurnStep& step : kTurnSteps[turn][static_cast<std::size_t>(place)]) {
+        if (step.tested && !IsFreeFor(*this, step))
+            continue;
+        TakeTurn(*this, step);
+        return;
     }
 }
 
@@ -247,7 +272,7 @@ void MovingCharacter::Flip()
     std::swap(y1, y2);
 }
 
-bool MovingCharacter::IsLanded(RuleContext& context)
+bool MovingCharacter::IsLanded(MatchEvents& events)
 {
     UpdateCells();
     if (Free(c1, r1) && Free(c2, r2))
@@ -259,10 +284,39 @@ bool MovingCharacter::IsLanded(RuleContext& context)
     } else {
         ++landings;
         grace = 3;
-        context.Play(SoundEffect::Drop);
+        events.Add(event::SoundPlayed{SoundEffect::Drop, SoundMode::CutOff});
         SnapToStack();
     }
     return true;
+}
+
+bool MovingCharacter::Step(const GameOptions& options, MatchEvents& events, std::span<const ActionKeys> keySets)
+{
+    if (grace == 0)
+        Fall(options.Players == 1 ? speed1P : 0, true);
+    for (const ActionKeys keys : keySets)
+        for (int action = 0; action < kActionsPerPlayer; ++action)
+            if ((keys >> action & 1u) != 0)
+                TakeAction(options, static_cast<KeyAction>(action));
+    if (!IsLanded(events))
+        return false;
+    --grace;
+    if (grace >= 1)
+        return false;
+    landings = 0;
+    return true;
+}
+
+void MovingCharacter::TakeAction(const GameOptions& options, KeyAction action)
+{
+    switch (action) {
+    case MoveLeft:
+    case MoveRight:
+    case Drop: Move(options, action); break;
+    case TurnLeft:
+    case TurnRight: Rotate(action); break;
+    case QuickTurn: Flip(); break;
+    }
 }
 
 void MovingCharacter::SnapToStack()

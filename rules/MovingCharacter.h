@@ -2,12 +2,18 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "rules/CellGrid.h"
 #include "rules/KeySlots.h"
 #include "rules/SharedRandom.h"
 
 struct RuleContext;
+struct GameOptions;
+class MatchEvents;
+
+// One player's six actions for a tick: bit n is action n (MoveLeft … QuickTurn).
+using ActionKeys = std::uint8_t;
 
 // One player's falling piece: a pair of character cells (cell 1 is the pivot, cell 2
 // starts above it) or a lone weight (kind1 10, kind2 0). Positions are the pixel
@@ -19,7 +25,7 @@ public:
     MovingCharacter(int player, SharedRandom& random);
 
     void Fall(int step, bool timerStep);
-    void Move(const RuleContext& context, KeyAction action);  // MoveLeft, MoveRight or Drop
+    void Move(const GameOptions& options, KeyAction action);  // MoveLeft, MoveRight or Drop
     void Rotate(KeyAction action);                             // TurnLeft (counter-clockwise) or TurnRight
     void Flip();
     void Spawn();
@@ -27,7 +33,14 @@ public:
     void NextWeight(RuleContext& context);
     void UpdateCells();
     void SnapToStack();
-    bool IsLanded(RuleContext& context);
+    bool IsLanded(MatchEvents& events);
+
+    // One tick of the pair under its player's keys, as the controller steps it: the fall
+    // (unless it rests), the moves of each set of keys in turn (bit n of a set: action
+    // n, in action order), the landing test and the lock count. True when the count ran
+    // out: the pair is fixed where it is. The controller and the computer player's
+    // trials step a pair through this alone.
+    bool Step(const GameOptions& options, MatchEvents& events, std::span<const ActionKeys> keySets);
 
     // Column height as the collision tests see it; a column outside 0 … 8 is a wall.
     int Height(int column) const;
@@ -54,5 +67,5 @@ private:
     int DrawKind(SharedRandom& random) const;
     bool Free(int column, int row) const { return Height(column) + 1 < row; }
     bool SideBySide() const { return c1 != c2; }
-    void FlipRule();
+    void TakeAction(const GameOptions& options, KeyAction action);
 };

@@ -17,6 +17,8 @@ namespace {
 
 constexpr std::size_t kNameLength = 16;
 
+constexpr const char* kCutShort = "the replay ends before its closing dump (the file is cut short)";
+
 // The first `count` Unicode characters of UTF-8 text.
 std::string FirstCharacters(const std::string& text, std::size_t count)
 {
@@ -463,6 +465,10 @@ SimRunner::Outcome SimRunner::RunScript(std::streambuf& script, std::ostream* ou
         if (read == ScriptLines::Read::TooLong)
             return {ScriptProblem::Damaged, number,
                     "line too long (more than " + std::to_string(kMaxScriptLineLength) + " bytes)"};
+        // The game ends every line of a replay it writes: a last line without its line
+        // break is what is left of a file cut short, whatever its words would do.
+        if (isReplay_ && !lines.LineEnded())
+            return {ScriptProblem::CutShort, number, kCutShort};
         try {
             Execute(line, number, out);
         } catch (const ScriptError& error) {
@@ -472,7 +478,7 @@ SimRunner::Outcome SimRunner::RunScript(std::streambuf& script, std::ostream* ou
     if (requireReplay_ && !isReplay_)
         return {ScriptProblem::NotAReplay, number, "not a replay: the file is empty"};
     if (isReplay_ && !endsWithDump_)
-        return {ScriptProblem::CutShort, number, "the replay ends before its closing dump (the file is cut short)"};
+        return {ScriptProblem::CutShort, number, kCutShort};
     return {};
 }
 

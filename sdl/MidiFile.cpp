@@ -76,49 +76,76 @@ private:
 
 bool IsData(std::uint8_t byte) { return (byte & 0x80u) == 0; }
 
+// How reading one event went.
+enum class EventRead { Read, TrackEnded, Broken };
+
+// A meta event after its 0xFF: type, length, data. The end-of-track event ends the track.
+EventRead SkipMetaEvent(ByteReader& track)
+{
+    const auto type = track.Byte();
+    const auto length = type && IsData(*type) ? track.VarLen() : std::nullopt;
+    if (!length || !track.Take(*length))
+        return EventRead::Broken;
+    return *type == 0x2F ? EventRead::TrackEnded : EventRead::Read;
+}
+
+// A system exclusive event after its 0xF0 or 0xF7: length, data.
+EventRead SkipSystemExclusive(ByteReader& track)
+{
+    const auto length = track.VarLen();
+    return length && track.Take(*length) ? EventRead::Read : EventRead::Broken;
+}
+
+// A channel event from its first byte: a status byte, or a data byte that continues
+// the running status (the channel status before it).
+EventRead SkipChannelEvent(ByteReader& track, std::uint8_t first, std::uint8_t& running)
+{
+    std::uint8_t status = first;
+    int dataBytes = 0;
+    if (IsData(first)) {
+        if (running == 0)
+            return EventRead::Broken;
+        status = running;
+        dataBytes = 1;  // the byte just read was the first one
+    }
+    running = status;
+    const std::uint8_t kind = status & 0xF0;
+    const int needed = kind == 0xC0 || kind == 0xD0 ? 1 : 2;
+    for (; dataBytes < needed; ++dataBytes) {
+        const auto data = track.Byte();
+        if (!data || !IsData(*data))
+            return EventRead::Broken;
+    }
+    return EventRead::Read;
+}
+
+// One event with the time before it.
+EventRead SkipEvent(ByteReader& track, std::uint8_t& running)
+{
+    if (!track.VarLen())
+        return EventRead::Broken;
+    const auto first = track.Byte();
+    if (!first)
+        return EventRead::Broken;
+    if (*first == 0xFF)
+        return SkipMetaEvent(track);
+    if (*first == 0xF0 || *first == 0xF7)
+        return SkipSystemExclusive(track);
+    if (*first >= 0xF0)
+        return EventRead::Broken;  // system messages have no place in a file
+    return SkipChannelEvent(track, *first, running);
+}
+
 // One track's events: every event complete and inside the chunk. The end-of-track
 // event ends it; a chunk that simply runs out ends it too.
 bool TrackIsWhole(ByteReader track)
 {
     std::uint8_t running = 0;  // the channel status that data bytes continue
     while (!track.AtEnd()) {
-        if (!track.VarLen())
-            return false;
-        const auto first = track.Byte();
-        if (!first)
-            return false;
-        if (*first == 0xFF) {  // meta event: type, length, data
-            const auto type = track.Byte();
-            const auto length = type && IsData(*type) ? track.VarLen() : std::nullopt;
-            if (!length || !track.Take(*length))
-                return false;
-            if (*type == 0x2F)
-                return true;
-            continue;
-        }
-        if (*first == 0xF0 || *first == 0xF7) {  // system exclusive: length, data
-            const auto length = track.VarLen();
-            if (!length || !track.Take(*length))
-                return false;
-            continue;
-        }
-        if (*first >= 0xF0)
-            return false;  // system messages have no place in a file
-        std::uint8_t status = *first;
-        int dataBytes = 0;
-        if (IsData(*first)) {
-            if (running == 0)
-                return false;
-            status = running;
-            dataBytes = 1;  // the byte just read was the first one
-        }
-        running = status;
-        const std::uint8_t kind = status & 0xF0;
-        const int needed = kind == 0xC0 || kind == 0xD0 ? 1 : 2;
-        for (; dataBytes < needed; ++dataBytes) {
-            const auto data = track.Byte();
-            if (!data || !IsData(*data))
-                return false;
+        switch (SkipEvent(track, running)) {
+        case EventRead::Read: break;
+        case EventRead::TrackEnded: return true;
+        case EventRead::Broken: return false;
         }
     }
     return true;

@@ -8,6 +8,7 @@
 
 #include "sdl/MidiFile.h"
 #include "sdl/MidiRenderer.h"
+#include "sdl/MusicStream.h"
 #include "sdl/SdlSystem.h"
 
 namespace {
@@ -42,16 +43,25 @@ SdlMidiDevice::~SdlMidiDevice() { Close(); }
 bool SdlMidiDevice::OpenRendering(const RenderedPiece& rendering)
 {
     StdioFile file = OpenIntactRendering(rendering);
-    SDL_RWops* stream = file ? SDL_RWFromFP(file.get(), SDL_TRUE) : nullptr;
-    if (stream == nullptr)
+    if (!file)
         return false;
-    file.release();  // the stream closes it
-    Music music{Mix_LoadMUSType_RW(stream, MUS_WAV, 1)};
-    if (!music)
-        return false;
-    music_ = std::move(music);
+    stream_ = std::make_unique<MusicStream>(std::move(file));
+    music_.reset();  // the live piece, over by now
+    liveMidi_.clear();
+    renderedPiece_ = rendering;
     source_ = Source::Rendering;
     return true;
+}
+
+void SdlMidiDevice::MoveRenderingToMixer()
+{
+    stream_.reset();
+    StdioFile file = OpenIntactRendering(renderedPiece_);
+    SDL_RWops* stream = file ? SDL_RWFromFP(file.get(), SDL_TRUE) : nullptr;
+    if (stream == nullptr)
+        return;
+    file.release();  // the stream closes it
+    music_.reset(Mix_LoadMUSType_RW(stream, MUS_WAV, 1));
 }
 
 std::vector<std::filesystem::path> SdlMidiDevice::DebianSoundFonts()
@@ -142,12 +152,28 @@ void SdlMidiDevice::Play()
 {
     const MixerSleep::Awake awake = system_.KeepAwake();
     TakeFinishedRendering();
-    if (music_ && Mix_PlayMusic(music_.get(), 0) == 0)
+    if (stream_) {
+        if (stream_->Play()) {
+            played_ = true;
+            return;
+        }
+        MoveRenderingToMixer();
+    }
+    // A rendering loops in the mixer as it would on its own device; the live piece
+    // plays once and is started over by the music timer.
+    const int loops = source_ == Source::Rendering ? -1 : 0;
+    if (music_ && Mix_PlayMusic(music_.get(), loops) == 0)
         played_ = true;
 }
 
+// The music's own device is left alone by the mixer's calls and the other way round, so
+// that a look at one never wakes the other.
 void SdlMidiDevice::Stop()
 {
+    if (stream_) {
+        stream_->Stop();
+        return;
+    }
     const MixerSleep::Awake awake = system_.KeepAwake();
     if (IsPlaying())
         Mix_HaltMusic();
@@ -155,17 +181,23 @@ void SdlMidiDevice::Stop()
 
 void SdlMidiDevice::Close()
 {
-    const MixerSleep::Awake awake = system_.KeepAwake();
     Stop();
+    stream_.reset();
+    const MixerSleep::Awake awake = system_.KeepAwake();
     rendering_.reset();
     music_.reset();
     liveMidi_.clear();
+    renderedPiece_ = {};
     source_ = Source::Nothing;
     played_ = false;
 }
 
 void SdlMidiDevice::Rewind()
 {
+    if (stream_) {
+        stream_->Rewind();
+        return;
+    }
     const MixerSleep::Awake awake = system_.KeepAwake();
     if (IsPlaying())
         Mix_RewindMusic();
@@ -173,6 +205,8 @@ void SdlMidiDevice::Rewind()
 
 bool SdlMidiDevice::IsPlaying() const
 {
+    if (stream_)
+        return stream_->IsPlaying();
     if (!music_)
         return false;
     const MixerSleep::Awake awake = system_.KeepAwake();
@@ -181,7 +215,11 @@ bool SdlMidiDevice::IsPlaying() const
 
 bool SdlMidiDevice::HasStopped() const
 {
-    if (!music_ || !played_)
+    if (!played_)
+        return false;
+    if (stream_)
+        return !stream_->IsPlaying();
+    if (!music_)
         return false;
     const MixerSleep::Awake awake = system_.KeepAwake();
     return Mix_PlayingMusic() == 0;

@@ -11,6 +11,7 @@
 
 struct _Mix_Music;
 class BackgroundRendering;
+class MusicStream;
 class SdlSystem;
 
 // Why a piece cannot be opened, as the player says it (the file's path follows on the
@@ -33,6 +34,10 @@ constexpr std::string_view CannotPlay = "BGMを再生できません";
 // Each piece is rendered once through FluidSynth with the system's General MIDI
 // soundfont into the cache folder, and from then on streamed from there: a run that
 // finds its rendering never loads the soundfont, and playing costs next to nothing.
+// A rendering plays over and over on a sound device of its own with a long buffer
+// (MusicStream), its end followed by its start without a gap, so it never stops by
+// itself and the mixer's device sleeps while only the music sounds; where no second
+// device can be opened it loops through the mixer instead.
 // Without a rendering the piece plays live through SDL_mixer's own FluidSynth while a
 // thread renders it; the next time the piece starts over it plays from the rendering.
 // A damaged rendering is made again; a cache folder that cannot be written leaves the
@@ -80,6 +85,8 @@ private:
                   const std::filesystem::path& font, std::string& error);
     // The rendering when it is intact; false (and nothing changed) otherwise.
     bool OpenRendering(const RenderedPiece& rendering);
+    // The open rendering through the mixer, for want of a device of its own.
+    void MoveRenderingToMixer();
     // Once the piece is over and its rendering is done, it plays from the rendering.
     void TakeFinishedRendering();
 
@@ -88,7 +95,9 @@ private:
     std::vector<std::filesystem::path> soundFonts_;
     std::filesystem::path cacheFolder_;
     std::vector<std::uint8_t> liveMidi_;  // what the synthesiser plays
-    Music music_;
+    Music music_;                          // through the mixer
+    std::unique_ptr<MusicStream> stream_;  // on a device of its own
+    RenderedPiece renderedPiece_;          // what plays from a rendering
     Source source_ = Source::Nothing;
     bool played_ = false;
     std::unique_ptr<BackgroundRendering> rendering_;

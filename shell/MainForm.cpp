@@ -91,8 +91,6 @@ void MainForm::FormCreate(IniFile& settings)
     view_.StartMusic();
     if (records_.options.Players == 1)
         view_.SetMenuChecked(MenuItem::OnePlayer, true);
-    game_.board1P.pendingLabel = Label::lblojama1;
-    game_.board2P.pendingLabel = Label::lblojama2;
     view_.PrepareClientArea();
     ShowTitleCaption();
     QueryJoystick(joysticks_, records_.keys.joystick[0], 0);
@@ -100,19 +98,14 @@ void MainForm::FormCreate(IniFile& settings)
     adapter_.ClearBoard(0);
     adapter_.ClearBoard(1);
     events_.Clear();
-    RuleContext context = game_.Context(records_.options, events_);
-    for (MovingCharacter* pair : {&game_.board1P.pair, &game_.board2P.pair}) {
-        pair->Spawn();
-        pair->NextPair(context);
-    }
+    game_.SetUp(records_.options, events_);
     Present(events_);
-    LayoutWindow();
+    ArrangeWindow();
     view_.SetMenuEnabled(MenuItem::Pause, false);
     view_.SetMenuEnabled(MenuItem::Option, true);
     view_.SetMenuEnabled(MenuItem::Help, true);
     view_.SetTimerEnabled(Timer::Main, false);
     view_.SetTimerEnabled(Timer::Joystick, false);
-    SetLabel(Label::lbl1pBonus, "Vozerore!2");
 }
 
 void MainForm::FormDestroy(IniFile& settings)
@@ -123,32 +116,16 @@ void MainForm::FormDestroy(IniFile& settings)
 
 void MainForm::LayoutWindow()
 {
-    const GameOptions& options = records_.options;
-    GameManager& game = game_;
+    ArrangeWindow();
     events_.Clear();
-    RuleContext context = game.Context(options, events_);
-    if (options.Players == 1) {
-        view_.ArrangeControls(1);
-        using Form = LabelValue::Form;
-        context.SetLabel(Label::lbl1pLevel, LabelValue::Of(Form::Level, 1));
-        context.SetLabel(Label::lbl1pScore, LabelValue::Of(Form::Score, 0));
-        context.SetLabel(Label::lbl1pChain, LabelValue::Plain(""));
-        context.SetLabel(Label::lbl1pKillnum, LabelValue::Of(Form::Caught, 0));
-        context.SetLabel(Label::lbl1pBonus, LabelValue::Plain(""));
-        game.board1P.weightInterval = ItemIntervalTable(options.ItemIntervalSingle);
-    } else {
-        view_.ArrangeControls(2);
-        for (Label label : {Label::lblojama1, Label::lblojama2, Label::lblRemove1, Label::lblRemove2})
-            context.SetLabel(label, LabelValue::Of(LabelValue::Form::Count, 0));
-        game.board1P.weightInterval = ItemIntervalTable(options.ItemInterval1P);
-        game.board2P.weightInterval = ItemIntervalTable(options.ItemInterval2P);
-        game.board1P.attack = options.Attack1P;
-        game.board2P.attack = options.Attack2P;
-    }
-    view_.CenterWindow();
-    game.board1P.Reset(context);
-    game.board2P.Reset(context);
+    game_.LayOutBoards(records_.options, events_);
     Present(events_);
+}
+
+void MainForm::ArrangeWindow()
+{
+    view_.ArrangeControls(records_.options.Players == 1 ? 1 : 2);
+    view_.CenterWindow();
 }
 
 void MainForm::MainTimer()
@@ -214,7 +191,7 @@ void MainForm::StartMatch()
     if (recorder_)
         recorder_->MatchStarting(*this);
     events_.Clear();
-    game_.StartGame(records_.options, events_);
+    game_.BeginMatch(records_.options, events_);
     Present(events_);
     // A pause press that only a tick saw (the joystick timer was off) ends here: it
     // must not pause the new match.
@@ -225,7 +202,7 @@ void MainForm::StartMatch()
     SetTimerEnabled(Timer::Main, true);
     SetTimerEnabled(Timer::Joystick, true);
     ShowTitleCaption();
-    LayoutWindow();
+    ArrangeWindow();
 }
 
 void MainForm::mnuPauseClick()

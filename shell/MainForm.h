@@ -152,6 +152,8 @@ private:
     void SetCaption(const std::string& caption);
     // A new match starts (the one in progress, if any, is recorded as it stands).
     void StartMatch();
+    // The window's controls arranged for the number of players, the window centred.
+    void ArrangeWindow();
 
     GameRecords& records_;
     MainWindowView& view_;

@@ -8,7 +8,7 @@
 int main()
 {
     std::ios::sync_with_stdio(false);
-    SimRunner runner(opponent::ComputerSeatsMaker());
+    SimRunner runner(opponent::MakeComputerSeats);
     const int status = runner.Run(std::cin, std::cout, std::cerr);
     std::cout.flush();
     return status;

@@ -24,6 +24,7 @@ cd "$top"
 packages=(
     cmake make g++ pkg-config
     qt6-base-dev libsdl2-dev libsdl2-mixer-dev libfluidsynth-dev libxxhash-dev libenet-dev
+    libsodium-dev libminiupnpc-dev libnatpmp-dev miniupnpd-nftables nftables iproute2
     timgm6mb-soundfont fonts-ipafont-gothic fonts-liberation2
     libgtest-dev libbenchmark-dev
     desktop-file-utils appstream man-db dpkg-dev file lintian

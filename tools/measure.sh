@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Measures what the game costs on a desktop: the whole process under a private X
-# server (Xvfb), SDL's dummy audio driver, default settings (music on). The game is
+# server (Xvfb), SDL's disk audio driver writing into /dev/null (it plays at the pace
+# of a sound card and, like a desktop's sound server, opens more than one device:
+# the music has one of its own; SDL's dummy driver opens one only), default settings
+# (music on). The game is
 # started twice in one fresh home; the first start renders the music into the cache,
 # the second is measured:
 #
@@ -62,7 +65,7 @@ export DISPLAY=":$(cat "$work/display")"
 
 export HOME="$work/home"
 export XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache"
-export SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null QT_QPA_PLATFORM=xcb
 mkdir -p "$HOME"
 
 now() { date +%s.%N; }

@@ -48,6 +48,12 @@ ClientZoom::Placed* ClientZoom::Find(const QWidget* widget)
     return found == placed_.end() ? nullptr : &*found;
 }
 
+bool ClientZoom::IsPlaced(const QWidget* widget) const
+{
+    return widget != nullptr && std::any_of(placed_.begin(), placed_.end(),
+                                            [widget](const Placed& placed) { return placed.widget == widget; });
+}
+
 void ClientZoom::Add(QWidget* widget)
 {
     if (widget == nullptr || Find(widget) != nullptr)
@@ -79,7 +85,14 @@ void ClientZoom::SetGeometry(QWidget* widget, const QRect& place)
 
 void ClientZoom::SetFactor(int factor)
 {
-    factor_ = std::clamp(factor, kSmallestZoom, kLargestZoom);
+    factor_ = std::clamp(factor, kSmallestZoom, kLargestFullScreenZoom);
+    for (const Placed& placed : placed_)
+        Apply(placed);
+}
+
+void ClientZoom::SetOrigin(QPoint origin)
+{
+    origin_ = origin;
     for (const Placed& placed : placed_)
         Apply(placed);
 }
@@ -89,7 +102,9 @@ void ClientZoom::Apply(const Placed& placed) const
     QWidget* widget = placed.widget;
     if (widget == nullptr)
         return;
-    widget->setGeometry(QRect(placed.place.topLeft() * factor_, placed.place.size() * factor_));
+    // Only the client area's own widgets move with the origin: the others lie in them.
+    const QPoint origin = IsPlaced(widget->parentWidget()) ? QPoint() : origin_;
+    widget->setGeometry(QRect(origin + placed.place.topLeft() * factor_, placed.place.size() * factor_));
     if (placed.fontPixels > 0) {
         QFont font = widget->font();
         font.setPixelSize(placed.fontPixels * factor_);

@@ -15,6 +15,10 @@
 // From this screen width (in the desktop's pixels) up, the game starts at ×2 until
 // another factor is chosen.
 constexpr int kWideScreenWidth = 2560;
+// In full screen the picture grows beyond the zoom entries' factors, up to this one:
+// beyond it the enlarged copies of the pictures would take more memory than the rest of
+// the game (an 8K screen shows ×8).
+constexpr int kLargestFullScreenZoom = 8;
 
 // The factor a screen of this width starts with when none was chosen.
 int DefaultZoom(int screenWidth);
@@ -46,7 +50,9 @@ private:
 
 // The widgets of the client area at one zoom factor. Each keeps its place, its font
 // size and its bevel at ×1, as the game knows them; what is on screen is those times
-// the factor. Pictures shown by an ImageView are enlarged pixel by pixel.
+// the factor, from the origin on (the client area's top-left corner unless the picture
+// is placed elsewhere in it, as in full screen). Pictures shown by an ImageView are
+// enlarged pixel by pixel.
 class ClientZoom {
 public:
     // Takes the widget's place, font and bevel as they are now, at ×1.
@@ -56,7 +62,11 @@ public:
     void SetGeometry(QWidget* widget, const QRect& place);
 
     int Factor() const { return factor_; }
+    // kSmallestZoom … kLargestFullScreenZoom.
     void SetFactor(int factor);
+    QPoint Origin() const { return origin_; }
+    // Where the picture's top-left corner lies in the client area, in its pixels.
+    void SetOrigin(QPoint origin);
     QSize Scaled(QSize size) const { return size * factor_; }
 
 private:
@@ -67,8 +77,10 @@ private:
         int bevel = 0;       // 0: no frame
     };
     Placed* Find(const QWidget* widget);
+    bool IsPlaced(const QWidget* widget) const;
     void Apply(const Placed& placed) const;
 
     std::vector<Placed> placed_;
     int factor_ = 1;
+    QPoint origin_;
 };

@@ -40,9 +40,14 @@ QString RefusalText(net::RefuseReason reason)
     case net::RefuseReason::WrongCode: return Text(QT_TRANSLATE_NOOP("NetPlay", "対戦コードがちがいます。"));
     case net::RefuseReason::WrongVersion: return Text(QT_TRANSLATE_NOOP("NetPlay", "ゲームのバージョンがちがいます。同じバージョンどうしで対戦してください。"));
     case net::RefuseReason::Busy: return Text(QT_TRANSLATE_NOOP("NetPlay", "ホストはほかの人と対戦中です。"));
+    case net::RefuseReason::TooManyTries: return Text(QT_TRANSLATE_NOOP("NetPlay", "対戦コードのまちがいが続いたので、しばらく参加できません。"));
     }
     return {};
 }
+
+// Said after the end of a match only when its replay was kept (the English text
+// begins with the space between two sentences).
+QString ReplayKeptText(bool kept) { return kept ? Text(QT_TRANSLATE_NOOP("NetPlay", "リプレイは保存しました。")) : QString(); }
 
 QString RulesText(const net::MatchSettings& settings)
 {
@@ -74,6 +79,12 @@ bool ReadHostAndPort(const QString& text, std::string& host, std::uint16_t& port
         }
         port = static_cast<std::uint16_t>(value);
     }
+    // ENet carries IPv4 only: an IPv6 address ("[::1]:24716", "fe80::1") is told as
+    // such rather than as a wrong host name.
+    if (trimmed.startsWith(QLatin1Char('[')) || trimmed.count(QLatin1Char(':')) > 1) {
+        error = Text(QT_TRANSLATE_NOOP("NetPlay", "IPv6 のアドレスには対応していません。IPv4 のアドレスかホスト名を指定してください: %1")).arg(trimmed.left(48));
+        return false;
+    }
     static const QRegularExpression hostName(QStringLiteral("^[A-Za-z0-9.-]{1,253}$"));
     if (!hostName.match(name).hasMatch()) {
         error = Text(QT_TRANSLATE_NOOP("NetPlay", "ホストの名前かアドレスが正しくありません: %1")).arg(name.left(32));
@@ -85,8 +96,10 @@ bool ReadHostAndPort(const QString& text, std::string& host, std::uint16_t& port
 
 bool CheckMatchCode(const QString& code, QString& error)
 {
-    static const QRegularExpression valid(QStringLiteral("^[A-Za-z0-9]{1,32}$"));
-    if (valid.match(code).hasMatch())
+    // Dashes may group the letters as the code is shown (XXXX-XXXX); they do not count.
+    static const QRegularExpression valid(QStringLiteral("^[A-Za-z0-9]+(-[A-Za-z0-9]+)*$"));
+    const qsizetype letters = code.size() - code.count(QLatin1Char('-'));
+    if (valid.match(code).hasMatch() && letters <= 32)
         return true;
     error = Text(QT_TRANSLATE_NOOP("NetPlay", "対戦コードは 1 から 32 文字の英数字で指定してください。"));
     return false;
@@ -94,11 +107,16 @@ bool CheckMatchCode(const QString& code, QString& error)
 
 std::string RandomMatchCode()
 {
+    // 32 letters and digits without look-alikes (no I, O, 0, 1): 40 bits in 8 of them.
     static constexpr char kLetters[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    static_assert(sizeof kLetters - 1 == 32);
     std::random_device device;
     std::string code;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 8; ++i) {
+        if (i == 4)
+            code += '-';
         code += kLetters[device() % (sizeof kLetters - 1)];
+    }
     return code;
 }
 
@@ -252,17 +270,14 @@ void NetPlay::Pump()
         switch (session->status()) {
         case net::SessionStatus::Running: break;
         case net::SessionStatus::Desynced:
-            KeepReplay(*session);
-            Stop(Text(QT_TRANSLATE_NOOP("NetPlay", "二人のゲームが %1 ティック目で食い違いました。対戦を中止します。リプレイは保存しました。"))
-                     .arg(session->desyncTick().value_or(0)));
+            Stop(Text(QT_TRANSLATE_NOOP("NetPlay", "二人のゲームが %1 ティック目で食い違いました。対戦を中止します。"))
+                     .arg(session->desyncTick().value_or(0)) + ReplayKeptText(KeepReplay(*session)));
             return;
         case net::SessionStatus::Lost:
-            KeepReplay(*session);
-            Stop(Text(QT_TRANSLATE_NOOP("NetPlay", "接続が切れました。対戦は勝敗なしで終わりです。リプレイは保存しました。")));
+            Stop(Text(QT_TRANSLATE_NOOP("NetPlay", "接続が切れました。対戦は勝敗なしで終わりです。")) + ReplayKeptText(KeepReplay(*session)));
             return;
         case net::SessionStatus::PeerLeft:
-            KeepReplay(*session);
-            Stop(Text(QT_TRANSLATE_NOOP("NetPlay", "相手が切断しました。リプレイは保存しました。")));
+            Stop(Text(QT_TRANSLATE_NOOP("NetPlay", "相手が切断しました。")) + ReplayKeptText(KeepReplay(*session)));
             return;
         }
         HandleEnd(*session);
@@ -301,6 +316,11 @@ void NetPlay::HandleNotices()
                 KeepReplay(*session);
             Stop(Text(QT_TRANSLATE_NOOP("NetPlay", "接続が切れました。対戦は勝敗なしで終わりです。")));
             return;
+        case Kind::NoAnswer:
+            Stop(Text(QT_TRANSLATE_NOOP("NetPlay", "%1:%2 から応答がありません。アドレスとポート、ホストが待っているかを確かめてください。"))
+                     .arg(QString::fromStdString(request_.address))
+                     .arg(request_.port));
+            return;
         case Kind::TooManyBadPackets:
             if (auto* session = peer_->session())
                 KeepReplay(*session);
@@ -336,14 +356,26 @@ void NetPlay::HandleEnd(const net::RollbackSession<net::MatchGame>& session)
     notice_ = request_.host ? Text(QT_TRANSLATE_NOOP("NetPlay", "F2 で次の対戦を始めます。")) : Text(QT_TRANSLATE_NOOP("NetPlay", "ホストの開始を待っています。"));
 }
 
-void NetPlay::KeepReplay(const net::RollbackSession<net::MatchGame>& session)
+bool NetPlay::KeepReplay(const net::RollbackSession<net::MatchGame>& session)
 {
-    if (!peer_ || !peer_->settings() || session.confirmedTicks() == 0 || keptMatch_ == matchesSeen_)
-        return;
+    if (matchesSeen_ != 0 && keptMatch_ == matchesSeen_)
+        return true;  // kept when it ended
+    // A match that ended before its first confirmed tick has nothing to replay.
+    if (!peer_ || !peer_->settings() || session.confirmedTicks() == 0)
+        return false;
+    // A match cut short (a lost connection, a goodbye) ends at its last checkpoint,
+    // where the other side's replay ends too; a decided one, or one whose two sides
+    // went apart, at its last confirmed tick.
+    const bool cutShort = !session.confirmedState().ended && session.status() != net::SessionStatus::Desynced;
+    if (cutShort && session.checkpointTicks() == 0)
+        return false;
     keptMatch_ = matchesSeen_;
-    const net::NetReplay replay = net::MatchReplay(*peer_->settings(), session.ConfirmedInputs(),
-                                                   session.confirmedState(), ReplayKeeper::Describe(0), winsAtStart_);
+    const net::NetReplay replay =
+        net::MatchReplay(*peer_->settings(), cutShort ? session.CheckpointInputs() : session.ConfirmedInputs(),
+                         cutShort ? session.checkpointState() : session.confirmedState(), ReplayKeeper::Describe(0),
+                         winsAtStart_);
     window_.Replays().Keep(MatchRecorder::Replay{replay.header, replay.text});
+    return true;
 }
 
 void NetPlay::Stop(const QString& message)

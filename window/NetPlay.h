@@ -34,10 +34,12 @@ struct NetRequest {
 // Reads "HOST[:PORT]" of a join; false with the reason (Japanese) when it is not one.
 bool ReadHostAndPort(const QString& text, std::string& host, std::uint16_t& port, QString& error);
 
-// A match code: 1 … 32 letters and digits. False with the reason when it is not one.
+// A match code: 1 … 32 letters and digits, in groups joined by dashes if wished (case
+// and dashes do not matter to the match). False with the reason when it is not one.
 bool CheckMatchCode(const QString& code, QString& error);
 
-// A short random match code of letters and digits that cannot be mistaken for each other.
+// A random match code of 8 letters and digits that cannot be mistaken for each other,
+// shown as XXXX-XXXX.
 std::string RandomMatchCode();
 
 // This machine's IPv4 addresses other than loopback, for the host to tell its friend.
@@ -90,7 +92,8 @@ private:
     void HandleNotices();
     void MatchBegun();
     void HandleEnd(const net::RollbackSession<net::MatchGame>& session);
-    void KeepReplay(const net::RollbackSession<net::MatchGame>& session);
+    // Keeps the match's replay; whether one is kept (now or when the match ended).
+    bool KeepReplay(const net::RollbackSession<net::MatchGame>& session);
     void Stop(const QString& message);
     void Tell(const QString& message);
     void ShowStatus();

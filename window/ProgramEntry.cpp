@@ -1,7 +1,9 @@
 #include "window/ProgramEntry.h"
 
+#include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <system_error>
@@ -11,14 +13,25 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include "shell/MainForm.h"
+#include "formats/ReplayHeader.h"
 #include "dialogs/DialogLook.h"
+#include "dialogs/GameLanguage.h"
+#include "window/TfrmMainCommands.h"
 #include "window/SingleInstance.h"
 #include "window/TfrmMain.h"
+
+void SpeakTheStoredLanguage()
+{
+    const std::unique_ptr<IniFile> settings = CreateSettingsStore();
+    UseLanguage(LoadLanguage(*settings).value_or(GameLanguage::Japanese));
+}
 
 int RunShowingErrors(const std::function<int()>& body)
 {
@@ -35,27 +48,99 @@ int RunShowingErrors(const std::function<int()>& body)
     return EXIT_FAILURE;
 }
 
-int RunGame(const QString& replay, const QString& instanceSocket, const std::optional<NetRequest>& net)
+namespace {
+
+// What a start does when it may hand over to a game already running at `socket`: the
+// exit status when this start ends here; nothing when it goes on as the game (with
+// `listen` false when something there holds the socket without answering).
+std::optional<int> HandOverToRunningGame(const GameStart& start, const QString& socket, bool& listen)
 {
-    bool listen = !instanceSocket.isEmpty() && !net;
-    if (listen) {
-        switch (SingleInstance::Send(instanceSocket, replay)) {
-        case SingleInstance::HandOver::Taken: return 0;
-        case SingleInstance::HandOver::NoAnswer: listen = false; break;
-        case SingleInstance::HandOver::NoneThere: break;
-        }
+    if (const std::optional<PathProblem> problem = ReplayProblem(start)) {
+        // A file that cannot be handed over: told, and never a second game.
+        const QString shown = ShownFileName(start.replay);
+        if (SingleInstance::SendRefusal(socket, *problem, shown) == SingleInstance::HandOver::NoneThere)
+            return std::nullopt;
+        std::fprintf(stderr, "%s\n", HandOverRefusalText(*problem, shown).toLocal8Bit().constData());
+        return 2;
     }
-    const TerminationSignals termination([](int) { QCoreApplication::exit(0); });
+    switch (SingleInstance::Send(socket, start.replay)) {
+    case SingleInstance::HandOver::Taken: return 0;
+    case SingleInstance::HandOver::NoAnswer: listen = false; break;
+    case SingleInstance::HandOver::NoneThere: break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<PathProblem> ReplayProblem(const GameStart& start)
+{
+    if (start.replay.isEmpty())
+        return std::nullopt;
+    return SingleInstance::ProblemOf(start.replay, start.replayGivenAsUtf8);
+}
+
+QString ShownFileName(const QString& replay)
+{
+    return QString::fromStdString(Excerpt(QFileInfo(replay).fileName().toStdString()));
+}
+
+QString HandOverRefusalText(PathProblem problem, const QString& shownName)
+{
+    static constexpr std::array<std::pair<PathProblem, const char*>, 3> kReasons{{
+        {PathProblem::TooLong, QT_TRANSLATE_NOOP("ProgramEntry", "ファイルのパスが長すぎて、動いているゲームに渡せません（%1 バイトまで）。")},
+        {PathProblem::ControlCharacter,
+         QT_TRANSLATE_NOOP("ProgramEntry", "ファイルのパスに制御文字があるので、動いているゲームに渡せません。")},
+        {PathProblem::NotUtf8, QT_TRANSLATE_NOOP("ProgramEntry", "ファイルのパスが UTF-8 ではないので、ゲームでは開けません。")},
+    }};
+    QString reason;
+    for (const auto& [known, text] : kReasons)
+        if (known == problem)
+            reason = QCoreApplication::translate("ProgramEntry", text);
+    if (problem == PathProblem::TooLong)
+        reason = reason.arg(SingleInstance::kMessageLimit - 1);
+    return QCoreApplication::translate("ProgramEntry", "リプレイ「%1」を開けません。\n%2").arg(shownName, reason);
+}
+
+int RunGame(const GameStart& start, const QString& instanceSocket)
+{
+    bool listen = !instanceSocket.isEmpty() && !start.net;
+    if (listen)
+        if (const std::optional<int> status = HandOverToRunningGame(start, instanceSocket, listen))
+            return *status;
+    // A signal ends every event loop, those of open dialogs and boxes too, and the window
+    // then goes without asking anything.
+    QPointer<TfrmMain> ending;
+    const TerminationSignals termination([&ending](int) {
+        if (ending)
+            ending->EndingBySignal();
+        QCoreApplication::exit(0);
+    });
     TfrmMain window;
-    SingleInstance instance([&window](const QString& path) { window.AnotherStart(path); });
+    ending = &window;
+    if (termination.Received())
+        window.EndingBySignal();
+    SingleInstance instance([&window](const QString& path) { window.AnotherStart(path); },
+                            [&window](PathProblem problem, const QString& shownName) {
+                                window.AnotherStartRefused(HandOverRefusalText(problem, shownName));
+                            });
     if (listen)
         instance.Listen(instanceSocket);
     window.show();
     window.activateWindow();
-    if (!replay.isEmpty())
-        QTimer::singleShot(0, &window, [&window, replay] { window.WatchReplayFile(replay); });
-    if (net)
-        QTimer::singleShot(0, &window, [&window, net] { window.Net().Begin(*net); });
+    if (!start.replay.isEmpty()) {
+        // A name that was not UTF-8 names no file the game can reach: said as to another start.
+        const bool reachable = ReplayProblem(start) != PathProblem::NotUtf8;
+        const QString replay = start.replay;
+        QTimer::singleShot(0, &window, [&window, replay, reachable] {
+            if (reachable)
+                window.WatchReplayFile(replay);
+            else
+                window.AnotherStartRefused(HandOverRefusalText(PathProblem::NotUtf8, ShownFileName(replay)));
+        });
+    }
+    if (start.net)
+        QTimer::singleShot(0, &window, [&window, net = *start.net] { window.Net().Begin(net); });
     // A signal may already have come while the window was made (inside a message box).
     return termination.Received() ? 0 : QApplication::exec();
 }

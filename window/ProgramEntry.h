@@ -10,14 +10,28 @@
 #include <QStringList>
 
 #include "window/NetPlay.h"
+#include "window/SingleInstance.h"
 
 class QSocketNotifier;
 
+
+// Speaks the language stored in the settings (Japanese until one is chosen), for what
+// the program says before its window is made.
+void SpeakTheStoredLanguage();
 
 // Runs the program's body. An error that escapes it is shown in a message box titled
 // with the application title, and the run then fails (EXIT_FAILURE); otherwise the
 // body's own status is returned.
 int RunShowingErrors(const std::function<int()>& body);
+
+// How the game was started: a replay file to watch, a net match to host or join.
+struct GameStart {
+    QString replay;  // empty: none
+    // False when the file's name on the command line was not UTF-8: `replay` then holds
+    // replacement characters and names no file the game can open.
+    bool replayGivenAsUtf8 = true;
+    std::optional<NetRequest> net;
+};
 
 // The game's run: shows the main window and runs the event loop until the window is
 // closed, or until a termination signal (TerminationSignals below) ends every event
@@ -27,12 +41,22 @@ int RunShowingErrors(const std::function<int()>& body);
 //
 // With a single-instance socket (SingleInstance::SocketPath) a game already running
 // there is handed the replay (or told to come forward) and this run ends at once with
-// 0; otherwise this game listens there for the starts that follow.
+// 0; otherwise this game listens there for the starts that follow. A replay file that
+// cannot be handed over (ReplayProblem) is never a second game: the running game and
+// standard error are told why, and this run ends with 2.
 //
 // With a net request the window hosts or joins a net match once shown (and no single-
 // instance socket is used: two games on one machine may play each other).
-int RunGame(const QString& replay = QString(), const QString& instanceSocket = QString(),
-            const std::optional<NetRequest>& net = std::nullopt);
+int RunGame(const GameStart& start = {}, const QString& instanceSocket = QString());
+
+using PathProblem = SingleInstance::PathProblem;
+// What keeps the start's replay file from being handed to a running game; nothing when
+// there is none or it can be.
+std::optional<PathProblem> ReplayProblem(const GameStart& start);
+// A file's name as a message shows it: short, control characters escaped.
+QString ShownFileName(const QString& replay);
+// Why a replay file cannot be opened, in the player's words.
+QString HandOverRefusalText(PathProblem problem, const QString& shownName);
 
 // Takes the net-match options out of the command line (the program's name first):
 // --host [PORT], --join HOST[:PORT], --code CODE, --net-cpu LEVEL, --tick-ms MS. Nothing

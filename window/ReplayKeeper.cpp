@@ -1,5 +1,6 @@
 #include "window/ReplayKeeper.h"
 
+#include <cstdio>
 #include <utility>
 
 #include <QCoreApplication>
@@ -83,7 +84,7 @@ void ReplayKeeper::TellFailure(const QString& reason)
     window_.activateWindow();
 }
 
-void ReplayKeeper::Finish()
+void ReplayKeeper::Finish(bool onStandardError)
 {
     saver_.waitForDone();
     std::optional<QString> failure;
@@ -94,6 +95,10 @@ void ReplayKeeper::Finish()
     if (!failure || failureTold_)
         return;
     failureTold_ = true;
+    if (onStandardError) {
+        std::fprintf(stderr, "%s\n", failure->toLocal8Bit().constData());
+        return;
+    }
     QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kApplicationTitle), *failure, QMessageBox::Ok, &window_);
     box.setObjectName(QStringLiteral("replaySaveFailure"));
     box.setTextFormat(Qt::PlainText);

@@ -37,8 +37,8 @@ public:
     const ReplayLibrary& Library() const { return library_; }
 
     // The program ends: the saves still running finish first, and a failure not yet
-    // told is told now.
-    void Finish();
+    // told is told now, in a message box or, when `onStandardError`, there.
+    void Finish(bool onStandardError = false);
 
     // Called with each replay as its match finishes, before it is saved, while the game
     // is still as the match left it (for tests).

@@ -1,5 +1,7 @@
 #include "window/SingleInstance.h"
 
+#include <array>
+#include <functional>
 #include <utility>
 
 #include <sys/socket.h>
@@ -68,24 +70,92 @@ QByteArray SingleInstanceMessage(const QString& replay)
     return message.size() <= SingleInstance::kMessageLimit ? message : QByteArray();
 }
 
-std::optional<QString> SingleInstanceRequest(const QByteArray& message)
+namespace {
+
+// The text of a message: NUL-terminated, within the bound, valid UTF-8 without control
+// characters (NULs and line breaks among them).
+std::optional<QString> MessageText(const QByteArray& message)
 {
     if (message.isEmpty() || message.size() > SingleInstance::kMessageLimit || !message.endsWith('\0'))
         return std::nullopt;
     const QByteArray text = message.left(message.size() - 1);
     for (const char byte : text)
         if (static_cast<unsigned char>(byte) < 0x20 || byte == 0x7f)
-            return std::nullopt;  // NULs and line breaks among them
+            return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString path = decoder.decode(text);
+    const QString decoded = decoder.decode(text);
     if (decoder.hasError())
         return std::nullopt;
-    if (!path.isEmpty() && !QDir::isAbsolutePath(path))
+    return decoded;
+}
+
+// The letter of each problem in a refusal message.
+constexpr std::array<std::pair<SingleInstance::PathProblem, char>, 3> kProblemLetters{{
+    {SingleInstance::PathProblem::TooLong, 'L'},
+    {SingleInstance::PathProblem::ControlCharacter, 'C'},
+    {SingleInstance::PathProblem::NotUtf8, 'U'},
+}};
+constexpr char kRefusalMark = '!';
+
+}  // namespace
+
+std::optional<QString> SingleInstanceRequest(const QByteArray& message)
+{
+    const std::optional<QString> path = MessageText(message);
+    if (!path || (!path->isEmpty() && !QDir::isAbsolutePath(*path)))
         return std::nullopt;
     return path;
 }
 
+QByteArray SingleInstanceRefusalMessage(SingleInstance::PathProblem problem, const QString& shownName)
+{
+    QByteArray message(1, kRefusalMark);
+    for (const auto& [known, letter] : kProblemLetters)
+        if (known == problem)
+            message.append(letter);
+    message.append(shownName.toUtf8());
+    message.append('\0');
+    return MessageText(message) ? message : QByteArray();
+}
+
+std::optional<SingleInstanceRefusal> SingleInstanceRefusalOf(const QByteArray& message)
+{
+    const std::optional<QString> text = MessageText(message);
+    if (!text || text->size() < 2 || text->front() != QLatin1Char(kRefusalMark))
+        return std::nullopt;
+    for (const auto& [problem, letter] : kProblemLetters)
+        if (text->at(1) == QLatin1Char(letter))
+            return SingleInstanceRefusal{problem, text->mid(2)};
+    return std::nullopt;
+}
+
+std::optional<SingleInstance::PathProblem> SingleInstance::ProblemOf(const QString& replay, bool givenAsUtf8)
+{
+    if (!givenAsUtf8)
+        return PathProblem::NotUtf8;
+    const QString path = QFileInfo(replay).absoluteFilePath();
+    for (const QChar character : path)
+        if (character.unicode() < 0x20 || character.unicode() == 0x7f)
+            return PathProblem::ControlCharacter;
+    if (SingleInstanceMessage(path).isEmpty())
+        return PathProblem::TooLong;
+    return std::nullopt;
+}
+
 SingleInstance::HandOver SingleInstance::Send(const QString& socketPath, const QString& replay, int answerMilliseconds)
+{
+    return SendMessage(socketPath, SingleInstanceMessage(replay.isEmpty() ? QString() : QFileInfo(replay).absoluteFilePath()),
+                       answerMilliseconds);
+}
+
+SingleInstance::HandOver SingleInstance::SendRefusal(const QString& socketPath, PathProblem problem,
+                                                     const QString& shownName, int answerMilliseconds)
+{
+    return SendMessage(socketPath, SingleInstanceRefusalMessage(problem, shownName), answerMilliseconds);
+}
+
+SingleInstance::HandOver SingleInstance::SendMessage(const QString& socketPath, const QByteArray& message,
+                                                     int answerMilliseconds)
 {
     QLocalSocket socket;
     socket.connectToServer(socketPath);
@@ -95,7 +165,6 @@ SingleInstance::HandOver SingleInstance::Send(const QString& socketPath, const Q
                    ? HandOver::NoneThere
                    : HandOver::NoAnswer;
     }
-    const QByteArray message = SingleInstanceMessage(replay.isEmpty() ? QString() : QFileInfo(replay).absoluteFilePath());
     if (message.isEmpty())
         return HandOver::NoAnswer;  // a path longer than any the system takes
     QElapsedTimer waited;
@@ -111,8 +180,8 @@ SingleInstance::HandOver SingleInstance::Send(const QString& socketPath, const Q
     return socket.getChar(&answer) && answer == kTaken ? HandOver::Taken : HandOver::NoAnswer;
 }
 
-SingleInstance::SingleInstance(Request onRequest, QObject* parent)
-    : QObject(parent), onRequest_(std::move(onRequest)), server_(std::make_unique<QLocalServer>())
+SingleInstance::SingleInstance(Request onRequest, Refusal onRefusal, QObject* parent)
+    : QObject(parent), onRequest_(std::move(onRequest)), onRefusal_(std::move(onRefusal)), server_(std::make_unique<QLocalServer>())
 {
     // Only the user may connect (the folder already allows no one else).
     server_->setSocketOptions(QLocalServer::UserAccessOption);
@@ -163,8 +232,13 @@ void SingleInstance::Read(QLocalSocket* peer)
             Drop(peer);
         return;  // the rest is on its way
     }
-    const std::optional<QString> replay = SingleInstanceRequest(received.left(end + 1));
-    if (!replay) {
+    const QByteArray message = received.left(end + 1);
+    std::function<void()> handle;
+    if (const std::optional<QString> replay = SingleInstanceRequest(message))
+        handle = [this, path = *replay] { onRequest_(path); };
+    else if (const std::optional<SingleInstanceRefusal> refusal = SingleInstanceRefusalOf(message); refusal && onRefusal_)
+        handle = [this, refused = *refusal] { onRefusal_(refused.problem, refused.shownName); };
+    if (!handle) {
         Drop(peer);
         return;
     }
@@ -172,5 +246,5 @@ void SingleInstance::Read(QLocalSocket* peer)
     peer->putChar(kTaken);
     peer->disconnectFromServer();
     // Answered first: the game may now show a message for as long as the player likes.
-    QTimer::singleShot(0, this, [this, path = *replay] { onRequest_(path); });
+    QTimer::singleShot(0, this, handle);
 }

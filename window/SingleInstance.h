@@ -39,11 +39,24 @@ public:
     static HandOver Send(const QString& socketPath, const QString& replay,
                          int answerMilliseconds = kAnswerMilliseconds);
 
+    // Why a replay file cannot be handed over: its absolute path is longer than a
+    // message takes, holds a control character, or its name as given on the command line
+    // was not UTF-8 (the text then holds replacement characters, and names no file).
+    enum class PathProblem { TooLong, ControlCharacter, NotUtf8 };
+    static std::optional<PathProblem> ProblemOf(const QString& replay, bool givenAsUtf8 = true);
+    // Tells the game listening at `socketPath` that a start was given a replay file it
+    // cannot hand over, and why; `shownName` is the file's name as a message may show it
+    // (short, without control characters).
+    static HandOver SendRefusal(const QString& socketPath, PathProblem problem, const QString& shownName,
+                                int answerMilliseconds = kAnswerMilliseconds);
+
     // What a second start asked for: the absolute path of a replay, or empty for
     // "come forward".
     using Request = std::function<void(const QString& replay)>;
+    // A second start was given a replay file that it could not hand over.
+    using Refusal = std::function<void(PathProblem problem, const QString& shownName)>;
 
-    explicit SingleInstance(Request onRequest, QObject* parent = nullptr);
+    explicit SingleInstance(Request onRequest, Refusal onRefusal = {}, QObject* parent = nullptr);
     ~SingleInstance() override;
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
@@ -56,8 +69,10 @@ public:
 private:
     void Accept();
     void Read(QLocalSocket* peer);
+    static HandOver SendMessage(const QString& socketPath, const QByteArray& message, int answerMilliseconds);
 
     Request onRequest_;
+    Refusal onRefusal_;
     std::unique_ptr<QLocalServer> server_;
 };
 
@@ -68,3 +83,13 @@ QByteArray SingleInstanceMessage(const QString& replay);
 // text of at most kMessageLimit bytes without control characters that is empty or an
 // absolute path.
 std::optional<QString> SingleInstanceRequest(const QByteArray& message);
+
+// The message of a start that cannot hand its file over: '!', a letter for the problem,
+// the name to show and a NUL (a path, being absolute, never starts with '!').
+QByteArray SingleInstanceRefusalMessage(SingleInstance::PathProblem problem, const QString& shownName);
+struct SingleInstanceRefusal {
+    SingleInstance::PathProblem problem;
+    QString shownName;
+};
+// The refusal in a message received, when the message is one (checked as a path is).
+std::optional<SingleInstanceRefusal> SingleInstanceRefusalOf(const QByteArray& message);

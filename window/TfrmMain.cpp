@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QFont>
 #include <QFrame>
 #include <QLabel>
@@ -31,6 +32,7 @@
 #include "dialogs/CoreTexts.h"
 #include "dialogs/HelpWindow.h"
 #include "dialogs/SaveFailureMessage.h"
+#include "window/FullScreen.h"
 #include "window/MenuKeyboard.h"
 #include "window/NetPlay.h"
 #include "dialogs/TfrmNetMatch.h"
@@ -198,6 +200,14 @@ TfrmMain::TfrmMain(std::unique_ptr<IniFile> settings)
     SetMark(CurrentLanguage() == GameLanguage::English ? menu_.mnuLanguageEn : menu_.mnuLanguageJa, true);
     Retranslate();
     canvas_.LoadLettering();
+    fullScreen_ = std::make_unique<FullScreen>(FullScreen::Reach{
+        *this,
+        *controls_.client,
+        zoom_,
+        QSize(kClientWidthTwoPlayers, kClientHeight),
+        [this] { return QSize(clientWidth_, kClientHeight); },
+        [this](int factor) { ShowAtZoom(factor); },
+    });
     FitZoomToScreen();
     opponent_->Choose(LoadOpponent(*settings_));
     SetMark(OpponentEntries()[static_cast<std::size_t>(opponent_->Chosen())], true);
@@ -218,6 +228,8 @@ TfrmMain::TfrmMain(std::unique_ptr<IniFile> settings)
         ComputerWatch::Reach{*this, *form_, *keeper_, *watch_, *menu_.mnuWatchComputer});
     net_ = new NetPlay(*this);
     FollowMusic(*tmrMidi_, sound_->Music());
+    if (LoadFullScreen(*settings_).value_or(false))
+        ShowFullScreen(true);
 }
 
 // The parts are complete types here, so their destructors run from this one: the game
@@ -455,16 +467,14 @@ void TfrmMain::BuildMenu()
     }
     m.mnuWave =
         AddMarkedEntry(m.mnuOption, "mnuWave", QT_TR_NOOP("効果音あり(&W)"), true, [this] { sound_->mnuWaveClick(); });
-    // The language menu reads the same in every language, so that anyone finds it.
-    m.mnuLanguage = m.mnuOption->addMenu(QStringLiteral("言語 / Language(&L)"));
-    m.mnuLanguage->setObjectName(QStringLiteral("mnuLanguage"));
+    // The language menu names itself and both languages in both, so that anyone finds
+    // it; only the access letters follow the language spoken.
+    m.mnuLanguage = AddMenu(m.mnuOption, "mnuLanguage", QT_TR_NOOP("言語 / Language(&L)"));
     auto* languages = new QActionGroup(this);
-    m.mnuLanguageJa = AddMarkedEntry(m.mnuLanguage, "mnuLanguageJa", nullptr, true,
+    m.mnuLanguageJa = AddMarkedEntry(m.mnuLanguage, "mnuLanguageJa", QT_TR_NOOP("日本語(&J)"), true,
                                      [this] { mnuLanguageClick(GameLanguage::Japanese); });
-    m.mnuLanguageJa->setText(QStringLiteral("日本語(&J)"));
-    m.mnuLanguageEn = AddMarkedEntry(m.mnuLanguage, "mnuLanguageEn", nullptr, false,
+    m.mnuLanguageEn = AddMarkedEntry(m.mnuLanguage, "mnuLanguageEn", QT_TR_NOOP("English(&E)"), false,
                                      [this] { mnuLanguageClick(GameLanguage::English); });
-    m.mnuLanguageEn->setText(QStringLiteral("English(&E)"));
     languages->addAction(m.mnuLanguageJa);
     languages->addAction(m.mnuLanguageEn);
     m.mnuOption->addSeparator()->setObjectName(QStringLiteral("N6"));
@@ -477,6 +487,10 @@ void TfrmMain::BuildMenu()
         entry->setData(factor++);
         zoom->addAction(entry);
     }
+    m.mnuFullScreen =
+        AddMarkedEntry(m.mnuOption, "mnuFullScreen", QT_TR_NOOP("全画面(&F)"), false, [this] { mnuFullScreenClick(); });
+    // F11 chooses one player: the desktop's other key for full screen, on either Enter.
+    m.mnuFullScreen->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)});
 
     m.mnuHelp = AddMenu(bar, "mnuHelp", QT_TR_NOOP("ヘルプ(&H)"));
     m.mnuCallHelp =
@@ -606,7 +620,7 @@ QString TfrmMain::CaptionWithOpponent(const std::string& caption) const
 void TfrmMain::PrepareClientArea()
 {
     clientWidth_ = kClientWidthTwoPlayers;
-    controls_.client->setFixedSize(zoom_.Scaled(QSize(kClientWidthTwoPlayers, kClientHeight)));
+    SizeClient();
     QPainter painter(&imgClient_);
     const QImage brick = QImage(QStringLiteral(":/images/imgRenga.png")).convertToFormat(QImage::Format_RGB32);
     for (int i = 0; i <= kClientWidthTwoPlayers / 32 + 1; ++i)
@@ -622,7 +636,7 @@ void TfrmMain::ArrangeControls(int players)
     const bool one = players == 1;
     const int width = one ? kClientWidthOnePlayer : kClientWidthTwoPlayers;
     clientWidth_ = width;
-    c.client->setFixedSize(zoom_.Scaled(QSize(width, kClientHeight)));
+    SizeClient();
     zoom_.SetGeometry(c.imgClient, QRect(0, 0, width, kClientHeight));
     c.pnlMain->show();
     c.pnlNext->show();
@@ -646,7 +660,7 @@ void TfrmMain::ArrangeControls(int players)
 void TfrmMain::CenterWindow()
 {
     const QScreen* display = screen();
-    if (display == nullptr)
+    if (display == nullptr || IsFullScreen())
         return;
     const QRect area = display->geometry();
     const QSize size = frameGeometry().size();
@@ -725,18 +739,33 @@ void TfrmMain::Shutdown()
         // fit the next.
         if (zoomSetting_ != 0)
             SaveZoom(*settings_, zoomSetting_);
+        if (fullScreenChosen_)
+            SaveFullScreen(*settings_, IsFullScreen());
         if (opponentChosen_)
             SaveOpponent(*settings_, opponent_->Chosen());
         if (languageChosen_)
             SaveLanguage(*settings_, CurrentLanguage());
-        ReportSaveFailure(this, settings_->EndOperation(), SavedSettings::AtExit);
-        keeper_->Finish();
+        // Ended by a signal (a logout, kill), nobody may be there to answer a box.
+        const std::optional<SaveFailure> failure = settings_->EndOperation();
+        if (endingBySignal_)
+            ReportSaveFailureOnStandardError(failure, SavedSettings::AtExit);
+        else
+            ReportSaveFailure(this, failure, SavedSettings::AtExit);
+        keeper_->Finish(endingBySignal_);
     }
 }
 
 void TfrmMain::keyPressEvent(QKeyEvent* event)
 {
     if (watch_ && watch_->Watching() && !event->isAutoRepeat() && watch_->KeyPressed(event->key())) {
+        event->accept();
+        return;
+    }
+    // Esc leaves full screen while no match runs (idle or paused).
+    const bool matchRuns = menu_.mnuPause->isEnabled() && !Marked(menu_.mnuPause);
+    if (event->key() == Qt::Key_Escape && IsFullScreen() && !matchRuns) {
+        fullScreenChosen_ = true;
+        ShowFullScreen(false);
         event->accept();
         return;
     }
@@ -767,13 +796,18 @@ bool TfrmMain::WatchReplayFile(const QString& path)
     return false;
 }
 
-void TfrmMain::AnotherStart(const QString& replay)
+void TfrmMain::ComeForward()
 {
     if (isMinimized())
         showNormal();
     show();
     raise();
     activateWindow();
+}
+
+void TfrmMain::AnotherStart(const QString& replay)
+{
+    ComeForward();
     if (replay.isEmpty())
         return;
     const QString name = QFileInfo(replay).fileName();
@@ -791,10 +825,20 @@ void TfrmMain::AnotherStart(const QString& replay)
         WatchReplayFile(replay);
         return;
     }
+    TellAnotherStart(refusal.arg(name), "replayNotNow");
+}
+
+void TfrmMain::AnotherStartRefused(const QString& why)
+{
+    ComeForward();
+    TellAnotherStart(why, "replayCannotOpen");
+}
+
+void TfrmMain::TellAnotherStart(const QString& text, const char* boxName)
+{
     QWidget* owner = QApplication::activeModalWidget() != nullptr ? QApplication::activeModalWidget() : this;
-    QMessageBox box(QMessageBox::Information, QString::fromUtf8(kApplicationTitle), refusal.arg(name), QMessageBox::Ok,
-                    owner);
-    box.setObjectName(QStringLiteral("replayNotNow"));
+    QMessageBox box(QMessageBox::Information, QString::fromUtf8(kApplicationTitle), text, QMessageBox::Ok, owner);
+    box.setObjectName(QString::fromLatin1(boxName));
     box.setTextFormat(Qt::PlainText);
     // The match stands still while the message is open, as under any dialog.
     form_->WithTimersHeld([&box] { box.exec(); });
@@ -946,7 +990,34 @@ void TfrmMain::mnuZoomClick(int factor)
     if (factor < kSmallestZoom || factor > kLargestZoom || !entries[static_cast<std::size_t>(factor - 1)]->isEnabled())
         return;
     zoomSetting_ = factor;
+    // A factor is for the window: full screen makes way for it.
+    ShowFullScreen(false);
     ShowAtZoom(factor);
+}
+
+void TfrmMain::mnuFullScreenClick()
+{
+    fullScreenChosen_ = true;
+    ShowFullScreen(!IsFullScreen());
+}
+
+bool TfrmMain::IsFullScreen() const { return fullScreen_ && fullScreen_->Active(); }
+
+void TfrmMain::ShowFullScreen(bool on)
+{
+    if (on)
+        fullScreen_->Enter();
+    else
+        fullScreen_->Leave();
+    SetMark(menu_.mnuFullScreen, on);
+}
+
+void TfrmMain::SizeClient()
+{
+    if (IsFullScreen())
+        fullScreen_->Fit();
+    else
+        controls_.client->setFixedSize(zoom_.Scaled(QSize(clientWidth_, kClientHeight)));
 }
 
 void TfrmMain::ShowAtZoom(int factor)
@@ -954,7 +1025,7 @@ void TfrmMain::ShowAtZoom(int factor)
     Controls& c = controls_;
     zoom_.SetFactor(factor);
     c.client->setFont(PixelFont(QStringLiteral("ＭＳ Ｐゴシック"), kWindowFontPixels * zoom_.Factor(), false));
-    c.client->setFixedSize(zoom_.Scaled(QSize(clientWidth_, kClientHeight)));
+    SizeClient();
     SetMark(ZoomEntries()[static_cast<std::size_t>(zoom_.Factor() - 1)], true);
     layout()->activate();
     CenterWindow();
@@ -962,6 +1033,10 @@ void TfrmMain::ShowAtZoom(int factor)
 
 void TfrmMain::FitZoomToScreen()
 {
+    if (IsFullScreen()) {
+        fullScreen_->Fit();
+        return;
+    }
     const QScreen* display = screen();
     if (display == nullptr)
         return;

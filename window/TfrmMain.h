@@ -34,6 +34,7 @@ class QtLabels;
 class OpponentSeat;
 class NetPlay;
 class ComputerWatch;
+class FullScreen;
 class ReplayKeeper;
 class ReplayWatch;
 class TfrmMainCommands;
@@ -73,6 +74,7 @@ struct MainMenu {
     QAction* mnuZoom1 = nullptr;  // data 1 … 3 (the zoom factor)
     QAction* mnuZoom2 = nullptr;
     QAction* mnuZoom3 = nullptr;
+    QAction* mnuFullScreen = nullptr;
     QMenu* mnuHelp = nullptr;
     QAction* mnuCallHelp = nullptr;
     QAction* munAbout = nullptr;
@@ -124,6 +126,10 @@ public:
     // "表示倍率(&Z)": a factor that fits on the screen becomes the chosen one, kept in
     // the settings.
     void mnuZoomClick(int factor);
+    // "全画面(&F)" (Alt+Enter): the window on the whole screen, or back; kept in the
+    // settings. Esc also goes back while no match runs.
+    void mnuFullScreenClick();
+    bool IsFullScreen() const;
     // "言語 / Language(&L)": the game speaks the language from now on (menus, the
     // window, the help at once; the dialogs when they open next), kept in the settings.
     void mnuLanguageClick(GameLanguage language);
@@ -149,6 +155,12 @@ public:
     // Another start of the game handed over a replay file (empty: none): the window
     // comes to the front and watches it, or says why it cannot now.
     void AnotherStart(const QString& replay);
+    // Another start was given a replay file it could not hand over: the window comes to
+    // the front and says why (`why`, in the player's words).
+    void AnotherStartRefused(const QString& why);
+    // The game ends because of a termination signal: what the end has to tell (a save
+    // that failed) goes to standard error, with no message box to wait on.
+    void EndingBySignal() { endingBySignal_ = true; }
     ReplayKeeper& Replays() { return *keeper_; }
     // "ネット対戦(&N)...": host or join a match with another machine.
     void mnuNetMatchClick();
@@ -209,6 +221,10 @@ private:
     // menus stop, and its pictures are kept aside; taking them back restores all.
     void HandOverToReplay();
     void TakeBackFromReplay();
+    // For another start: the window to the front, and a message it answers with OK
+    // (the match stands still meanwhile).
+    void ComeForward();
+    void TellAnotherStart(const QString& text, const char* boxName);
     // "リプレイ(&R)..." follows the pause entry: enabled while no match runs.
     void UpdateReplayEntry();
     // The caption the game gives, with the computer named while it plays the right board.
@@ -228,6 +244,9 @@ private:
     // Follows the window to another screen, and the screen's free area when it changes.
     void WatchScreen();
     void WatchScreenArea(QScreen* display);
+    // The client area's size: the picture at the zoom, or the screen in full screen.
+    void SizeClient();
+    void ShowFullScreen(bool on);
 
     // The widgets the layout moves, shows and hides.
     struct Controls {
@@ -260,6 +279,9 @@ private:
 
     Controls controls_;
     ClientZoom zoom_;
+    std::unique_ptr<FullScreen> fullScreen_;
+    // Full screen is stored once chosen in this run, like the zoom factor.
+    bool fullScreenChosen_ = false;
     // The factor stored or chosen; 0 while there is none and the default applies.
     int zoomSetting_ = 0;
     int clientWidth_ = 0;  // at ×1
@@ -281,6 +303,7 @@ private:
     QTimer* tmrJoystick_ = nullptr;
     QTimer* tmrMidi_ = nullptr;
     bool shutDown_ = false;
+    bool endingBySignal_ = false;
     // What a replay being watched put aside.
     struct LiveState {
         QtBoardCanvas::Drawing drawing;

@@ -176,16 +176,28 @@
         <translation>The net match cannot begin: %1</translation>
     </message>
     <message>
-        <source>二人のゲームが %1 ティック目で食い違いました。対戦を中止します。リプレイは保存しました。</source>
-        <translation>The two games went apart at tick %1. The match is stopped. The replay has been saved.</translation>
+        <source>二人のゲームが %1 ティック目で食い違いました。対戦を中止します。</source>
+        <translation>The two games went apart at tick %1. The match is stopped.</translation>
     </message>
     <message>
-        <source>接続が切れました。対戦は勝敗なしで終わりです。リプレイは保存しました。</source>
-        <translation>The connection was lost. The match ends without a winner. The replay has been saved.</translation>
+        <source>相手が切断しました。</source>
+        <translation>The other player disconnected.</translation>
     </message>
     <message>
-        <source>相手が切断しました。リプレイは保存しました。</source>
-        <translation>The other player disconnected. The replay has been saved.</translation>
+        <source>リプレイは保存しました。</source>
+        <translation> The replay has been saved.</translation>
+    </message>
+    <message>
+        <source>%1:%2 から応答がありません。アドレスとポート、ホストが待っているかを確かめてください。</source>
+        <translation>No answer from %1:%2. Check the address and the port, and that the host is waiting.</translation>
+    </message>
+    <message>
+        <source>対戦コードのまちがいが続いたので、しばらく参加できません。</source>
+        <translation>Too many wrong match codes: you cannot join for a while.</translation>
+    </message>
+    <message>
+        <source>IPv6 のアドレスには対応していません。IPv4 のアドレスかホスト名を指定してください: %1</source>
+        <translation>IPv6 is not supported. Give an IPv4 address or a host name: %1</translation>
     </message>
     <message>
         <source>F2 で対戦を始めます。</source>
@@ -253,6 +265,24 @@
     <message>
         <source>予期しないエラーが起きたため、ゲームを終了します。</source>
         <translation>An unexpected error occurred, so the game will close.</translation>
+    </message>
+    <message>
+        <source>ファイルのパスが長すぎて、動いているゲームに渡せません（%1 バイトまで）。</source>
+        <translation>Its path is too long to be handed to the running game (at most %1 bytes).</translation>
+    </message>
+    <message>
+        <source>ファイルのパスに制御文字があるので、動いているゲームに渡せません。</source>
+        <translation>Its path holds a control character, so it cannot be handed to the running game.</translation>
+    </message>
+    <message>
+        <source>ファイルのパスが UTF-8 ではないので、ゲームでは開けません。</source>
+        <translation>Its path is not UTF-8, so the game cannot open it.</translation>
+    </message>
+    <message>
+        <source>リプレイ「%1」を開けません。
+%2</source>
+        <translation>The replay &quot;%1&quot; cannot be opened.
+%2</translation>
     </message>
 </context>
 <context>
@@ -642,7 +672,7 @@ Reason: %2</translation>
     </message>
     <message>
         <source>ハイスコア(1Player)</source>
-        <translation>High Scores (1Player)</translation>
+        <translation>High Scores (1 Player)</translation>
     </message>
 </context>
 <context>
@@ -792,7 +822,7 @@ Reason: %2</translation>
     </message>
     <message>
         <source>対戦相手(&amp;V)</source>
-        <translation>Opponent (&amp;V)</translation>
+        <translation>&amp;Opponent</translation>
     </message>
     <message>
         <source>人間(&amp;H)</source>
@@ -800,19 +830,19 @@ Reason: %2</translation>
     </message>
     <message>
         <source>コンピュータ: よわい(&amp;1)</source>
-        <translation>Computer: weak (&amp;1)</translation>
+        <translation>Computer: &amp;weak</translation>
     </message>
     <message>
         <source>コンピュータ: ふつう(&amp;2)</source>
-        <translation>Computer: normal (&amp;2)</translation>
+        <translation>Computer: &amp;normal</translation>
     </message>
     <message>
         <source>コンピュータ: つよい(&amp;3)</source>
-        <translation>Computer: strong (&amp;3)</translation>
+        <translation>Computer: &amp;strong</translation>
     </message>
     <message>
         <source>コンピュータ: さいきょう(&amp;4)</source>
-        <translation>Computer: strongest (&amp;4)</translation>
+        <translation>Computer: s&amp;trongest</translation>
     </message>
     <message>
         <source>&amp;BGM</source>
@@ -832,7 +862,7 @@ Reason: %2</translation>
     </message>
     <message>
         <source>効果音あり(&amp;W)</source>
-        <translation>Sound effects (&amp;W)</translation>
+        <translation>Sound &amp;effects</translation>
     </message>
     <message>
         <source>表示倍率(&amp;Z)</source>
@@ -928,6 +958,22 @@ Pause it (F9) or wait until it is over, then open it.</translation>
         <source>観戦(&amp;W)...</source>
         <translation>&amp;Watch the computer...</translation>
     </message>
+    <message>
+        <source>言語 / Language(&amp;L)</source>
+        <translation>言語 / &amp;Language</translation>
+    </message>
+    <message>
+        <source>日本語(&amp;J)</source>
+        <translation>日本語 / &amp;Japanese</translation>
+    </message>
+    <message>
+        <source>English(&amp;E)</source>
+        <translation>&amp;English</translation>
+    </message>
+    <message>
+        <source>全画面(&amp;F)</source>
+        <translation>&amp;Full screen</translation>
+    </message>
 </context>
 <context>
     <name>TfrmNetMatch</name>
@@ -949,7 +995,7 @@ Pause it (F9) or wait until it is over, then open it.</translation>
     </message>
     <message>
         <source>このマシンのアドレス: </source>
-        <translation>This machine's addresses: </translation>
+        <translation>This machine&apos;s addresses: </translation>
     </message>
     <message>
         <source>参加する(&amp;J)</source>
@@ -957,7 +1003,7 @@ Pause it (F9) or wait until it is over, then open it.</translation>
     </message>
     <message>
         <source>アドレス[:ポート]:</source>
-        <translation>Address[:port]:</translation>
+        <translation>Address [:port]:</translation>
     </message>
     <message>
         <source>対戦コード:</source>

@@ -103,15 +103,16 @@ private slots:
         QCOMPARE(dialog.windowTitle(), QStringLiteral("ハイスコア(1Player) - ぽよぽよ"));
     }
 
-    void viewModeClosesOnAClickOrSpace_data()
+    void viewModeClosesOnAClickSpaceOrEsc_data()
     {
         QTest::addColumn<QString>("how");
         QTest::newRow("click on the form") << "form";
         QTest::newRow("click on a label") << "label";
         QTest::newRow("space") << "space";
+        QTest::newRow("escape") << "escape";
     }
 
-    void viewModeClosesOnAClickOrSpace()
+    void viewModeClosesOnAClickSpaceOrEsc()
     {
         QFETCH(QString, how);
         HighScoreTables tables = DefaultHighScoreTables();
@@ -122,19 +123,21 @@ private slots:
                 if (dialog.isVisible())
                     dialog.done(QDialog::Rejected);
             });
-            QTest::keyClick(&dialog, Qt::Key_Escape);  // not a way out
-            QVERIFY(dialog.isVisible());
+            for (const Qt::Key key : {Qt::Key_Return, Qt::Key_A, Qt::Key_F2}) {
+                QTest::keyClick(&dialog, key);  // not a way out
+                QVERIFY(dialog.isVisible());
+            }
             if (how == "form")
                 QTest::mouseClick(&dialog, Qt::LeftButton, {}, QPoint(400, 10));
             else if (how == "label")
                 QTest::mouseClick(dialog.NameLabel(2), Qt::LeftButton);
             else {
-                // Space reaches whatever has the keyboard focus: never a radio button.
+                // The key reaches whatever has the keyboard focus: never a radio button.
                 dialog.activateWindow();
                 QVERIFY(QTest::qWaitForWindowActive(&dialog));
                 QWidget* focus = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : &dialog;
                 QVERIFY(qobject_cast<QRadioButton*>(focus) == nullptr);
-                QTest::keyClick(focus, Qt::Key_Space);
+                QTest::keyClick(focus, how == "space" ? Qt::Key_Space : Qt::Key_Escape);
             }
         });
         QCOMPARE(dialog.exec(), int(QDialog::Accepted));

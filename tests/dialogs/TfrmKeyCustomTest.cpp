@@ -1,6 +1,7 @@
 // "キーカスタマイズ": keys from the settings file, templates, the joystick page and OK.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -9,6 +10,7 @@
 #include <QTest>
 
 #include "DialogTestSupport.h"
+#include "dialogs/GameLanguage.h"
 #include "dialogs/HelpWindow.h"
 #include "dialogs/TfrmKeyCustom.h"
 
@@ -43,6 +45,52 @@ class TfrmKeyCustomTest : public QObject {
 
 private slots:
     void init() { keys = KeyBindings{}; }
+    void cleanup() { UseLanguage(GameLanguage::Japanese); }
+
+    // Each key's caption is written in the dialog's own letters, whole, left of its list
+    // and clear of every other control; the lists of a column line up, and the two
+    // players' groups lie side by side on the page. Longer words widen the dialog.
+    void keyCaptionsHaveTheRoomTheyNeed_data()
+    {
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<bool>("designedWidth");
+        QTest::newRow("Japanese") << false << true;
+        QTest::newRow("English") << true << false;
+    }
+
+    void keyCaptionsHaveTheRoomTheyNeed()
+    {
+        QFETCH(bool, english);
+        QFETCH(bool, designedWidth);
+        UseLanguage(english ? GameLanguage::English : GameLanguage::Japanese);
+        NoJoysticks none;
+        TfrmKeyCustom dialog(keys, none, nullptr, [] { return std::make_unique<MemoryIniFile>(); });
+        dialog.show();
+        QCOMPARE(dialog.width() == 569, designedWidth);
+        const int letters = dialog.font().pixelSize();
+        for (QGroupBox* group : {dialog.keyGroup1P, dialog.keyGroup2P}) {
+            QVERIFY(dialog.tbsKeyboard->rect().contains(group->geometry()));
+            const QList<QLabel*> captions = group->findChildren<QLabel*>();
+            QCOMPARE(captions.size(), 7);  // the preset's and the six keys'
+            for (QLabel* caption : captions) {
+                QCOMPARE(caption->font().pixelSize(), letters);
+                const QRect text(caption->pos(),
+                                 QSize(QFontMetrics(caption->font()).horizontalAdvance(caption->text()), caption->height()));
+                QVERIFY2(group->rect().contains(text), qPrintable(caption->text()));
+                for (QWidget* other : group->findChildren<QWidget*>())
+                    if (other != caption && !other->isWindow() && other->isVisibleTo(group))
+                        QVERIFY2(!other->geometry().intersects(text),
+                                 qPrintable(caption->text() + QStringLiteral(" under ") + other->metaObject()->className()));
+            }
+        }
+        QVERIFY(!dialog.keyGroup1P->geometry().intersects(dialog.keyGroup2P->geometry()));
+        // Left, drop and turn left share a column, as do right and turn right.
+        for (const auto& [first, second] : {std::pair{0, 2}, std::pair{0, 3}, std::pair{1, 4}, std::pair{6, 9}})
+            QCOMPARE(dialog.keyLists[static_cast<std::size_t>(first)]->x(),
+                     dialog.keyLists[static_cast<std::size_t>(second)]->x());
+        QVERIFY(dialog.rect().contains(dialog.btnHelp->geometry()));
+        QVERIFY(dialog.btnHelp->geometry().right() > dialog.width() - 20);
+    }
 
     void firstOpeningShowsTheDefaultSets()
     {

@@ -114,6 +114,39 @@ TEST(NetMatch, AVanishedPeerIsLostAfterFiveSilentSeconds)
     EXPECT_FALSE(pair.host().transport()->joined());
 }
 
+// A line cut in the middle of a match: each side has confirmed what the other sent
+// last (the two counts often differ by a tick or two), but both keep the same
+// checkpoint, the same slots up to it and the same state there, the state those
+// slots give when replayed.
+TEST(NetMatch, ALostConnectionLeavesBothSidesTheSameCheckpoint)
+{
+    int confirmedDiffered = 0;
+    for (const net::Milliseconds cutAt : {4004, 5555, 7001, 9090, 12345, 15000}) {
+        SCOPED_TRACE(cutAt);
+        NetPair pair({.delayMs = 40, .jitterMs = 30, .seed = static_cast<std::uint64_t>(cutAt)}, 100000);
+        ASSERT_TRUE(pair.ready()) << pair.error;
+        pair.RunFor(cutAt);
+        pair.relay().Cut();
+        pair.RunFor(6000);
+        ASSERT_TRUE(pair.host().session() && pair.guest().session());
+        const ToyNetSession& host = *pair.host().session();
+        const ToyNetSession& guest = *pair.guest().session();
+        ASSERT_EQ(host.status(), SessionStatus::Lost);
+        ASSERT_EQ(guest.status(), SessionStatus::Lost);
+        confirmedDiffered += host.confirmedTicks() != guest.confirmedTicks();
+        EXPECT_GT(host.checkpointTicks(), 0u);
+        EXPECT_EQ(host.checkpointTicks() % 20, 0u);
+        EXPECT_EQ(host.checkpointTicks(), guest.checkpointTicks());
+        EXPECT_EQ(host.CheckpointInputs(), guest.CheckpointInputs());
+        EXPECT_EQ(host.checkpointState(), guest.checkpointState());
+        EXPECT_EQ(host.checkpointState(), ReplayToy(host.CheckpointInputs()));
+        EXPECT_LE(host.checkpointTicks(), host.confirmedTicks());
+        EXPECT_GT(host.checkpointTicks() + 20, host.confirmedTicks());
+    }
+    // The rows are cuts where the confirmed ticks alone would not agree.
+    EXPECT_GT(confirmedDiffered, 0);
+}
+
 // A falsified hash on one side stops both, naming the tick.
 TEST(NetMatch, AForcedDesyncStopsBothAtItsTick)
 {
@@ -193,8 +226,8 @@ TEST(NetMatch, StrangersAndLatecomersDoNotDisturbAMatch)
     ExpectSameEnd(pair);
 }
 
-// A joined peer that keeps sending bad packets (undecodable, or not fitting the match)
-// is disconnected; a few are only counted.
+// A joined peer that keeps sending bad packets (sealed with its key, so truly its own:
+// undecodable, or not fitting the match) is disconnected; a few are only counted.
 TEST(NetMatch, APeerThatKeepsSendingBadPacketsIsDisconnected)
 {
     struct Row {
@@ -214,12 +247,12 @@ TEST(NetMatch, APeerThatKeepsSendingBadPacketsIsDisconnected)
         pair.RunFor(1000);
         ASSERT_TRUE(pair.guest().session());
         for (int i = 0; i < 5; ++i)
-            pair.guest().transport()->SendBytesForTest(row.bytes, row.reliable);
+            pair.guest().transport()->SendBytesForTest(row.bytes, row.reliable, true);
         pair.RunFor(200);
         EXPECT_EQ(pair.host().transport()->badPackets(), 5u);
         EXPECT_EQ(pair.host().session()->status(), SessionStatus::Running);
         for (int i = 0; i < 40; ++i)
-            pair.guest().transport()->SendBytesForTest(row.bytes, row.reliable);
+            pair.guest().transport()->SendBytesForTest(row.bytes, row.reliable, true);
         pair.RunFor(500);
         EXPECT_TRUE(pair.host().tooManyBadPackets);
         EXPECT_EQ(pair.host().session()->status(), SessionStatus::Lost);

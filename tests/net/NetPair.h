@@ -30,6 +30,7 @@ struct BasicNetSide {
     bool joined = false;
     bool disconnected = false;
     bool tooManyBadPackets = false;
+    bool noAnswer = false;
     std::uint64_t presentedEvents = 0;
 
     net::Transport* transport() { return peer ? &peer->transport() : nullptr; }
@@ -65,13 +66,17 @@ public:
     using Session = typename NetSide::Session;
     using Peer = typename NetSide::Peer;
 
+    // The code is stretched cheaply here (many pairs are made); one test of the
+    // handshake keeps the game's own cost.
     static net::TransportOptions Options(const std::string& code = "K7Q2")
     {
         net::TransportOptions options;
         options.game = {2, 52};
         options.code = code;
+        options.stretch = kQuickStretch;
         return options;
     }
+    static constexpr net::StretchCost kQuickStretch{1, 64};
 
     BasicNetPair(net::NetConditions conditions, std::uint32_t ticks, net::TransportOptions hostOptions = Options(),
                  net::TransportOptions guestOptions = Options(), net::Milliseconds tickMs = 150,
@@ -168,6 +173,7 @@ private:
             case Kind::RefusedGuest: side.refusedGuests.push_back(notice.reason); break;
             case Kind::Disconnected: side.disconnected = true; break;
             case Kind::TooManyBadPackets: side.tooManyBadPackets = true; break;
+            case Kind::NoAnswer: side.noAnswer = true; break;
             case Kind::Received: break;
             }
         }

@@ -22,7 +22,7 @@ std::vector<std::vector<std::uint8_t>> SeedPackets()
     input.advantage = 2;
     const Packet packets[] = {hello,       Welcome{"host"}, Refuse{RefuseReason::WrongVersion}, MatchSettings{},
                               Start{},     input,           Hash{20, 99},                       Pause{4, 1},
-                              Resume{9, 0}, Bye{}};
+                              Resume{9, 0}, Bye{},      Challenge{}};
     std::vector<std::vector<std::uint8_t>> seeds;
     for (const Packet& packet : packets)
         seeds.push_back(Encode(packet));
@@ -36,7 +36,7 @@ std::vector<std::uint8_t> RandomPacket(std::mt19937_64& random)
         byte = static_cast<std::uint8_t>(random());
     // Mostly a real kind and version, so the fields behind them are reached.
     if (bytes.size() >= 2 && random() % 4 != 0) {
-        bytes[0] = static_cast<std::uint8_t>(1 + random() % 10);
+        bytes[0] = static_cast<std::uint8_t>(1 + random() % 11);
         bytes[1] = kProtocolVersion;
     }
     return bytes;

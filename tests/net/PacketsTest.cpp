@@ -24,7 +24,19 @@ Hello SomeHello()
     for (std::size_t i = 0; i < hello.codeProof.size(); ++i)
         hello.codeProof[i] = static_cast<std::uint8_t>(i * 17);
     hello.name = "たろう";
+    for (std::size_t i = 0; i < hello.nonce.size(); ++i)
+        hello.nonce[i] = static_cast<std::uint8_t>(200 - i);
     return hello;
+}
+
+Challenge SomeChallenge()
+{
+    Challenge challenge;
+    challenge.salt.fill(0xA1);
+    challenge.nonce.fill(0x3C);
+    challenge.stretchPasses = 2;
+    challenge.stretchKiB = 64 * 1024;
+    return challenge;
 }
 
 Input SomeInput()
@@ -74,6 +86,8 @@ TEST(Packets, EveryKindComesBackAsItWent)
         Pause{77, 1},
         Resume{78, 0},
         Bye{},
+        SomeChallenge(),
+        Challenge{},
     };
     for (const Packet& packet : packets) {
         SCOPED_TRACE("kind " + std::to_string(static_cast<int>(KindOf(packet))));
@@ -115,6 +129,17 @@ TEST(Packets, OnlyAHelloIsReadFromAnotherVersion)
     std::vector<std::uint8_t> input = Encode(SomeInput());
     input[1] = kProtocolVersion + 1;
     EXPECT_FALSE(Decode(input).has_value());
+
+    // The first version's hello has no nonce: read in its own layout, and only in it.
+    Hello first = SomeHello();
+    first.protocol = kFirstProtocolVersion;
+    first.nonce = {};
+    const std::vector<std::uint8_t> firstBytes = Encode(first);
+    EXPECT_EQ(firstBytes.size(), Encode(SomeHello()).size() - kNonceBytes);
+    EXPECT_EQ(Decode(firstBytes), Packet{first});
+    std::vector<std::uint8_t> withNonce = Encode(SomeHello());
+    withNonce[1] = kFirstProtocolVersion;
+    EXPECT_FALSE(Decode(withNonce).has_value());
 }
 
 // Each way a packet can be wrong, one row: the decoder gives nothing.
@@ -155,7 +180,7 @@ TEST(Packets, WrongPacketsAreRefused)
         {"ack beyond the range", mutatedInput([](Input& i) { i.ack = kMaxTick + 1; }), none},
         {"hash of another length", Hash{20, 1}, set(6, 4)},
         {"hash tick beyond the range", Hash{kMaxTick + 1, 1}, none},
-        {"refuse reason unknown", Refuse{}, set(2, 3)},
+        {"refuse reason unknown", Refuse{}, set(2, 4)},
         {"pause by a third player", Pause{5, 0}, set(6, 2)},
         {"resume by a third player", Resume{5, 0}, set(6, 2)},
         {"start at another tick", Start{}, set(2, 1)},
@@ -177,6 +202,13 @@ TEST(Packets, WrongPacketsAreRefused)
         {"name not UTF-8", Welcome{"ab"}, set(3, 0xC3)},
         {"name with an overlong form", Welcome{"ab"}, [](auto& b) { b.at(3) = 0xC0; b.at(4) = 0xAF; }},
         {"hello cut in its proof", SomeHello(), [](auto& b) { b.resize(10); }},
+        {"hello cut in its nonce", SomeHello(), [](auto& b) { b.pop_back(); }},
+        // Challenge offsets: kind, version, salt (16) at 2, nonce (24) at 18, passes at 42, KiB at 43.
+        {"challenge with no passes", SomeChallenge(), set(42, kMinStretchPasses - 1)},
+        {"challenge with too many passes", SomeChallenge(), set(42, kMaxStretchPasses + 1)},
+        {"challenge with too little memory", SomeChallenge(), [](auto& b) { b.at(43) = kMinStretchKiB - 1; b.at(44) = 0; b.at(45) = 0; }},
+        {"challenge with too much memory", SomeChallenge(), set(46, 1)},  // 16 GiB and more
+        {"challenge cut short", SomeChallenge(), [](auto& b) { b.pop_back(); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

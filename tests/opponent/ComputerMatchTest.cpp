@@ -21,7 +21,7 @@ ReplayHeader Described()
 // The last dump of a script the runner plays with its own computer players.
 std::string PlayedState(const std::string& script)
 {
-    SimRunner runner(opponent::ComputerSeatsMaker());
+    SimRunner runner(opponent::MakeComputerSeats);
     std::istringstream in(script);
     std::ostringstream out, errors;
     if (runner.Run(in, out, errors) != 0)

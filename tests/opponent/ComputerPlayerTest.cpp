@@ -124,7 +124,7 @@ TEST_F(SeatsFixture, InAOnePlayerGameTheComputerTakesAllTwelveSlots)
 // The runner's `cpu` command.
 std::string RunScript(const std::string& text, int& status)
 {
-    SimRunner runner(opponent::ComputerSeatsMaker());
+    SimRunner runner(opponent::MakeComputerSeats);
     std::istringstream script(text);
     std::ostringstream out, errors;
     status = runner.Run(script, out, errors);

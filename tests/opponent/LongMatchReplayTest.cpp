@@ -16,7 +16,7 @@ namespace {
 // plain keys. The replay stays small and brings the match back exactly.
 TEST(LongMatchReplay, TenMinutesOfTwoPlayersStayUnder64KiBAndReplayExactly)
 {
-    SimRunner runner(opponent::ComputerSeatsMaker());
+    SimRunner runner(opponent::MakeComputerSeats);
     std::string replay;
     std::string finalState;
     MatchRecorder recorder([] { return ReplayHeader{}; },

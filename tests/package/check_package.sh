@@ -123,10 +123,10 @@ check_installed_tree() {
     }
     local usr=$root$prefix share=$root$prefix/share
     local file
-    for file in games/vozerore2 games/vozerore2-sim share/vozerore2/ORIGINAL.MID share/vozerore2/PLIMBER2.MID \
+    for file in games/vozerore2 games/vozerore2-sim games/vozerore2-lobby share/vozerore2/ORIGINAL.MID share/vozerore2/PLIMBER2.MID \
         "share/applications/$APP_ID.desktop" "share/metainfo/$APP_ID.metainfo.xml" "share/mime/packages/$APP_ID.xml" \
-        share/man/man6/vozerore2.6.gz share/man/man6/vozerore2-sim.6.gz \
-        share/doc/vozerore2/copyright share/doc/vozerore2/changelog.gz; do
+        share/man/man6/vozerore2.6.gz share/man/man6/vozerore2-sim.6.gz share/man/man6/vozerore2-lobby.6.gz \
+        lib/systemd/system/vozerore2-lobby.service share/doc/vozerore2/copyright share/doc/vozerore2/changelog.gz; do
         [ -f "$usr/$file" ] || fail "not installed: $prefix/$file"
     done
     [ ! -e "$usr/bin" ] || fail "programs installed in $prefix/bin as well: $(ls "$usr/bin")"
@@ -135,6 +135,8 @@ check_installed_tree() {
     local exec
     exec=$(desktop_value "$share/applications/$APP_ID.desktop" Exec)
     [ "$exec" = "$prefix/games/vozerore2 %f" ] || fail "the installed menu entry runs '$exec'"
+    grep -qx "ExecStart=$prefix/games/vozerore2-lobby --port 24718" "$usr/lib/systemd/system/vozerore2-lobby.service" ||
+        fail "the installed lobby unit does not start $prefix/games/vozerore2-lobby"
     local other=$scratch/other-root
     DESTDIR=$other cmake --install "$BUILD_DIR" --prefix /opt/vz >/dev/null || fail "cmake --install to /opt/vz failed"
     exec=$(desktop_value "$other/opt/vz/share/applications/$APP_ID.desktop" Exec)
@@ -155,7 +157,7 @@ check_installed_tree() {
 
 check_man_pages() {
     local page warnings
-    for page in vozerore2.6 vozerore2-sim.6; do
+    for page in vozerore2.6 vozerore2-sim.6 vozerore2-lobby.6; do
         warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z \
             "$SOURCE_DIR/man/$page" 2>&1 >/dev/null)
         [ -z "$warnings" ] || fail "$page: $warnings"
@@ -239,7 +241,8 @@ check_debian_package() {
     done
     local listing
     listing=$(dpkg-deb -c "$deb")
-    for need in games/vozerore2 games/vozerore2-sim share/vozerore2/PLIMBER2.MID "share/applications/$APP_ID.desktop" \
+    for need in games/vozerore2 games/vozerore2-sim games/vozerore2-lobby lib/systemd/system/vozerore2-lobby.service \
+        share/man/man6/vozerore2-lobby.6.gz share/vozerore2/PLIMBER2.MID "share/applications/$APP_ID.desktop" \
         "share/metainfo/$APP_ID.metainfo.xml" "share/icons/hicolor/512x512/apps/$APP_ID.png" \
         "share/mime/packages/$APP_ID.xml" share/man/man6/vozerore2.6.gz \
         share/doc/vozerore2/copyright share/doc/vozerore2/changelog.gz; do
@@ -263,7 +266,7 @@ check_debian_package() {
         [ "$(grep -c '^Files:' "$copyright")" = "$(grep -c '^License:' "$copyright")" ] ||
         fail "each Files paragraph of the copyright file needs a Copyright and a License"
     local program
-    for program in vozerore2 vozerore2-sim; do
+    for program in vozerore2 vozerore2-sim vozerore2-lobby; do
         check_hardening "$root/usr/games/$program"
     done
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../support/TestRig.h"
+#include "rules/MatchFields.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ TEST_P(SnapshotProperty, RestoringAndReplayingGivesTheSameStatesAndEvents)
     for (int trial = 0; trial < 40; ++trial) {
         GameManager game;
         MatchEvents ignored;
-        game.StartGame(options, ignored);
+        game.BeginMatch(options, ignored);
         PlayTicks(game, options, RandomInputs(random, static_cast<std::size_t>(lead(random))));
 
         const GameManager snapshot = game;
@@ -95,7 +96,7 @@ TEST(MatchCopy, IsIndependentOfItsOriginal)
     GameOptions options;
     GameManager original;
     MatchEvents events;
-    original.StartGame(options, events);
+    original.BeginMatch(options, events);
     GameManager copy = original;
 
     copy.board1P.SetCell(3, 1, 4);
@@ -105,7 +106,7 @@ TEST(MatchCopy, IsIndependentOfItsOriginal)
     copy.random.Next();
     EXPECT_EQ(original.board1P.Cell(3, 1), 0);
     EXPECT_NE(original.board2P.pair.x1, copy.board2P.pair.x1);
-    EXPECT_EQ(original.labels[0], LabelValue::Plain("0"));
+    EXPECT_EQ(original.labels[0], LabelValue::Of(LabelValue::Form::Count, 0));
     EXPECT_NE(original.highScores[0][0].Name, "copy");
     EXPECT_NE(original.random.state, copy.random.state);
 
@@ -121,8 +122,8 @@ TEST(MatchEventsMuted, KeepNothingAndChangeNothing)
     GameOptions options;
     GameManager kept, muted;
     MatchEvents keptEvents, mutedEvents(false);
-    kept.StartGame(options, keptEvents);
-    muted.StartGame(options, mutedEvents);
+    kept.BeginMatch(options, keptEvents);
+    muted.BeginMatch(options, mutedEvents);
     for (int tick = 0; tick < 300; ++tick) {
         const TickInput input{static_cast<std::uint16_t>(tick % 7 == 0 ? 1u << Drop | 1u << (6 + TurnLeft) : 0u)};
         kept.Tick(options, input, keptEvents);
@@ -325,6 +326,24 @@ TEST_F(EventFixture, AHighScoreWaitsForItsNameFromThePresenter)
     rig.Present();
     EXPECT_EQ(game.highScores[0][0].Name, "ねこ");
     EXPECT_EQ(rig.shell.asked, (std::vector<std::pair<int, int>>{{0, 1}}));
+}
+
+// Each description names as many members as its struct holds (the structured binding
+// beside it fails to build when a member is added without being counted there).
+TEST(MatchFields, EachDescriptionNamesEveryMember)
+{
+    const auto described = [](auto& part) {
+        std::size_t count = 0;
+        DescribeFields(part, [&count](const char*, const auto&) { ++count; });
+        return count;
+    };
+    GameManager match;
+    EXPECT_EQ(described(match), kMatchFieldCount);
+    EXPECT_EQ(described(match.random), kSharedRandomFieldCount);
+    EXPECT_EQ(described(match.weights), kWeightSequenceFieldCount);
+    EXPECT_EQ(described(match.highScores[0][0]), kHighScoreFieldCount);
+    EXPECT_EQ(described(match.board2P), kBoardFieldCount);
+    EXPECT_EQ(described(match.board2P.pair), kPairFieldCount);
 }
 
 }  // namespace

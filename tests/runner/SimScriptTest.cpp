@@ -276,6 +276,17 @@ TEST(SimScripts, TheRunnerAndTheCheckAgreeOnWhatAReplayIs)
         {std::string(kReplayStart) + "boot\nstart\ntick 3\ndump\n", ScriptProblem::None, ""},
         {std::string(kReplayStart) + "boot\nstart\ntick 3\n", ScriptProblem::CutShort,
          "line 7: the replay ends before its closing dump (the file is cut short)\n"},
+        // Cut in the middle of a line, or just before its line break: what is left of
+        // the line is never run as a line of its own.
+        {std::string(kReplayStart) + "boot\nstart\nrestore board 0 fie", ScriptProblem::CutShort,
+         "line 6: the replay ends before its closing dump (the file is cut short)\n"},
+        {std::string(kReplayStart) + "boot\nstart\ntick 3\ndu", ScriptProblem::CutShort,
+         "line 7: the replay ends before its closing dump (the file is cut short)\n"},
+        {std::string(kReplayStart) + "boot\nstart\ntick 3\ndump", ScriptProblem::CutShort,
+         "line 7: the replay ends before its closing dump (the file is cut short)\n"},
+        {"# vozerore2 replay format 1\n# program 2.5", ScriptProblem::CutShort,
+         "line 2: the replay ends before its closing dump (the file is cut short)\n"},
+        {std::string(kReplayStart) + "boot\r\nstart\rtick 3\r\ndump\r", ScriptProblem::None, ""},
         {"# vozerore2 replay format 7\nboot\ndump\n", ScriptProblem::NewerFormat,
          "line 1: replay format 7 is newer than this program reads (1)\n"},
         {std::string(kReplayStart) + "boot\ncpu 1 4\nstart\ntick 3\ndump\n", ScriptProblem::Damaged,
@@ -317,6 +328,8 @@ TEST(SimScripts, TheCheckRefusesWhatIsNotAReplay)
         EXPECT_EQ(check.message, c.message) << c.text;
     }
     EXPECT_EQ(RunSimulator("boot\ndump\n").status, 0);
+    // A plain script's last line needs no line break.
+    EXPECT_EQ(RunSimulator("boot\ndump").status, 0);
 }
 
 // Without an output the dumps are not made at all, but the sounds still start afresh

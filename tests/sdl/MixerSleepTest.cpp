@@ -163,3 +163,62 @@ TEST_F(MixerSleepTest, TheMusicKeepsTheDeviceAwakeWhileItPlays)
     EXPECT_TRUE(WaitFor([&] { return Asleep(*system); }, 5s));
     device.Close();
 }
+
+namespace {
+
+// A rendering of the short piece in the cache folder, ready to play.
+void OpenRendering(SdlMidiDevice& device, const fs::path& piece)
+{
+    std::string error;
+    ASSERT_TRUE(device.Open(piece, error)) << error;
+    ASSERT_TRUE(WaitFor([&] { return !device.IsRendering(); }, 30s));
+    ASSERT_TRUE(device.Open(piece, error)) << error;
+    ASSERT_EQ(device.PlaysFrom(), SdlMidiDevice::Source::Rendering);
+}
+
+}  // namespace
+
+// A rendered piece plays on its own device with a long buffer: the mixer's device
+// sleeps, and the music costs the process a few wake-ups a second (through the mixer's
+// short buffer it would cost 43). SDL's disk driver, like a desktop's, opens a second
+// device.
+TEST(MixerSleepWithMusic, ARenderedPieceCostsAFewWakeUpsASecond)
+{
+    TempFolder folder;
+    ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
+    ScopedEnvironment file("SDL_DISKAUDIOFILE", (folder.Path() / "sound.raw").string());
+    SdlSystem system;
+    ASSERT_TRUE(system.AudioOpen()) << system.AudioError();
+    const fs::path piece = folder.Write("ORIGINAL.MID", ShortPiece());
+    SdlMidiDevice device(system, SdlMidiDevice::DebianSoundFonts(), folder.Path() / "cache");
+    ASSERT_NO_FATAL_FAILURE(OpenRendering(device, piece));
+    device.Play();
+    ASSERT_TRUE(WaitFor([&] { return Asleep(system); }, 5s));
+    EXPECT_TRUE(device.IsPlaying());
+    EXPECT_LE(SwitchesWithin(1000ms), 12);
+    EXPECT_TRUE(device.IsPlaying());
+    EXPECT_FALSE(device.HasStopped());
+    EXPECT_TRUE(Asleep(system)) << "a look at the music does not wake the mixer";
+    device.Close();
+}
+
+// SDL's dummy driver opens one device only: the rendering then loops through the
+// mixer, which stays awake for it, and never stops by itself either.
+TEST_F(MixerSleepTest, WithoutASecondDeviceTheRenderingLoopsThroughTheMixer)
+{
+    TempFolder pieces;
+    const fs::path piece = pieces.Write("ORIGINAL.MID", ShortPiece());
+    SdlMidiDevice device(*system, SdlMidiDevice::DebianSoundFonts(), pieces.Path() / "cache");
+    ASSERT_NO_FATAL_FAILURE(OpenRendering(device, piece));
+    device.Play();
+    for (int look = 0; look < 15; ++look) {  // longer than the piece
+        EXPECT_TRUE(device.IsPlaying()) << "look " << look;
+        EXPECT_FALSE(device.HasStopped()) << "look " << look;
+        EXPECT_FALSE(Asleep(*system)) << "look " << look;
+        std::this_thread::sleep_for(100ms);
+    }
+    device.Stop();
+    EXPECT_TRUE(device.HasStopped());
+    EXPECT_TRUE(WaitFor([&] { return Asleep(*system); }, 5s));
+    device.Close();
+}

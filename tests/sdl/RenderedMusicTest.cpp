@@ -26,6 +26,25 @@ namespace {
 
 using Source = SdlMidiDevice::Source;
 
+bool Asleep(const SdlSystem& system) { return system.AudioAsleep(); }
+
+// What was written on the standard error stream but SDL's disk driver announcing each
+// device it opens (the music's own device is one).
+std::string WithoutDiskDriverNotes(const std::string& text)
+{
+    std::string kept;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+        const std::string line = text.substr(at, end - at);
+        if (line != "CRITICAL: You are using the SDL disk i/o audio driver!\n" &&
+            !line.starts_with("CRITICAL:  Writing to file ["))
+            kept += line;
+        at = end;
+    }
+    return kept;
+}
+
 class SilentMenu final : public MusicMenu {
 public:
     void MarkMusicEntry(int) override {}
@@ -118,8 +137,9 @@ protected:
 
 }  // namespace
 
-// The first round plays through the synthesiser; every round after it plays the
-// rendering, restarted by the music timer.
+// The first round plays through the synthesiser; the music timer then starts the
+// rendering, which goes on round after round by itself, on its own device while the
+// mixer's sleeps.
 TEST_F(RenderedMusicTest, TheFirstRoundPlaysLiveAndTheNextRoundsPlayTheRendering)
 {
     ASSERT_TRUE(system->AudioOpen()) << system->AudioError();
@@ -133,14 +153,20 @@ TEST_F(RenderedMusicTest, TheFirstRoundPlaysLiveAndTheNextRoundsPlayTheRendering
     EXPECT_TRUE(IsIntactRendering(Expected()));
     EXPECT_EQ(FileNames(CacheFolder()), std::vector<std::string>{Expected().file.filename().string()});
 
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round);
-        ASSERT_TRUE(WaitFor([&] { return device->HasStopped(); }, 20s));
+    ASSERT_TRUE(WaitFor([&] { return device->HasStopped(); }, 20s));
+    music.MidiTimer();
+    EXPECT_EQ(device->PlaysFrom(), Source::Rendering);
+    EXPECT_TRUE(device->IsPlaying());
+    // The piece is shorter than 1.25 s (see below): a few rounds, and it still plays.
+    for (int second = 0; second < 3; ++second) {
+        EXPECT_TRUE(WaitFor([&] { return Asleep(*system); }, 2s)) << "second " << second;
+        std::this_thread::sleep_for(1s);
+        EXPECT_FALSE(device->HasStopped()) << "second " << second;
         music.MidiTimer();
-        EXPECT_EQ(device->PlaysFrom(), Source::Rendering);
-        EXPECT_TRUE(device->IsPlaying());
     }
+    EXPECT_TRUE(device->IsPlaying());
     music.Close();
+    EXPECT_FALSE(device->IsPlaying());
     EXPECT_GT(PeakHeard(), 1000);
 }
 
@@ -163,14 +189,17 @@ TEST_F(RenderedMusicTest, ARenderingPlaysWithoutLoadingTheSoundfont)
     EXPECT_FALSE(device->IsRendering());
     device->Play();
     EXPECT_TRUE(device->IsPlaying());
-    ASSERT_TRUE(WaitFor([&] { return device->HasStopped(); }, 10s));
-    EXPECT_EQ(errors.Text(), "");
+    std::this_thread::sleep_for(1500ms);  // longer than the piece
+    EXPECT_TRUE(device->IsPlaying());
+    device->Stop();
+    EXPECT_TRUE(device->HasStopped());
+    EXPECT_EQ(WithoutDiskDriverNotes(errors.Text()), "");
     EXPECT_GT(PeakHeard(), 1000);
 }
 
 // The rendering holds the quarter-second note and its release, and ends where the
-// sound does: the silence after it is cut off, so the loop's gap stays within the
-// music timer's second.
+// sound does: the silence after it is cut off, so that the loop has no gap, and the
+// sound has faded, so that it has no click.
 TEST_F(RenderedMusicTest, TheRenderingEndsWhereTheSoundDoes)
 {
     ASSERT_TRUE(system->AudioOpen()) << system->AudioError();
@@ -187,6 +216,12 @@ TEST_F(RenderedMusicTest, TheRenderingEndsWhereTheSoundDoes)
         endLoudness = std::max(endLoudness, std::abs(static_cast<int>(sample)));
     }
     EXPECT_GT(endLoudness, 16) << "silence at the end";
+    // Where the piece loops, its end meets its start: the sound has faded by then
+    // (the last 10 ms quieter than -42 dB) and the first frame is silent, so the step
+    // between them cannot click.
+    EXPECT_LE(endLoudness, 256) << "cut off while it still sounds";
+    EXPECT_EQ(bytes[kRenderingHeaderSize] | bytes[kRenderingHeaderSize + 1] << 8, 0);
+    EXPECT_EQ(bytes[kRenderingHeaderSize + 2] | bytes[kRenderingHeaderSize + 3] << 8, 0);
 }
 
 // A rendering that is cut short, changed, or not one at all is never played: the
@@ -337,7 +372,8 @@ TEST_F(RenderedMusicTest, WithoutTheSoundfontARenderingPlaysWithoutAMessage)
     EXPECT_TRUE(device->IsPlaying());
     EXPECT_FALSE(device->IsRendering());
     EXPECT_EQ(options.SelectBGM, 1);
-    ASSERT_TRUE(WaitFor([&] { return device->HasStopped(); }, 10s));
+    std::this_thread::sleep_for(1500ms);  // longer than the piece
+    EXPECT_TRUE(device->IsPlaying());
     music.Close();
 
     std::vector<unsigned char> otherPiece = ShortPiece();

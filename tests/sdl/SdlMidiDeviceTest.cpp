@@ -61,9 +61,13 @@ TEST(SdlMidiDevice, FindsDebiansGeneralMidiSoundfont)
     EXPECT_EQ(font.parent_path().parent_path(), "/usr/share/sounds");
 }
 
+// A piece played live (here without a cache folder, so it is never rendered) plays
+// once and is started over by the music timer; a rendering loops by itself (see
+// RenderedMusicTest).
 TEST_F(SdlMusicTest, APieceThatEndsIsRestartedByTheTimer)
 {
     ASSERT_TRUE(system->AudioOpen()) << system->AudioError();
+    device.emplace(*system, SdlMidiDevice::DebianSoundFonts(), std::filesystem::path());
     pieces.Write("ORIGINAL.MID", ShortPiece());
     Make(1);
     music->Start();

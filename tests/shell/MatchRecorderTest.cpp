@@ -208,7 +208,7 @@ TEST(ReplayScripts, BadFilesAreRefusedWithTheirLine)
         {"# vozerore2 replay format 2\nboot\ndump\n", "line 1: replay format 2 is newer than this program reads (1)"},
         {"# vozerore2 replay format x\nboot\ndump\n", "line 1: the replay format is not a number"},
         {"# vozerore2 replay format 1\nboot\nstart\ntick 5\n", "line 5: the replay ends before its closing dump"},
-        {"# vozerore2 replay format 1\nboot\nstart\nti", "line 4: unknown command: ti"},
+        {"# vozerore2 replay format 1\nboot\nstart\nti", "line 4: the replay ends before its closing dump (the file is cut short)"},
         {"# vozerore2 replay format 1\nboot\n\x01\x02garbage\ndump\n", "line 3: unknown command: \\x01\\x02garbage"},
         {"# vozerore2 replay format 1\nboot\nrestore rng 4294967296\ndump\n", "line 3: rng must be 0 … 4294967295"},
         {"# vozerore2 replay format 1\nboot\nrestore weightStep 3\ndump\n", "line 3: weightStep must be 0 … 2"},

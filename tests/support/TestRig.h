@@ -108,6 +108,8 @@ struct Rig {
         RuleContext context;
         ~RulesStep() { rig.Present(); }
         operator RuleContext&() { return context; }
+        operator const GameOptions&() const { return context.options; }
+        operator MatchEvents&() { return context.events; }
     };
     RulesStep Rules() { return {*this, game.Context(records.options, events)}; }
 
@@ -140,7 +142,7 @@ struct Rig {
     // A new match, as the start command begins one.
     void StartGame()
     {
-        game.StartGame(records.options, events);
+        game.BeginMatch(records.options, events);
         Present();
         for (JoystickBinding& joystick : records.keys.joystick)
             ClearJoystickHits(joystick);

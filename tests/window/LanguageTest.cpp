@@ -4,6 +4,7 @@
 // Japanese into the English one, and no text cut off by the fixed sizes of the
 // controls in English.
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -42,6 +43,7 @@
 #include "dialogs/TfrmHandicap.h"
 #include "dialogs/TfrmHighScore.h"
 #include "dialogs/TfrmKeyCustom.h"
+#include "dialogs/TfrmNetMatch.h"
 #include "dialogs/TfrmReplay.h"
 #include "formats/ReplayHeader.h"
 #include "qt/ReplayLibrary.h"
@@ -64,9 +66,10 @@ QString Visible(QString text)
     return text.remove(mnemonic);
 }
 
-// Japanese beyond the language entries, which read the same in both languages.
+// Japanese beyond the language entries, which name both languages in both.
 bool HasJapanese(QString text)
 {
+    text = Visible(text);
     text.remove(QStringLiteral("言語 / Language")).remove(QStringLiteral("日本語"));
     static const QRegularExpression japanese(
         QStringLiteral("[\\x{3040}-\\x{30ff}\\x{4e00}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
@@ -124,6 +127,44 @@ void AddMenuTexts(const QList<QAction*>& actions, const QString& where, std::vec
         texts.push_back({where + QStringLiteral(" > ") + action->objectName(), action->text()});
         if (QMenu* menu = action->menu())
             AddMenuTexts(menu->actions(), where + QStringLiteral(" > ") + menu->objectName(), texts);
+    }
+}
+
+// The access letter of a menu entry ("&Game": g), or nothing when it has none or more
+// than one.
+std::optional<QChar> AccessLetter(const QString& text)
+{
+    static const QRegularExpression mark(QStringLiteral("&([^&])"));
+    std::optional<QChar> letter;
+    for (auto match = mark.globalMatch(QString(text).replace(QStringLiteral("&&"), QString())); match.hasNext();) {
+        if (letter)
+            return std::nullopt;
+        letter = match.next().captured(1).at(0).toLower();
+    }
+    return letter;
+}
+
+// What is wrong with the access letters of a menu's entries (the menu bar's included),
+// and of the menus below it: an entry without a letter, two entries of one menu with the
+// same letter, and in English a letter in brackets after the words ("Opponent (&V)").
+void CheckAccessLetters(const QList<QAction*>& actions, const QString& where, bool english, QStringList& faults)
+{
+    static const QRegularExpression bracketed(QStringLiteral("\\(&?[^()]\\)(\\.\\.\\.)?$"));
+    std::map<QChar, QString> taken;
+    for (QAction* action : actions) {
+        if (action->isSeparator())
+            continue;
+        const QString text = action->text();
+        const std::optional<QChar> letter = AccessLetter(text);
+        if (!letter)
+            faults << where + QStringLiteral(": \"") + text + QStringLiteral("\" has no single access letter");
+        else if (const auto [other, fresh] = taken.emplace(*letter, text); !fresh)
+            faults << where + QStringLiteral(": \"") + text + QStringLiteral("\" and \"") + other->second +
+                          QStringLiteral("\" share their access letter");
+        if (english && text.contains(bracketed))
+            faults << where + QStringLiteral(": \"") + text + QStringLiteral("\" has its access letter in brackets");
+        if (QMenu* menu = action->menu())
+            CheckAccessLetters(menu->actions(), where + QStringLiteral(" > ") + Visible(text), english, faults);
     }
 }
 
@@ -352,6 +393,9 @@ void ForEachWindow(GameLanguage language, const std::function<void(QWidget&, con
     check(watching, QStringLiteral("watch-computer"));
     TfrmAbout about(&window);
     check(about, QStringLiteral("about"));
+    TfrmNetMatch net(&window, {QStringLiteral("192.0.2.7"), QStringLiteral("198.51.100.20")}, QStringLiteral("K7Q2X"),
+                     24716);
+    check(net, QStringLiteral("net"));
     ShowHelp(kHelpContents);
     check(*OpenHelpWindow(), QStringLiteral("help"));
     CloseHelp();
@@ -369,8 +413,8 @@ private slots:
         UseLanguage(GameLanguage::Japanese);
     }
 
-    // The entries read the same in both languages, under the options; the one spoken is
-    // marked.
+    // The entries name both languages in both, under the options; the one spoken is
+    // marked, and the access letters follow the language.
     void entries()
     {
         TfrmMain window(SettingsFor(2));
@@ -387,8 +431,64 @@ private slots:
         QCOMPARE(CurrentLanguage(), GameLanguage::English);
         QVERIFY(m.mnuLanguageEn->isChecked());
         QVERIFY(!m.mnuLanguageJa->isChecked());
+        QCOMPARE(m.mnuLanguage->title(), QStringLiteral("言語 / &Language"));
+        QCOMPARE(m.mnuLanguageJa->text(), QStringLiteral("日本語 / &Japanese"));
+        QCOMPARE(m.mnuLanguageEn->text(), QStringLiteral("&English"));
+
+        m.mnuLanguageJa->trigger();
         QCOMPARE(m.mnuLanguage->title(), QStringLiteral("言語 / Language(&L)"));
         QCOMPARE(m.mnuLanguageJa->text(), QStringLiteral("日本語(&J)"));
+        QCOMPARE(m.mnuLanguageEn->text(), QStringLiteral("English(&E)"));
+    }
+
+    // Every entry of every menu has one access letter that no other entry of its menu
+    // has; Japanese writes it in brackets after the words, English marks it in a word.
+    void accessLetters_data()
+    {
+        QTest::addColumn<bool>("english");
+        QTest::newRow("Japanese") << false;
+        QTest::newRow("English") << true;
+    }
+
+    void accessLetters()
+    {
+        QFETCH(bool, english);
+        TfrmMain window(SettingsFor(2));
+        (english ? window.Menu().mnuLanguageEn : window.Menu().mnuLanguageJa)->trigger();
+        QStringList faults;
+        CheckAccessLetters(window.menuBar()->actions(), QStringLiteral("menu bar"), english, faults);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        QCOMPARE(window.Menu().mnuOpponent->title(),
+                 english ? QStringLiteral("&Opponent") : QStringLiteral("対戦相手(&V)"));
+    }
+
+    // The high-score table names the one-player game as the game menu does.
+    void highScoresNameTheOnePlayerGameAsTheMenu_data() { accessLetters_data(); }
+
+    void highScoresNameTheOnePlayerGameAsTheMenu()
+    {
+        QFETCH(bool, english);
+        TfrmMain window(SettingsFor(2));
+        (english ? window.Menu().mnuLanguageEn : window.Menu().mnuLanguageJa)->trigger();
+        HighScoreTables tables;
+        TfrmHighScore scores(tables, GameOptions{}, &window);
+        const QString onePlayer = Visible(window.Menu().N1Player->text());
+        QVERIFY2(scores.windowTitle().contains(QStringLiteral("(") + onePlayer + QStringLiteral(")")),
+                 qPrintable(scores.windowTitle() + QStringLiteral(" / ") + onePlayer));
+    }
+
+    // English texts put a space before an opening bracket and between a number and a word
+    // ("Address [:port]:", "1 Player").
+    void englishSpacing()
+    {
+        static const QRegularExpression glued(QStringLiteral("[A-Za-z][(\\[]|\\b\\d[A-Z][a-z]"));
+        QStringList faults;
+        ForEachWindow(GameLanguage::English, [&faults](QWidget& window, const QString& name) {
+            for (const ShownText& shown : TextsOf(window))
+                if (Visible(shown.text).contains(glued))
+                    faults << name + QStringLiteral(": ") + shown.where + QStringLiteral(": ") + shown.text;
+        });
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
     void storedValue_data()
@@ -453,7 +553,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(m.mnuGame->title(), QStringLiteral("&Game"));
         QCOMPARE(m.mnuStart->text(), QStringLiteral("&Start"));
-        QCOMPARE(m.mnuOpponent4->text(), QStringLiteral("Computer: strongest (&4)"));
+        QCOMPARE(m.mnuOpponent4->text(), QStringLiteral("Computer: s&trongest"));
         QCOMPARE(m.mnuHelp->title(), QStringLiteral("&Help"));
         QCOMPARE(help->CurrentPage(), QUrl(QStringLiteral("qrc:/help/en/settings.html")));
         QCOMPARE(help->Topics()->currentItem()->text(), QStringLiteral("Rules settings"));

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QSpinBox>
 
@@ -141,18 +142,41 @@ private slots:
         QVERIFY(host.Net().Begin(HostRequest(1)));
         QVERIFY(guest.Net().Begin(GuestRequest(host.Net().Port(), "TEST7", 1)));
         QTRY_VERIFY_WITH_TIMEOUT(host.Net().Playing(), kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(host.Net().PeerForTest()->session()->confirmedTicks() > 20, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(host.Net().PeerForTest()->session()->confirmedTicks() > 45, kWaitMs);
         guest.Net().FallSilentForTest();
         QTRY_VERIFY_WITH_TIMEOUT(!host.Net().Active(), kWaitMs);
         QVERIFY(host.Net().LastMessage().contains(QStringLiteral("接続が切れました")));
+        QVERIFY(host.Net().LastMessage().contains(QStringLiteral("リプレイは保存しました")));
         QCOMPARE(kept.size(), std::size_t{1});
         QCOMPARE(kept.front().header.ending, ReplayHeader::Ending::Abandoned);
-        QVERIFY(kept.front().header.ticks > 20);
+        // A match cut short ends at its last checkpoint (every 20 ticks).
+        QVERIFY(kept.front().header.ticks >= 40);
+        QCOMPARE(kept.front().header.ticks % 20, std::int64_t{0});
         int status = -1;
         RunReplay(kept.front().text, status);
         QCOMPARE(status, 0);
         QVERIFY(host.Menu().mnuReplay->isEnabled());
         QVERIFY(!host.windowTitle().contains(QStringLiteral("ネット対戦")));
+    }
+
+    // A connection lost before the match's first checkpoint leaves nothing to replay:
+    // the loss is told, and no replay is said to be saved.
+    void ALostConnectionBeforeAnyCheckpointKeepsNoReplay()
+    {
+        TfrmMain host(SettingsFor(2));
+        TfrmMain guest(SettingsFor(2));
+        std::vector<MatchRecorder::Replay> kept;
+        host.Replays().onFinished = [&](const MatchRecorder::Replay& replay) { kept.push_back(replay); };
+        NetRequest request = HostRequest(1);
+        request.tickMs = 1000;  // twenty seconds to the first checkpoint
+        QVERIFY(host.Net().Begin(request));
+        QVERIFY(guest.Net().Begin(GuestRequest(host.Net().Port(), "TEST7", 1)));
+        QTRY_VERIFY_WITH_TIMEOUT(host.Net().Playing(), kWaitMs);
+        guest.Net().FallSilentForTest();
+        QTRY_VERIFY_WITH_TIMEOUT(!host.Net().Active(), kWaitMs);
+        QVERIFY(host.Net().LastMessage().contains(QStringLiteral("接続が切れました")));
+        QVERIFY2(!host.Net().LastMessage().contains(QStringLiteral("リプレイ")), qPrintable(host.Net().LastMessage()));
+        QVERIFY(kept.empty());
     }
 
     // States that differ stop the match on both sides, naming the tick; both keep
@@ -242,7 +266,14 @@ private slots:
                                        << QStringList{};
         QTest::newRow("code too long") << QStringList{"vz", "--host", "--code", QString(33, QLatin1Char('A'))}
                                        << "32 文字" << QStringList{};
-        QTest::newRow("code not letters") << QStringList{"vz", "--host", "--code", "a-b"} << "英数字" << QStringList{};
+        QTest::newRow("code not letters") << QStringList{"vz", "--host", "--code", "a+b"} << "英数字" << QStringList{};
+        QTest::newRow("code of dashes") << QStringList{"vz", "--host", "--code", "a--b"} << "英数字" << QStringList{};
+        QTest::newRow("code with dash") << QStringList{"vz", "--join", "h", "--code", "abcd-efgh"} << QString()
+                                        << QStringList{"vz"};
+        QTest::newRow("join IPv6") << QStringList{"vz", "--join", "[::1]:24716", "--code", "A"} << "IPv6"
+                                   << QStringList{};
+        QTest::newRow("join IPv6 bare") << QStringList{"vz", "--join", "fe80::1", "--code", "A"} << "IPv6"
+                                        << QStringList{};
         QTest::newRow("cpu 5") << QStringList{"vz", "--host", "--net-cpu", "5"} << "強さ" << QStringList{};
         QTest::newRow("cpu none") << QStringList{"vz", "--host", "--net-cpu"} << "強さ" << QStringList{};
         QTest::newRow("tick too short") << QStringList{"vz", "--host", "--tick-ms", "9"} << "ミリ秒" << QStringList{};
@@ -267,6 +298,19 @@ private slots:
             QVERIFY(!request);
             QVERIFY2(told.contains(error), qPrintable(told));
             QCOMPARE(words, given);
+        }
+    }
+
+    // A random code is 8 letters and digits without look-alikes, shown as XXXX-XXXX,
+    // and a valid code as it is shown.
+    void ARandomCodeIsEightCharactersWithoutLookAlikes()
+    {
+        static const QRegularExpression shown(QStringLiteral("^[A-HJ-NP-Z2-9]{4}-[A-HJ-NP-Z2-9]{4}$"));
+        for (int i = 0; i < 50; ++i) {
+            const QString code = QString::fromStdString(RandomMatchCode());
+            QVERIFY2(shown.match(code).hasMatch(), qPrintable(code));
+            QString error;
+            QVERIFY(CheckMatchCode(code, error));
         }
     }
 

@@ -639,6 +639,12 @@ private slots:
         QTest::newRow("empty") << "file" << QByteArray() << "the file is empty" << "リプレイのファイルではありません。";
         QTest::newRow("cut short") << "file" << firstHalf << "the file is cut short"
                                    << "リプレイのファイルが途中で切れています。";
+        // Cut in the middle of a line: the line's first words are no command of their own.
+        const QByteArray inALine = QByteArray::fromStdString(whole.substr(0, whole.find('\n', whole.size() / 2) - 3));
+        QTest::newRow("cut in a line") << "file" << inALine << "the file is cut short"
+                                       << "リプレイのファイルが途中で切れています。";
+        QTest::newRow("no last line break") << "file" << QByteArray::fromStdString(whole).chopped(1)
+                                            << "the file is cut short" << "リプレイのファイルが途中で切れています。";
         QTest::newRow("future format") << "file" << QByteArray::fromStdString(future)
                                        << "replay format 2 is newer than this program reads (1)"
                                        << "新しい版のゲームで作られたリプレイです。";
@@ -770,7 +776,9 @@ private slots:
         limit.setSingleShot(true);
         QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(1); });
         limit.start(10000);
-        QCOMPARE(RunGame(path), 0);
+        GameStart start;
+        start.replay = path;
+        QCOMPARE(RunGame(start), 0);
         QVERIFY(watched);
         QCOMPARE(caption, QString::fromUtf8(kWatchingCaption));
     }

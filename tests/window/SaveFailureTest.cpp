@@ -50,23 +50,28 @@ private slots:
     void exitTellsOfAFailedSaveOnceAndStillCloses_data()
     {
         QTest::addColumn<bool>("fail");
-        QTest::newRow("save fails") << true;
-        QTest::newRow("save succeeds") << false;
+        QTest::addColumn<bool>("bySignal");  // ended by a logout or kill: told on standard error
+        QTest::newRow("save fails") << true << false;
+        QTest::newRow("save succeeds") << false << false;
+        QTest::newRow("save fails, ended by a signal") << true << true;
     }
 
     void exitTellsOfAFailedSaveOnceAndStillCloses()
     {
         QFETCH(bool, fail);
+        QFETCH(bool, bySignal);
         MessageBoxAnswerer answer(QMessageBox::Ok);
         {
             TfrmMain window(std::make_unique<SettingsThatFail>(fail));
             QVERIFY(Activate(window));
+            if (bySignal)
+                window.EndingBySignal();
             window.close();
             QVERIFY(!window.isVisible());
         }
         QTest::qWait(30);
-        QCOMPARE(answer.Count(), fail ? 1 : 0);
-        if (!fail)
+        QCOMPARE(answer.Count(), fail && !bySignal ? 1 : 0);
+        if (!fail || bySignal)
             return;
         QCOMPARE(answer.Last().icon, QMessageBox::Warning);
         QCOMPARE(answer.Last().title, QStringLiteral("Vozerore! 2"));

@@ -232,6 +232,26 @@ private slots:
             QCOMPARE(SingleInstanceRequest(SingleInstanceMessage(replay)), std::optional<QString>(replay));
     }
 
+    // A refusal names the problem and the name to show, and is no path; anything else
+    // that starts like one is no refusal.
+    void refusalsAreChecked()
+    {
+        using Problem = SingleInstance::PathProblem;
+        for (const Problem problem : {Problem::TooLong, Problem::ControlCharacter, Problem::NotUtf8}) {
+            const QByteArray message = SingleInstanceRefusalMessage(problem, QStringLiteral("試合.vzreplay"));
+            const std::optional<SingleInstanceRefusal> refusal = SingleInstanceRefusalOf(message);
+            QVERIFY(refusal.has_value());
+            QCOMPARE(refusal->problem, problem);
+            QCOMPARE(refusal->shownName, QStringLiteral("試合.vzreplay"));
+            QVERIFY(!SingleInstanceRequest(message).has_value());
+        }
+        for (const QByteArray& bad : {QByteArray("!Xa.vzreplay\0", 13), QByteArray("!\0", 2), QByteArray("!La\x1b\0", 5),
+                                      QByteArray("!La\xff\0", 5), QByteArray("!La"), QByteArray("/a\0", 3)})
+            QVERIFY2(!SingleInstanceRefusalOf(bad).has_value(), bad.constData());
+        // A name too long for a message is no message.
+        QVERIFY(SingleInstanceRefusalMessage(Problem::TooLong, QString(5000, QLatin1Char('a'))).isEmpty());
+    }
+
     // A second start's file reaches the listening game as an absolute path; without a
     // file the game is only asked to come forward.
     void aSecondStartHandsOverItsFile_data()
@@ -353,10 +373,58 @@ private slots:
 
         // A second run of the game hands over and ends at once, with 0, before it makes
         // any window.
-        auto secondRun = std::async(std::launch::async, [&] { return RunGame(replay, runtime.Socket()); });
+        GameStart start;
+        start.replay = replay;
+        auto secondRun = std::async(std::launch::async, [&] { return RunGame(start, runtime.Socket()); });
         QTRY_VERIFY(window.Watch().Watching());
         QCOMPARE(secondRun.get(), 0);
         window.Watch().Stop();
+    }
+
+    // A second start whose file cannot be handed over ends with 2 and makes no window of
+    // its own; the running window comes forward and says why, and watches nothing.
+    void theRunningWindowSaysWhyAFileCannotBeHandedOver_data()
+    {
+        QTest::addColumn<QString>("replay");
+        QTest::addColumn<bool>("givenAsUtf8");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("too long") << (QStringLiteral("/tmp/") + QString(5035, QLatin1Char('b'))) << true
+                                  << QStringLiteral("リプレイ「%1…」を開けません。\n"
+                                                    "ファイルのパスが長すぎて、動いているゲームに渡せません（4095 バイトまで）。")
+                                         .arg(QString(32, QLatin1Char('b')));
+        QTest::newRow("a line break") << QStringLiteral("/tmp/a\nb.vzreplay") << true
+                                      << QStringLiteral("リプレイ「a\\x0ab.vzreplay」を開けません。\n"
+                                                        "ファイルのパスに制御文字があるので、動いているゲームに渡せません。");
+        QTest::newRow("not UTF-8") << QStringLiteral("/tmp/a\uFFFD.vzreplay") << false
+                                   << QStringLiteral("リプレイ「a\uFFFD.vzreplay」を開けません。\n"
+                                                     "ファイルのパスが UTF-8 ではないので、ゲームでは開けません。");
+    }
+
+    void theRunningWindowSaysWhyAFileCannotBeHandedOver()
+    {
+        QFETCH(QString, replay);
+        QFETCH(bool, givenAsUtf8);
+        QFETCH(QString, told);
+        ScratchRuntime runtime;
+        TfrmMain window(SettingsFor(2));
+        SingleInstance listening([&window](const QString& path) { window.AnotherStart(path); },
+                                 [&window](SingleInstance::PathProblem problem, const QString& shownName) {
+                                     window.AnotherStartRefused(HandOverRefusalText(problem, shownName));
+                                 });
+        QVERIFY(listening.Listen(runtime.Socket()));
+        window.showMinimized();
+        MessageBoxAnswerer answer(QMessageBox::Ok);
+        GameStart start;
+        start.replay = replay;
+        start.replayGivenAsUtf8 = givenAsUtf8;
+        auto secondRun = std::async(std::launch::async, [&] { return RunGame(start, runtime.Socket()); });
+        while (secondRun.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCOMPARE(secondRun.get(), 2);
+        QTRY_COMPARE(answer.Count(), 1);
+        QCOMPARE(answer.Last().text, told);
+        QVERIFY(window.isVisible() && !window.isMinimized());
+        QVERIFY(!window.Watch().Watching());
     }
 
     // Where a replay cannot be watched now, the window says why and the match stands

@@ -1,6 +1,7 @@
 // The window at ×1, ×2 and ×3: the menu entries, the factor kept in the settings, the
 // client area's size and places, the factors offered on screens of several sizes and
-// crisp pixels, also on a screen with a device pixel ratio of 2.
+// crisp pixels, also on a screen with a device pixel ratio of 2. Full screen: where the
+// picture goes, the window on each screen and back, its keys and its setting.
 //
 // The test brings its own desktop: four screens side by side, given to the offscreen
 // platform before the application starts.
@@ -20,6 +21,7 @@
 #include "WindowTestSupport.h"
 #include "../support/Replicated.h"
 #include "qt/QtBoardCanvas.h"
+#include "window/FullScreen.h"
 
 namespace {
 
@@ -49,6 +51,7 @@ QScreen* ScreenNamed(const QString& name)
 }
 
 const std::string kZoomKey = std::string(kSection) + "\\Zoom";
+const std::string kFullScreenKey = std::string(kSection) + "\\FullScreen";
 
 // Stored settings: the number of players, no music, and "Zoom" as given (none when empty).
 MemoryIniFile StoreWith(int players, const QString& zoom)
@@ -61,11 +64,13 @@ MemoryIniFile StoreWith(int players, const QString& zoom)
     return store;
 }
 
-QString StoredZoom(const MemoryIniFile& store)
+QString StoredValue(const MemoryIniFile& store, const std::string& key)
 {
-    const auto found = store.values.find(kZoomKey);
+    const auto found = store.values.find(key);
     return found == store.values.end() ? QStringLiteral("<none>") : QString::fromStdString(found->second);
 }
+
+QString StoredZoom(const MemoryIniFile& store) { return StoredValue(store, kZoomKey); }
 
 // Puts the window on the screen; it is fitted to it and centred there.
 bool MoveTo(TfrmMain& window, const QString& name)
@@ -145,7 +150,8 @@ private slots:
         TfrmMain window(std::make_unique<SharedSettings>(store));
         const MainMenu& m = window.Menu();
         QCOMPARE(m.mnuZoom->title(), QStringLiteral("表示倍率(&Z)"));
-        QCOMPARE(m.mnuOption->actions().constLast(), m.mnuZoom->menuAction());
+        const QList<QAction*> options = m.mnuOption->actions();
+        QCOMPARE(options.at(options.size() - 2), m.mnuZoom->menuAction());
         const QAction* entries[] = {m.mnuZoom1, m.mnuZoom2, m.mnuZoom3};
         const char* captions[] = {"等倍(&1)", "2倍(&2)", "3倍(&3)"};
         for (int factor = 1; factor <= 3; ++factor) {
@@ -385,6 +391,195 @@ private slots:
         // The bricks in the corner above the first board.
         const QImage brick = QImage(QStringLiteral(":/images/imgRenga.png")).convertToFormat(QImage::Format_RGB32);
         QCOMPARE(Painted(imgClient).copy(0, 0, 20 * scale, 20 * scale), Replicated(brick.copy(0, 0, 20, 20), scale));
+    }
+
+    // Full screen: the largest whole factor at which the two-player picture fits below
+    // the menu bar, up to ×8, and the picture shown centred at it.
+    void placeFullScreen_data()
+    {
+        QTest::addColumn<QSize>("area");
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<int>("factor");
+        QTest::addColumn<QPoint>("origin");
+        const QSize two(630, 370);
+        const QSize one(430, 370);
+        QTest::newRow("full HD: the height allows x2") << QSize(1920, 1055) << two << 2 << QPoint(330, 157);
+        QTest::newRow("full HD, one player: x2 as well") << QSize(1920, 1055) << one << 2 << QPoint(530, 157);
+        QTest::newRow("2560 x 1440: x3") << QSize(2560, 1415) << two << 3 << QPoint(335, 152);
+        QTest::newRow("4K: x5") << QSize(3840, 2135) << two << 5 << QPoint(345, 142);
+        QTest::newRow("8K: no more than x8") << QSize(7680, 4295) << two << 8 << QPoint(1320, 667);
+        QTest::newRow("exactly x2") << QSize(1260, 740) << two << 2 << QPoint(0, 0);
+        QTest::newRow("a pixel short of x2") << QSize(1259, 740) << two << 1 << QPoint(314, 185);
+        QTest::newRow("the width decides") << QSize(1300, 2000) << two << 2 << QPoint(20, 630);
+        QTest::newRow("smaller than x1: the corner in view") << QSize(600, 300) << two << 1 << QPoint(0, 0);
+    }
+
+    void placeFullScreen()
+    {
+        QFETCH(QSize, area);
+        QFETCH(QSize, picture);
+        QFETCH(int, factor);
+        QFETCH(QPoint, origin);
+        const FullScreenPlace place = PlaceFullScreen(area, QSize(630, 370), picture);
+        QCOMPARE(place.factor, factor);
+        QCOMPARE(place.origin, origin);
+    }
+
+    // On each screen the window covers the screen: the menu bar at the top, the picture
+    // centred below it on black, enlarged with crisp pixels; with one player too. The
+    // entry again puts the window back at the factor and place it had.
+    void fullScreenAndBack_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<int>("players");
+        QTest::addColumn<int>("factor");
+        QTest::newRow("big") << "big" << 2 << 3;
+        QTest::newRow("big, one player") << "big" << 1 << 3;
+        QTest::newRow("full HD") << "fullhd" << 2 << 2;
+        QTest::newRow("small: x2 without the frame") << "small" << 2 << 2;
+        QTest::newRow("HiDPI") << "hidpi" << 2 << 3;
+    }
+
+    void fullScreenAndBack()
+    {
+        QFETCH(QString, screen);
+        QFETCH(int, players);
+        QFETCH(int, factor);
+        MemoryIniFile store = StoreWith(players, QStringLiteral("1"));
+        TfrmMain window(std::make_unique<SharedSettings>(store));
+        QVERIFY(Activate(window));
+        QVERIFY(MoveTo(window, screen));
+        window.move(window.pos() + QPoint(40, 30));  // off centre: it comes back here
+        QTRY_COMPARE(window.pos(), window.screen()->geometry().topLeft() + QPoint(48, 38));
+        const QRect windowed = window.geometry();
+        const QAction* entry = window.Menu().mnuFullScreen;
+        QVERIFY(!entry->isChecked());
+
+        window.Menu().mnuFullScreen->trigger();
+        QVERIFY(entry->isChecked());
+        QTRY_VERIFY(window.isFullScreen());
+        const QRect area = window.screen()->geometry();
+        QTRY_COMPARE(window.frameGeometry(), area);
+        QCOMPARE(window.Zoom(), factor);
+        QWidget* client = window.centralWidget();
+        const int menuBar = window.menuBar()->height();
+        QCOMPARE(window.menuBar()->geometry(), QRect(0, 0, area.width(), menuBar));
+        QCOMPARE(client->geometry(), QRect(0, menuBar, area.width(), area.height() - menuBar));
+        const QSize picture = QSize(players == 1 ? 430 : 630, 370) * factor;
+        QWidget* imgClient = window.findChild<QWidget*>(QStringLiteral("imgClient"));
+        const QPoint origin((client->width() - picture.width()) / 2, (client->height() - picture.height()) / 2);
+        QCOMPARE(imgClient->geometry(), QRect(origin, picture));
+        const QWidget* pnlMain = window.findChild<QWidget*>(QStringLiteral("pnlMain"));
+        QCOMPARE(pnlMain->geometry(), QRect(origin + QPoint(20, 20) * factor, QSize(228, 324) * factor));
+        QCOMPARE(window.findChild<QWidget*>(QStringLiteral("imgMain"))->geometry(), QRect(QPoint(2, 2) * factor, QSize(224, 320) * factor));
+        QCOMPARE(window.findChild<QLabel*>(QStringLiteral("lblInfo1"))->font().pixelSize(), 29 * factor);
+
+        // Black around the picture, the bricks and the board in it with crisp pixels.
+        const auto ratio = static_cast<int>(window.screen()->devicePixelRatio());
+        const QImage shown = Painted(client);
+        QCOMPARE(QColor(shown.pixel(0, 0)), QColor(Qt::black));
+        QCOMPARE(QColor(shown.pixel(shown.width() - 1, shown.height() - 1)), QColor(Qt::black));
+        const QImage brick = QImage(QStringLiteral(":/images/imgRenga.png")).convertToFormat(QImage::Format_RGB32);
+        const int scale = factor * ratio;
+        QCOMPARE(shown.copy(QRect(origin * ratio, QSize(20, 20) * scale)), Replicated(brick.copy(0, 0, 20, 20), scale));
+        QWidget* imgMain = window.findChild<QWidget*>(QStringLiteral("imgMain"));
+        QCOMPARE(Painted(imgMain), Replicated(window.Canvas().Shown(0), scale));
+
+        window.Menu().mnuFullScreen->trigger();
+        QVERIFY(!entry->isChecked());
+        QTRY_VERIFY(!window.isFullScreen());
+        QCOMPARE(window.Zoom(), 1);
+        QCOMPARE(client->size(), QSize(players == 1 ? 430 : 630, 370));
+        QCOMPARE(imgClient->geometry(), QRect(0, 0, client->width(), 370));
+        QTRY_COMPARE(window.geometry(), windowed);
+        QVERIFY(ZoomEntry(window, 1)->isChecked());
+    }
+
+    // Alt+Enter goes to full screen and back; Esc goes back too, but not while a match
+    // is being played (paused, it does). Choosing a zoom factor goes back to the window.
+    void fullScreenKeys()
+    {
+        MemoryIniFile store = StoreWith(2, QStringLiteral("1"));
+        TfrmMain window(std::make_unique<SharedSettings>(store));
+        QVERIFY(Activate(window));
+        QVERIFY(MoveTo(window, QStringLiteral("fullhd")));
+        QWidget* client = window.centralWidget();
+        for (const Qt::Key enter : {Qt::Key_Return, Qt::Key_Enter}) {
+            QTest::keyClick(client, enter, Qt::AltModifier);
+            QVERIFY(window.IsFullScreen());
+            QTest::keyClick(client, enter, Qt::AltModifier);
+            QVERIFY(!window.IsFullScreen());
+        }
+
+        QTest::keyClick(client, Qt::Key_Return, Qt::AltModifier);
+        QVERIFY(window.IsFullScreen());
+        QTest::keyClick(client, Qt::Key_Escape);
+        QVERIFY(!window.IsFullScreen());
+        QVERIFY(!window.Menu().mnuFullScreen->isChecked());
+
+        window.Menu().mnuFullScreen->trigger();
+        window.Form().mnuStartClick();
+        QTest::keyClick(client, Qt::Key_Escape);
+        QVERIFY2(window.IsFullScreen(), "Esc is left to the match");
+        window.Menu().mnuPause->trigger();
+        QVERIFY(window.Menu().mnuPause->isChecked());
+        QTest::keyClick(client, Qt::Key_Escape);
+        QVERIFY(!window.IsFullScreen());
+
+        window.Menu().mnuFullScreen->trigger();
+        QCOMPARE(window.Zoom(), 2);
+        window.Menu().mnuZoom1->trigger();
+        QVERIFY(!window.IsFullScreen());
+        QCOMPARE(window.Zoom(), 1);
+        QCOMPARE(client->size(), QSize(630, 370));
+    }
+
+    // Full screen reaches the settings once chosen (entered or left) and the next start
+    // takes it from there; unused, nothing is written and what is stored stays.
+    void storedFullScreen_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("startsFull");
+        QTest::addColumn<int>("toggles");
+        QTest::addColumn<QString>("storedAfter");
+        QTest::newRow("none, unused") << "" << false << 0 << "<none>";
+        QTest::newRow("none, chosen") << "" << false << 1 << "1";
+        QTest::newRow("none, chosen and left") << "" << false << 2 << "0";
+        QTest::newRow("stored, kept") << "1" << true << 0 << "1";
+        QTest::newRow("stored, left") << "1" << true << 1 << "0";
+        QTest::newRow("off stored") << "0" << false << 0 << "0";
+        QTest::newRow("unreadable, kept") << "yes" << false << 0 << "yes";
+        QTest::newRow("unreadable, chosen") << "2" << false << 1 << "1";
+    }
+
+    void storedFullScreen()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, startsFull);
+        QFETCH(int, toggles);
+        QFETCH(QString, storedAfter);
+        MemoryIniFile store = StoreWith(2, {});
+        if (!stored.isEmpty())
+            store.WriteText(kSection, "FullScreen", stored.toStdString());
+        {
+            TfrmMain window(std::make_unique<SharedSettings>(store));
+            QVERIFY(Activate(window));
+            QCOMPARE(window.IsFullScreen(), startsFull);
+            QTRY_COMPARE(window.isFullScreen(), startsFull);
+            QCOMPARE(window.Menu().mnuFullScreen->isChecked(), startsFull);
+            if (startsFull)
+                QTRY_COMPARE(window.frameGeometry(), window.screen()->geometry());
+            for (int toggle = 0; toggle < toggles; ++toggle)
+                window.Menu().mnuFullScreen->trigger();
+            window.close();
+        }
+        QCOMPARE(StoredValue(store, kFullScreenKey), storedAfter);
+        if (storedAfter != QStringLiteral("1"))
+            return;
+        TfrmMain next(std::make_unique<SharedSettings>(store));
+        QVERIFY(Activate(next));
+        QVERIFY(next.IsFullScreen());
+        QTRY_COMPARE(next.frameGeometry(), next.screen()->geometry());
     }
 };
 

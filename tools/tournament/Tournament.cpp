@@ -95,14 +95,14 @@ bool ParseContestant(const std::string& text, Contestant& contestant)
 SeriesResult PlaySeries(const Contestant& first, const Contestant& second, const MatchRules& rules)
 {
     SeriesResult result;
-    SimRunner runner(opponent::ComputerSeatsMaker());
+    SimRunner runner(opponent::MakeComputerSeats);
     Prepare(runner, rules, 2);
     GameManager& game = runner.Form().Game();
     ChainWatch watch;
     for (int match = 0; match < rules.matches; ++match) {
         const bool swapped = match % 2 == 1;
-        opponent::SeatsOf(runner).Seat(0, swapped ? second.strength : first.strength);
-        opponent::SeatsOf(runner).Seat(1, swapped ? first.strength : second.strength);
+        opponent::SeatsOf(*runner.Seats()).Seat(0, swapped ? second.strength : first.strength);
+        opponent::SeatsOf(*runner.Seats()).Seat(1, swapped ? first.strength : second.strength);
         std::array<Record*, 2> sides{&result.records[swapped ? 1 : 0], &result.records[swapped ? 0 : 1]};
         const int wins[2] = {game.board1P.wins, game.board2P.wins};
         const std::int64_t startTicks = runner.Ticks();
@@ -127,10 +127,10 @@ SeriesResult PlaySeries(const Contestant& first, const Contestant& second, const
 SoloResult PlaySolo(const Contestant& player, const MatchRules& rules)
 {
     SoloResult result;
-    SimRunner runner(opponent::ComputerSeatsMaker());
+    SimRunner runner(opponent::MakeComputerSeats);
     Prepare(runner, rules, 1);
     GameManager& game = runner.Form().Game();
-    opponent::SeatsOf(runner).Seat(0, player.strength);
+    opponent::SeatsOf(*runner.Seats()).Seat(0, player.strength);
     ChainWatch watch;
     Record chains;
     for (int match = 0; match < rules.matches; ++match) {

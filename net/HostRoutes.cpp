@@ -1,0 +1,158 @@
+#include "net/HostRoutes.h"
+
+#include <chrono>
+
+#include "net/EnetRawHook.h"
+#include "net/LanDiscovery.h"
+#include "net/PortMapping.h"
+#include "net/Transport.h"
+#include "net/UdpSocket.h"
+
+namespace net {
+
+namespace {
+
+std::int64_t SteadyMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool PrivateAddress(std::uint32_t address)
+{
+    return (address >> 24) == 10 || (address >> 20) == (172u << 4 | 1) || (address >> 16) == (192u << 8 | 168) ||
+           (address >> 24) == 127 || (address >> 16) == (169u << 8 | 254);
+}
+
+}  // namespace
+
+HostRoutes::HostRoutes(Transport& transport, HostRoutesOptions options)
+    : transport_(transport), options_(std::move(options)), port_(transport.port())
+{
+    std::string error;
+    if (options_.announce) {
+        announcer_ = std::make_unique<lan::Announcer>(options_.name, port_, error, options_.discoveryPort);
+        if (!announcer_->valid())
+            announcer_.reset();  // another game of this machine answers already
+    }
+    if (options_.lobby) {
+        rendezvous_ = std::make_unique<rendezvous::HostRendezvous>(*options_.lobby, options_.code);
+        hook_ = std::make_unique<EnetRawHook>(
+            transport_.enetHost(), [this](const rendezvous::Endpoint& from, const std::uint8_t* bytes, std::size_t size) {
+                return rendezvous_->Receive(from, bytes, size, nowMs_, hook_->sender());
+            });
+    }
+    if (options_.mapPort) {
+        mappingThread_ = std::thread([this] {
+            std::string why;
+            auto mapping = PortMapping::Open(port_, options_.mapping, why);
+            std::lock_guard lock(mappingMutex_);
+            mapping_ = std::move(mapping);
+            mappingError_ = why;
+            mappingTried_ = true;
+        });
+    }
+}
+
+HostRoutes::~HostRoutes()
+{
+    if (rendezvous_ && hook_)
+        rendezvous_->Unregister(hook_->sender());
+    hook_.reset();
+    if (mappingThread_.joinable())
+        mappingThread_.join();
+    // The mapping is removed as it goes.
+}
+
+void HostRoutes::Service(std::int64_t nowMs, bool waitingForGuest)
+{
+    nowMs_ = nowMs;
+    if (announcer_) {
+        announcer_->SetWaiting(waitingForGuest);
+        announcer_->Service(nowMs);
+    }
+    if (rendezvous_)
+        rendezvous_->Update(nowMs, hook_->sender());
+}
+
+std::optional<rendezvous::Endpoint> HostRoutes::mapped() const
+{
+    std::lock_guard lock(mappingMutex_);
+    if (!mapping_)
+        return std::nullopt;
+    return mapping_->publicEndpoint();
+}
+
+std::string HostRoutes::mappingMethod() const
+{
+    std::lock_guard lock(mappingMutex_);
+    return mapping_ ? mapping_->method() : "";
+}
+
+bool HostRoutes::mappingTried() const
+{
+    std::lock_guard lock(mappingMutex_);
+    return mappingTried_;
+}
+
+std::string HostRoutes::mappingError() const
+{
+    std::lock_guard lock(mappingMutex_);
+    return mappingError_;
+}
+
+std::optional<rendezvous::Endpoint> HostRoutes::lobbySees() const
+{
+    if (!rendezvous_ || !rendezvous_->registered())
+        return std::nullopt;
+    return rendezvous_->seen();
+}
+
+bool HostRoutes::codeTakenAtLobby() const
+{
+    return rendezvous_ && rendezvous_->refused() == rendezvous::RefuseReason::TagTaken;
+}
+
+rendezvous::Route HostRoutes::RouteOf(const rendezvous::Endpoint& peer) const
+{
+    using rendezvous::Route;
+    if (options_.lobby && peer.address == options_.lobby->address && peer.port == options_.lobby->port)
+        return Route::Relayed;
+    if (rendezvous_ && rendezvous_->puncher().reached() && rendezvous_->puncher().peer() == peer)
+        return Route::Punched;
+    if (PrivateAddress(peer.address))
+        return Route::Local;
+    return mapped() ? Route::Mapped : Route::Direct;
+}
+
+GuestRoute FindHostByCode(const rendezvous::Endpoint& lobby, const std::string& code)
+{
+    using rendezvous::GuestRendezvous;
+    GuestRoute route;
+    const std::int64_t start = SteadyMs();
+    UdpSocket socket(0, 0, false, route.error);
+    if (!socket.valid())
+        return route;
+    route.localPort = socket.port();
+    const rendezvous::SendDatagram send = [&](const rendezvous::Endpoint& to, const std::vector<std::uint8_t>& bytes,
+                                              int ttl) { socket.Send(to, bytes, ttl); };
+    GuestRendezvous rendezvous(lobby, code, start);
+    while (!rendezvous.done()) {
+        rendezvous.Update(SteadyMs(), send);
+        socket.Wait(10);
+        rendezvous::Endpoint from;
+        while (auto bytes = socket.Receive(from))
+            rendezvous.Receive(from, bytes->data(), bytes->size(), SteadyMs(), send);
+    }
+    route.elapsedMs = SteadyMs() - start;
+    route.failure = rendezvous.failure();
+    route.refused = rendezvous.refused();
+    route.found = rendezvous.state() != GuestRendezvous::State::Failed;
+    route.route = rendezvous.state() == GuestRendezvous::State::Relayed ? rendezvous::Route::Relayed
+                                                                        : rendezvous::Route::Punched;
+    route.connectTo = rendezvous.connectTo();
+    route.host = rendezvous.host();
+    return route;
+}
+
+}  // namespace net

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "net/PortMapping.h"
+#include "net/Rendezvous.h"
+#include "net/RendezvousClient.h"
+
+namespace net {
+
+class Transport;
+class EnetRawHook;
+namespace lan {
+class Announcer;
+}
+
+// Everything a hosting game does besides waiting on its port, so that a guest finds
+// it: answers the local network's query, maps the port on the router (in a thread of
+// its own, as the router may take a second or two to answer; hosting goes on as
+// before without it), and, with a lobby, registers there and punches toward the
+// guests it introduces, all from the connection's one socket. Everything is undone
+// when the object goes: the mapping removed, the registration dropped.
+struct HostRoutesOptions {
+    std::string name;          // shown in other machines' lists of the local network
+    std::string code;          // registered with the lobby as its tag only
+    std::optional<rendezvous::Endpoint> lobby;
+    bool announce = true;
+    bool mapPort = true;
+    PortMappingOptions mapping;
+    std::uint16_t discoveryPort = 24719;  // tests use another
+};
+
+class HostRoutes {
+public:
+    HostRoutes(Transport& transport, HostRoutesOptions options);
+    ~HostRoutes();
+    HostRoutes(const HostRoutes&) = delete;
+    HostRoutes& operator=(const HostRoutes&) = delete;
+
+    // Answers, refreshes and probes what is due; call often (from the connection's
+    // thread), before the connection's own Service().
+    void Service(std::int64_t nowMs, bool waitingForGuest);
+
+    // The router's outside address and port once mapped (and by which method).
+    std::optional<rendezvous::Endpoint> mapped() const;
+    std::string mappingMethod() const;
+    // Set when the port mapping has been tried, with why it failed if it did.
+    bool mappingTried() const;
+    std::string mappingError() const;
+    // The host's address and port as the lobby sees them, once registered.
+    std::optional<rendezvous::Endpoint> lobbySees() const;
+    // The lobby refused the code (another host waits under it).
+    bool codeTakenAtLobby() const;
+
+    // How the guest at `peer` came in.
+    rendezvous::Route RouteOf(const rendezvous::Endpoint& peer) const;
+
+private:
+    Transport& transport_;
+    HostRoutesOptions options_;
+    std::uint16_t port_;
+    std::unique_ptr<lan::Announcer> announcer_;
+    std::unique_ptr<rendezvous::HostRendezvous> rendezvous_;
+    std::unique_ptr<EnetRawHook> hook_;
+    std::int64_t nowMs_ = 0;
+
+    mutable std::mutex mappingMutex_;
+    std::unique_ptr<PortMapping> mapping_;
+    bool mappingTried_ = false;
+    std::string mappingError_;
+    std::thread mappingThread_;
+};
+
+// A guest's way to a host by the code alone: asks the lobby, punches, and asks for the
+// relay when no probe got through. Blocks for at most about five seconds; call it away
+// from the window's thread. The connection must then start from `localPort`.
+struct GuestRoute {
+    bool found = false;
+    rendezvous::Route route = rendezvous::Route::Punched;
+    rendezvous::Endpoint connectTo;  // the host's outside endpoint, or the lobby when relayed
+    rendezvous::Endpoint host;       // the host's outside endpoint as the lobby sees it
+    std::uint16_t localPort = 0;
+    rendezvous::GuestRendezvous::Failure failure = rendezvous::GuestRendezvous::Failure::None;
+    std::optional<rendezvous::RefuseReason> refused;
+    std::int64_t elapsedMs = 0;
+    std::string error;  // a socket that could not be opened
+};
+GuestRoute FindHostByCode(const rendezvous::Endpoint& lobby, const std::string& code);
+
+}  // namespace net

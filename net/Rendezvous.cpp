@@ -1,0 +1,192 @@
+#include "net/Rendezvous.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <charconv>
+
+namespace net::rendezvous {
+
+namespace {
+
+constexpr std::array<std::uint8_t, 4> kMagic = {'V', 'z', 'L', 'b'};
+constexpr std::size_t kEndpointBytes = 6;
+
+// The exact size of each kind; 0 for a kind that does not exist.
+std::size_t SizeOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::Register:
+    case Kind::Lookup:
+    case Kind::RelayRequest:
+    case Kind::Unregister:
+        return kHeaderBytes + kTagBytes;
+    case Kind::Registered:
+        return kHeaderBytes + kEndpointBytes + 2;
+    case Kind::Introduce:
+    case Kind::RelayReady:
+        return kHeaderBytes + 2 * kEndpointBytes;
+    case Kind::NotFound:
+        return kHeaderBytes;
+    case Kind::Refused:
+        return kHeaderBytes + 1;
+    case Kind::Probe:
+        return kHeaderBytes + kTagBytes + 1;
+    }
+    return 0;
+}
+
+bool HasTag(Kind kind)
+{
+    return kind == Kind::Register || kind == Kind::Lookup || kind == Kind::RelayRequest || kind == Kind::Unregister ||
+           kind == Kind::Probe;
+}
+
+void PutEndpoint(std::vector<std::uint8_t>& out, const Endpoint& endpoint)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(endpoint.address >> shift));
+    out.push_back(static_cast<std::uint8_t>(endpoint.port >> 8));
+    out.push_back(static_cast<std::uint8_t>(endpoint.port));
+}
+
+Endpoint GetEndpoint(const std::uint8_t* at)
+{
+    Endpoint endpoint;
+    endpoint.address = (std::uint32_t{at[0]} << 24) | (std::uint32_t{at[1]} << 16) | (std::uint32_t{at[2]} << 8) | at[3];
+    endpoint.port = static_cast<std::uint16_t>((at[4] << 8) | at[5]);
+    return endpoint;
+}
+
+bool ParseNumber(const std::string& text, std::uint32_t maximum, std::uint32_t& value)
+{
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && value <= maximum;
+}
+
+}  // namespace
+
+Tag TagOfCode(const std::string& code)
+{
+    static constexpr char kContext[crypto_generichash_KEYBYTES + 1] = "Vozerore2 lobby tag of a code..";
+    static const bool ready = sodium_init() >= 0;
+    Tag tag{};
+    if (!ready)
+        return tag;
+    crypto_generichash(tag.data(), tag.size(), reinterpret_cast<const unsigned char*>(code.data()), code.size(),
+                       reinterpret_cast<const unsigned char*>(kContext), crypto_generichash_KEYBYTES);
+    return tag;
+}
+
+std::string ToString(const Endpoint& endpoint)
+{
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        text += std::to_string((endpoint.address >> shift) & 0xFF);
+        text += shift ? "." : "";
+    }
+    return text + ":" + std::to_string(endpoint.port);
+}
+
+std::optional<Endpoint> ParseEndpoint(const std::string& text, std::uint16_t defaultPort)
+{
+    Endpoint endpoint;
+    endpoint.port = defaultPort;
+    std::string address = text;
+    if (const auto colon = text.find(':'); colon != std::string::npos) {
+        std::uint32_t port = 0;
+        if (!ParseNumber(text.substr(colon + 1), 65535, port) || port == 0)
+            return std::nullopt;
+        endpoint.port = static_cast<std::uint16_t>(port);
+        address = text.substr(0, colon);
+    }
+    std::size_t start = 0;
+    for (int part = 0; part < 4; ++part) {
+        const std::size_t dot = part < 3 ? address.find('.', start) : address.size();
+        std::uint32_t value = 0;
+        if (dot == std::string::npos || !ParseNumber(address.substr(start, dot - start), 255, value) ||
+            dot - start > 3)
+            return std::nullopt;
+        endpoint.address = (endpoint.address << 8) | value;
+        start = dot + 1;
+    }
+    return endpoint;
+}
+
+std::vector<std::uint8_t> Encode(const Message& message)
+{
+    std::vector<std::uint8_t> out(kMagic.begin(), kMagic.end());
+    out.push_back(kVersion);
+    out.push_back(static_cast<std::uint8_t>(message.kind));
+    if (HasTag(message.kind))
+        out.insert(out.end(), message.tag.begin(), message.tag.end());
+    switch (message.kind) {
+    case Kind::Registered:
+        PutEndpoint(out, message.seen);
+        out.push_back(static_cast<std::uint8_t>(message.seconds >> 8));
+        out.push_back(static_cast<std::uint8_t>(message.seconds));
+        break;
+    case Kind::Introduce:
+    case Kind::RelayReady:
+        PutEndpoint(out, message.peer);
+        PutEndpoint(out, message.seen);
+        break;
+    case Kind::Refused:
+        out.push_back(static_cast<std::uint8_t>(message.reason));
+        break;
+    case Kind::Probe:
+        out.push_back(message.answer ? 1 : 0);
+        break;
+    default:
+        break;
+    }
+    return out;
+}
+
+bool HasMagic(const std::uint8_t* bytes, std::size_t size)
+{
+    return size >= kMagic.size() && std::equal(kMagic.begin(), kMagic.end(), bytes);
+}
+
+std::optional<Message> Decode(const std::uint8_t* bytes, std::size_t size)
+{
+    if (size < kHeaderBytes || !HasMagic(bytes, size) || bytes[4] != kVersion)
+        return std::nullopt;
+    Message message;
+    message.kind = static_cast<Kind>(bytes[5]);
+    if (SizeOf(message.kind) == 0 || size != SizeOf(message.kind))
+        return std::nullopt;
+    const std::uint8_t* field = bytes + kHeaderBytes;
+    if (HasTag(message.kind)) {
+        std::copy(field, field + kTagBytes, message.tag.begin());
+        field += kTagBytes;
+    }
+    switch (message.kind) {
+    case Kind::Registered:
+        message.seen = GetEndpoint(field);
+        message.seconds = static_cast<std::uint16_t>((field[6] << 8) | field[7]);
+        break;
+    case Kind::Introduce:
+    case Kind::RelayReady:
+        message.peer = GetEndpoint(field);
+        message.seen = GetEndpoint(field + kEndpointBytes);
+        break;
+    case Kind::Refused:
+        if (field[0] < 1 || field[0] > 4)
+            return std::nullopt;
+        message.reason = static_cast<RefuseReason>(field[0]);
+        break;
+    case Kind::Probe:
+        if (field[0] > 1)
+            return std::nullopt;
+        message.answer = field[0] == 1;
+        break;
+    default:
+        break;
+    }
+    return message;
+}
+
+}  // namespace net::rendezvous

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The messages between the game and a lobby (vozerore2-lobby), and between the two
+// games while they open a path through their routers.
+//
+// A host registers under a tag derived from the match code (the lobby never sees the
+// code) and refreshes the registration while it waits; a guest looks the tag up and
+// both are told the endpoint the lobby sees of the other, so they can punch a hole.
+// When that cannot work, the guest asks for a relay and both then talk to the lobby's
+// one port, which forwards whatever is not a lobby message between the pair.
+//
+// Wire format: a 4-byte magic, the protocol version, the kind, then fixed fields
+// (addresses and ports big-endian, as on the wire everywhere). Every kind has one exact
+// size; anything else is not a lobby message.
+namespace net::rendezvous {
+
+constexpr std::uint16_t kDefaultLobbyPort = 24718;
+constexpr std::uint8_t kVersion = 1;
+constexpr std::size_t kTagBytes = 16;
+constexpr std::size_t kHeaderBytes = 6;
+
+using Tag = std::array<std::uint8_t, kTagBytes>;
+
+// The tag a match code is registered under: a keyed BLAKE2b digest of the code with a
+// fixed context, so the lobby holds nothing that is the code.
+Tag TagOfCode(const std::string& code);
+
+// An IPv4 endpoint, the address in host order.
+struct Endpoint {
+    std::uint32_t address = 0;
+    std::uint16_t port = 0;
+    bool operator==(const Endpoint&) const = default;
+    auto operator<=>(const Endpoint&) const = default;
+};
+
+std::string ToString(const Endpoint& endpoint);
+// "a.b.c.d" or "a.b.c.d:port" (the default port when none is written); nothing for
+// anything else. Never resolves names.
+std::optional<Endpoint> ParseEndpoint(const std::string& text, std::uint16_t defaultPort);
+
+enum class Kind : std::uint8_t {
+    Register = 1,      // host → lobby: tag
+    Registered = 2,    // lobby → host: the endpoint the lobby sees, the seconds the entry lives
+    Lookup = 3,        // guest → lobby: tag
+    Introduce = 4,     // lobby → both: the other side's endpoint, and one's own as seen
+    NotFound = 5,      // lobby → guest: nobody waits under that tag
+    RelayRequest = 6,  // guest → lobby: tag
+    RelayReady = 7,    // lobby → both: relay set up; the other side's endpoint, one's own
+    Refused = 8,       // lobby → anyone: reason
+    Unregister = 9,    // host → lobby: tag
+    Probe = 10,        // game ↔ game while punching: tag, whether this answers a probe
+};
+
+enum class RefuseReason : std::uint8_t {
+    Full = 1,         // the lobby holds as many registrations or relays as it may
+    TagTaken = 2,     // another host waits under the same code
+    TooFast = 3,      // this address asked too often
+    HostBusy = 4,     // the host relays with another guest already
+};
+
+struct Message {
+    Kind kind = Kind::Register;
+    Tag tag{};                // Register, Lookup, RelayRequest, Unregister, Probe
+    Endpoint peer;            // Introduce, RelayReady
+    Endpoint seen;            // Registered, Introduce, RelayReady
+    std::uint16_t seconds = 0;  // Registered
+    RefuseReason reason = RefuseReason::Full;  // Refused
+    bool answer = false;      // Probe
+};
+
+std::vector<std::uint8_t> Encode(const Message& message);
+// Checks magic, version, kind and the exact size before reading a field.
+std::optional<Message> Decode(const std::uint8_t* bytes, std::size_t size);
+// Whether a datagram carries the lobby's magic (so that it is not game traffic).
+bool HasMagic(const std::uint8_t* bytes, std::size_t size);
+
+}  // namespace net::rendezvous

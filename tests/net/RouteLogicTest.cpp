@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "net/LanDiscovery.h"
+#include "net/LobbyService.h"
+#include "net/RendezvousClient.h"
+
+using namespace net::rendezvous;
+namespace lan = net::lan;
+
+// ---- The local network's query and answer ----
+
+TEST(LanDiscovery, QueryAndAnswerComeBackAsTheyWent)
+{
+    const auto query = lan::EncodeQuery({0x0102030405060708ull});
+    EXPECT_EQ(query.size(), lan::kQueryBytes);
+    ASSERT_TRUE(lan::DecodeQuery(query.data(), query.size()));
+    EXPECT_EQ(lan::DecodeQuery(query.data(), query.size())->nonce, 0x0102030405060708ull);
+
+    const lan::Answer answer{77, 24716, true, "たろうの部屋"};
+    const auto bytes = lan::EncodeAnswer(answer);
+    // No answer is larger than the query that asks for it.
+    EXPECT_LT(bytes.size(), query.size());
+    const auto back = lan::DecodeAnswer(bytes.data(), bytes.size());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->nonce, 77u);
+    EXPECT_EQ(back->gamePort, 24716);
+    EXPECT_TRUE(back->waiting);
+    EXPECT_EQ(back->name, "たろうの部屋");
+}
+
+TEST(LanDiscovery, FaultyAnswersAreRefused)
+{
+    const auto good = lan::EncodeAnswer({1, 24716, false, "abc"});
+    struct Case {
+        const char* what;
+        std::size_t at;
+        std::uint8_t value;
+    };
+    const Case cases[] = {
+        {"magic", 0, 'x'},     {"version", 4, 9},       {"kind", 5, 1},         {"port 0 (high)", 14, 0},
+        {"waiting 2", 16, 2},  {"name length", 17, 4},  {"control character", 18, 0x07},
+        {"broken UTF-8", 19, 0xC3},
+    };
+    for (const Case& fault : cases) {
+        auto bytes = good;
+        bytes[fault.at] = fault.value;
+        if (fault.at == 14)
+            bytes[15] = 0;
+        EXPECT_FALSE(lan::DecodeAnswer(bytes.data(), bytes.size())) << fault.what;
+    }
+    auto longer = good;
+    longer.push_back('d');
+    EXPECT_FALSE(lan::DecodeAnswer(longer.data(), longer.size())) << "a byte beyond the name";
+    EXPECT_FALSE(lan::DecodeAnswer(good.data(), 10)) << "cut short";
+    auto shortQuery = lan::EncodeQuery({1});
+    shortQuery.pop_back();
+    EXPECT_FALSE(lan::DecodeQuery(shortQuery.data(), shortQuery.size()));
+}
+
+TEST(LanDiscovery, NamesAreCutBetweenCharactersAndCleaned)
+{
+    const std::string long_name(60, 'a');
+    EXPECT_EQ(lan::FitName(long_name).size(), lan::kMaxNameBytes);
+    // 14 characters of 3 bytes fit 42 > 40: 13 are kept, none cut in half.
+    std::string japanese;
+    for (int i = 0; i < 14; ++i)
+        japanese += "あ";
+    EXPECT_EQ(lan::FitName(japanese).size(), 39u);
+    EXPECT_EQ(lan::FitName("a\tb\nc"), "abc");
+}
+
+// ---- The games' side of the lobby, over an in-memory network ----
+
+namespace {
+
+const Endpoint kLobby{0x144D0001, kDefaultLobbyPort};
+const Endpoint kHost{0x144D0102, 40000};
+const Endpoint kGuest{0x144D0202, 41000};
+
+// Three parties and a network between them that may lose what the games send each
+// other (a router that lets nothing in), or only the short-lived probes.
+struct Network {
+    struct Datagram {
+        Endpoint from, to;
+        std::vector<std::uint8_t> bytes;
+        int ttl;
+    };
+    LobbyService lobby;
+    HostRendezvous host{kLobby, "ABCD-EFGH"};
+    GuestRendezvous guest;
+    std::deque<Datagram> inFlight;
+    bool peersCutOff = false;
+    std::int64_t now = 0;
+    int shortProbes = 0;
+
+    explicit Network(const std::string& guestCode = "ABCD-EFGH") : guest(kLobby, guestCode, 0) {}
+
+    SendDatagram From(const Endpoint& from)
+    {
+        return [this, from](const Endpoint& to, const std::vector<std::uint8_t>& bytes, int ttl) {
+            inFlight.push_back({from, to, bytes, ttl});
+        };
+    }
+
+    void Deliver(const Datagram& datagram)
+    {
+        const bool betweenPeers = datagram.to != kLobby && datagram.from != kLobby;
+        if (datagram.ttl > 0 && datagram.ttl < 3) {
+            ++shortProbes;  // dies between the routers
+            return;
+        }
+        if (betweenPeers && peersCutOff)
+            return;
+        if (datagram.to == kLobby) {
+            std::vector<Outgoing> out;
+            lobby.Receive(datagram.from, datagram.bytes.data(), datagram.bytes.size(), now, out);
+            for (auto& reply : out)
+                inFlight.push_back({kLobby, reply.to, reply.bytes, 0});
+        } else if (datagram.to == kHost) {
+            host.Receive(datagram.from, datagram.bytes.data(), datagram.bytes.size(), now, From(kHost));
+        } else if (datagram.to == kGuest) {
+            guest.Receive(datagram.from, datagram.bytes.data(), datagram.bytes.size(), now, From(kGuest));
+        }
+    }
+
+    void RunUntilGuestDone(std::int64_t limitMs)
+    {
+        for (; now < limitMs && !guest.done(); now += 10) {
+            host.Update(now, From(kHost));
+            if (now >= 100)  // the host has registered before the guest starts
+                guest.Update(now, From(kGuest));
+            while (!inFlight.empty()) {
+                const Datagram datagram = inFlight.front();
+                inFlight.pop_front();
+                Deliver(datagram);
+            }
+        }
+    }
+};
+
+}  // namespace
+
+struct RouteCase {
+    const char* what;
+    bool peersCutOff;
+    const char* guestCode;
+    GuestRendezvous::State state;
+    GuestRendezvous::Failure failure;
+};
+
+class GuestRoutes : public testing::TestWithParam<RouteCase> {};
+
+// The guest punches when the games' probes get through, asks for the relay when they
+// do not, and is told when nobody hosts under its code.
+TEST_P(GuestRoutes, GuestTakesTheFirstRouteThatWorks)
+{
+    const RouteCase& route = GetParam();
+    Network network(route.guestCode);
+    network.peersCutOff = route.peersCutOff;
+    network.RunUntilGuestDone(10000);
+    EXPECT_EQ(network.guest.state(), route.state);
+    EXPECT_EQ(network.guest.failure(), route.failure);
+    EXPECT_TRUE(network.host.registered());
+    EXPECT_EQ(network.host.seen(), kHost);
+    if (route.state == GuestRendezvous::State::Punched) {
+        EXPECT_EQ(network.guest.connectTo(), kHost);
+        EXPECT_TRUE(network.host.puncher().reached());
+        // Both sent their short probes before any normal one.
+        EXPECT_EQ(network.shortProbes, 6);
+        EXPECT_LT(network.now, 1000);
+    }
+    if (route.state == GuestRendezvous::State::Relayed) {
+        EXPECT_EQ(network.guest.connectTo(), kLobby);
+        EXPECT_EQ(network.lobby.relays(), 1u);
+        // The relay carries what the guest sends next to the host.
+        std::vector<Outgoing> out;
+        const std::vector<std::uint8_t> game = {1, 2, 3};
+        network.lobby.Receive(kGuest, game.data(), game.size(), network.now, out);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].to, kHost);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Routes, GuestRoutes,
+    testing::Values(RouteCase{"punched", false, "ABCD-EFGH", GuestRendezvous::State::Punched, GuestRendezvous::Failure::None},
+                    RouteCase{"relayed", true, "ABCD-EFGH", GuestRendezvous::State::Relayed, GuestRendezvous::Failure::None},
+                    RouteCase{"wrong code", false, "ABCD-EFGX", GuestRendezvous::State::Failed,
+                              GuestRendezvous::Failure::NotFound}),
+    [](const testing::TestParamInfo<RouteCase>& param) {
+        std::string name = param.param.what;
+        for (char& c : name)
+            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    });
+
+// A lobby that never answers is told within a few seconds.
+TEST(GuestRoutes, SilentLobbyIsToldInSeconds)
+{
+    GuestRendezvous guest(kLobby, "ABCD", 0);
+    int sent = 0;
+    const SendDatagram count = [&](const Endpoint&, const std::vector<std::uint8_t>&, int) { ++sent; };
+    std::int64_t now = 0;
+    for (; now < 10000 && !guest.done(); now += 10)
+        guest.Update(now, count);
+    EXPECT_EQ(guest.failure(), GuestRendezvous::Failure::NoLobby);
+    EXPECT_LE(now, 3100);
+    EXPECT_LE(sent, 7);
+}
+
+// Probes from anyone but the introduced peer, or with another tag, open nothing.
+TEST(GuestRoutes, StrangersProbesOpenNothing)
+{
+    HostRendezvous host(kLobby, "ABCD");
+    std::vector<Endpoint> answeredTo;
+    const SendDatagram send = [&](const Endpoint& to, const std::vector<std::uint8_t>&, int) { answeredTo.push_back(to); };
+    Message introduce;
+    introduce.kind = Kind::Introduce;
+    introduce.peer = kGuest;
+    introduce.seen = kHost;
+    const auto bytes = Encode(introduce);
+    host.Receive(kLobby, bytes.data(), bytes.size(), 0, send);
+    answeredTo.clear();
+
+    Message probe;
+    probe.kind = Kind::Probe;
+    probe.tag = TagOfCode("ABCD");
+    const auto fromStranger = Encode(probe);
+    host.Receive({0x01020304, 5}, fromStranger.data(), fromStranger.size(), 10, send);
+    probe.tag = TagOfCode("ABCE");
+    const auto wrongTag = Encode(probe);
+    host.Receive(kGuest, wrongTag.data(), wrongTag.size(), 10, send);
+    EXPECT_FALSE(host.puncher().reached());
+    EXPECT_TRUE(answeredTo.empty());
+    // An introduction that does not come from the lobby is not taken.
+    HostRendezvous other(kLobby, "ABCD");
+    EXPECT_FALSE(other.Receive(kGuest, bytes.data(), bytes.size(), 0, send));
+    EXPECT_FALSE(other.puncher().active());
+}
