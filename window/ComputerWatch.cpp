@@ -50,6 +50,10 @@ bool ComputerWatch::Play(const ComputerMatchChoice& choice)
         reach_.keeper.Keep(std::move(replay));
     const QString title = QCoreApplication::translate("ComputerWatch", "観戦 (%1 対 %2)")
                               .arg(ComputerStrengthName(request.strengths[0]), ComputerStrengthName(request.strengths[1]));
+    // A replay handed over by another start of the game meanwhile is being watched: it
+    // stays, and this match is in the list.
+    if (reach_.watch.Watching())
+        return false;
     QString error;
     if (!text.empty() && reach_.watch.Start(text, title, error, title)) {
         reach_.watch.SetSpeed(choice.speed);
@@ -76,8 +80,9 @@ MatchRecorder::Replay ComputerWatch::PlayThrough(const opponent::ComputerMatchRe
     if (played.wait_for(kQuick) != std::future_status::ready) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const QString caption = reach_.window.windowTitle();
-        reach_.window.setWindowTitle(QString::fromUtf8(kApplicationTitle) +
-                                     QCoreApplication::translate("ComputerWatch", " - 観戦 (準備中…)"));
+        const QString preparing =
+            QString::fromUtf8(kApplicationTitle) + QCoreApplication::translate("ComputerWatch", " - 観戦 (準備中…)");
+        reach_.window.setWindowTitle(preparing);
         QEventLoop waiting;
         QTimer poll;
         poll.setInterval(20);
@@ -88,7 +93,9 @@ MatchRecorder::Replay ComputerWatch::PlayThrough(const opponent::ComputerMatchRe
         poll.start();
         waiting.exec(QEventLoop::ExcludeUserInputEvents);
         QApplication::restoreOverrideCursor();
-        reach_.window.setWindowTitle(caption);
+        // Unless something else has given the window a caption meanwhile.
+        if (reach_.window.windowTitle() == preparing)
+            reach_.window.setWindowTitle(caption);
     }
     playing_ = false;
     return played.get();

@@ -3,6 +3,7 @@
 // game, high scores, wins and settings come out as they went in.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QAction>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 
 #include "WindowTestSupport.h"
 #include "dialogs/TfrmComputerMatch.h"
+#include "opponent/ComputerMatch.h"
 #include "runner/SimRunner.h"
 #include "window/ComputerWatch.h"
 #include "window/ReplayKeeper.h"
@@ -189,6 +191,46 @@ private slots:
         AnswerDialog(std::nullopt, &shown);
         window.Menu().mnuWatchComputer->trigger();
         QVERIFY(shown == (ComputerMatchChoice{3, 2, 2}));
+    }
+
+    // A long match is played through while the window goes on: its caption says so, and
+    // a replay another start of the game hands over meanwhile is watched and stays; the
+    // match is kept all the same.
+    void aReplayHandedOverMeanwhileStays()
+    {
+        const DataHome home;
+        QTemporaryDir folder;
+        opponent::ComputerMatchRequest shortMatch;
+        shortMatch.tickLimit = 30;
+        const MatchRecorder::Replay handed = opponent::PlayComputerMatch(shortMatch, {});
+        const QString path = folder.filePath(QStringLiteral("handed.vzreplay"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(handed.text));
+        file.close();
+
+        // Without attacks two さいきょう players play on to the limit.
+        auto settings = SettingsFor(2);
+        settings->WriteInteger(kSection, "Attack1P", 0);
+        settings->WriteInteger(kSection, "Attack2P", 0);
+        TfrmMain window(std::move(settings));
+        QVERIFY(Activate(window));
+        window.ComputerMatch().tickLimit = 1500;
+        std::vector<MatchRecorder::Replay> kept;
+        window.Replays().onFinished = [&kept](const MatchRecorder::Replay& replay) { kept.push_back(replay); };
+        QString captionMeanwhile;
+        QTimer::singleShot(100, &window, [&window, &captionMeanwhile, path] {
+            captionMeanwhile = window.windowTitle();
+            window.AnotherStart(path);
+        });
+        QVERIFY(!window.ComputerMatch().Play(ComputerMatchChoice{4, 4, 1}));
+        QCOMPARE(captionMeanwhile, QStringLiteral("Vozerore! 2 - 観戦 (準備中…)"));
+        QVERIFY(window.Watch().Watching());
+        QCOMPARE(window.windowTitle(), QStringLiteral("Vozerore! 2 - リプレイ"));
+        QCOMPARE(kept.size(), std::size_t{1});
+        QCOMPARE(kept[0].header.ticks, 1500);
+        QCOMPARE(kept[0].header.ending, ReplayHeader::Ending::Abandoned);
+        QVERIFY(!window.ComputerMatch().Playing());
     }
 
     // In English: the entry, the dialog and the caption through the catalogue.
