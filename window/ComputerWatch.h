@@ -35,8 +35,9 @@ public:
 
     // The entry chosen: the dialog, then the match.
     void mnuWatchComputerClick();
-    // Plays a match of these choices and starts watching it. False (and a message told)
-    // when it cannot be watched; the window is as it was then.
+    // Plays a match of these choices, keeps it and starts watching it. False when it is
+    // not watched: a message tells why when it cannot be; none is told when the window
+    // has closed meanwhile or watches a replay another start of the game handed over.
     bool Play(const ComputerMatchChoice& choice);
     // True while a match is being played through.
     bool Playing() const { return playing_; }
