@@ -46,6 +46,9 @@ QString PlayersText(const ReplayHeader& header)
 {
     if (header.players != 2)
         return QCoreApplication::translate("TfrmReplay", "1人");
+    if (header.leftComputer != 0 && header.opponent != 0)
+        return QCoreApplication::translate("TfrmReplay", "2人 (コンピュータ: %1 対 %2)")
+            .arg(ComputerStrengthName(header.leftComputer), ComputerStrengthName(header.opponent));
     if (header.opponent == 0)
         return QCoreApplication::translate("TfrmReplay", "2人");
     const QString strength = ComputerStrengthName(header.opponent);

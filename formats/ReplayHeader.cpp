@@ -63,6 +63,7 @@ constexpr HeaderField kHeaderFields[] = {
     {"players", [](std::string_view v, ReplayHeader& h) { return ParseBetween(v, h.players, 1, 2); }},
     {"rules", [](std::string_view v, ReplayHeader& h) { return ParseBetween(v, h.rules, 0, 1); }},
     {"opponent", [](std::string_view v, ReplayHeader& h) { return ParseBetween(v, h.opponent, 0, 4); }},
+    {"left", [](std::string_view v, ReplayHeader& h) { return ParseBetween(v, h.leftComputer, 0, 4); }},
     {"ending",
      [](std::string_view v, ReplayHeader& h) {
          h.ending = v == "gameover" ? ReplayHeader::Ending::GameOver : ReplayHeader::Ending::Abandoned;
@@ -203,6 +204,9 @@ std::string WriteReplayHeader(const ReplayHeader& header)
     text << "# rules " << header.rules << '\n';
     if (header.players == 2)
         text << "# opponent " << header.opponent << '\n';
+    // Only a match the computer played on both boards names the left one.
+    if (header.players == 2 && header.leftComputer != 0)
+        text << "# left " << header.leftComputer << '\n';
     text << "# ending " << (header.ending == ReplayHeader::Ending::GameOver ? "gameover" : "abandoned") << '\n';
     if (header.players == 2)
         text << "# winner " << header.winner << '\n';

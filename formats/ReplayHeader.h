@@ -25,6 +25,7 @@ struct ReplayHeader {
     int players = 1;            // 1 or 2
     int rules = 0;              // 0 オリジナル, 1 ぽよぽよ
     int opponent = 0;           // two players: the computer's strength on the right board, 0 a person
+    int leftComputer = 0;       // two players: the computer's strength on the left board, 0 a person
     Ending ending = Ending::Abandoned;
     int winner = 0;             // two players, ended by a game over: 1 (left board) or 2
     std::int32_t score = 0;     // one player: the score and level reached

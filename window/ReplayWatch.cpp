@@ -29,7 +29,7 @@ ReplayWatch::ReplayWatch(Stage stage) : stage_(std::move(stage)), timer_(new QTi
 
 ReplayWatch::~ReplayWatch() { Stop(); }
 
-bool ReplayWatch::Start(const std::string& text, const QString& name, QString& error)
+bool ReplayWatch::Start(const std::string& text, const QString& name, QString& error, const QString& title)
 {
     // What went wrong in the player's words, then the reader's own line for the details.
     const auto refuse = [&error, &name](const char* meaning, const std::string& detail) {
@@ -62,6 +62,7 @@ bool ReplayWatch::Start(const std::string& text, const QString& name, QString& e
     speed_ = 1;
     paused_ = false;
     finished_ = false;
+    title_ = title;
     stage_.handOver();
     runner_ = std::make_unique<SimRunner>(stage_.shown);
     // The match's start shows at once; its first tick comes with the timer.
@@ -146,9 +147,7 @@ bool ReplayWatch::KeyPressed(int qtKey)
     case Qt::Key_1:
     case Qt::Key_2:
     case Qt::Key_4:
-        speed_ = qtKey == Qt::Key_1 ? 1 : qtKey == Qt::Key_2 ? 2 : 4;
-        ApplySpeed();
-        ShowCaption();
+        SetSpeed(qtKey == Qt::Key_1 ? 1 : qtKey == Qt::Key_2 ? 2 : 4);
         return true;
     case Qt::Key_F9:
         if (finished_)
@@ -182,11 +181,21 @@ void ReplayWatch::Stop()
     stage_.takeBack();
 }
 
+void ReplayWatch::SetSpeed(int speed)
+{
+    if (!runner_ || (speed != 1 && speed != 2 && speed != 4))
+        return;
+    speed_ = speed;
+    ApplySpeed();
+    ShowCaption();
+}
+
 void ReplayWatch::ApplySpeed() { timer_->setInterval(kTickMilliseconds / speed_); }
 
 void ReplayWatch::ShowCaption()
 {
-    QString caption = QString::fromUtf8(kApplicationTitle) + QCoreApplication::translate("ReplayWatch", " - リプレイ");
+    QString caption = QString::fromUtf8(kApplicationTitle) +
+                      (title_.isEmpty() ? QCoreApplication::translate("ReplayWatch", " - リプレイ") : QStringLiteral(" - ") + title_);
     if (speed_ != 1)
         caption += QStringLiteral(" (×%1)").arg(speed_);
     if (paused_)

@@ -38,7 +38,8 @@ public:
     // `name`), when it cannot be watched; nothing has changed then. The check runs on a
     // worker thread and keeps nothing of the replay's output; while a long one runs, the
     // window goes on drawing and answering the desktop (the player's input waits).
-    bool Start(const std::string& text, const QString& name, QString& error);
+    // `title` names what is watched in the caption ("リプレイ" when empty).
+    bool Start(const std::string& text, const QString& name, QString& error, const QString& title = {});
     // True while a replay is being checked (a second Start is refused meanwhile).
     bool Checking() const { return checking_; }
 
@@ -49,6 +50,9 @@ public:
     void Stop();
 
     int Speed() const { return speed_; }
+    // Shows the play at ×1, ×2 or ×4 from now on (as the keys 1, 2, 4 do); other values
+    // change nothing.
+    void SetSpeed(int speed);
     bool Paused() const { return paused_; }
     // The ticks of play shown so far.
     std::int64_t TicksShown() const { return ticksShown_; }
@@ -83,6 +87,7 @@ private:
     int speed_ = 1;
     bool paused_ = false;
     bool finished_ = false;
+    QString title_;
     QTimer* timer_ = nullptr;
     QTimer* linger_ = nullptr;
 };

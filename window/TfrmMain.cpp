@@ -39,6 +39,7 @@
 #include "window/OpponentSeat.h"
 #include "window/ReplayKeeper.h"
 #include "window/ReplayWatch.h"
+#include "window/ComputerWatch.h"
 #include "dialogs/TfrmReplay.h"
 #include "window/TfrmMainCommands.h"
 #include "window/TfrmMainSound.h"
@@ -223,6 +224,8 @@ TfrmMain::TfrmMain(std::unique_ptr<IniFile> settings)
         [this] { TakeBackFromReplay(); },
         [this](const QString& caption) { setWindowTitle(caption); },
     });
+    computerWatch_ = std::make_unique<ComputerWatch>(
+        ComputerWatch::Reach{*this, *form_, *keeper_, *watch_, *menu_.mnuWatchComputer});
     net_ = new NetPlay(*this);
     FollowMusic(*tmrMidi_, sound_->Music());
     if (LoadFullScreen(*settings_).value_or(false))
@@ -397,6 +400,11 @@ void TfrmMain::BuildMenu()
     m.mnuHighScore =
         AddEntry(m.mnuGame, "mnuHighScore", QT_TR_NOOP("ハイスコア(&H)..."), [this] { commands_->mnuHighScoreClick(); });
     m.mnuReplay = AddEntry(m.mnuGame, "mnuReplay", QT_TR_NOOP("リプレイ(&R)..."), [this] { mnuReplayClick(); });
+    m.mnuWatchComputer = AddEntry(m.mnuGame, "mnuWatchComputer", QT_TR_NOOP("観戦(&W)..."),
+                                  [this] { computerWatch_->mnuWatchComputerClick(); });
+    // It may be chosen whenever a replay may be watched.
+    connect(m.mnuReplay, &QAction::changed, m.mnuWatchComputer,
+            [&m] { m.mnuWatchComputer->setEnabled(m.mnuReplay->isEnabled()); });
     m.mnuNetMatch = AddEntry(m.mnuGame, "mnuNetMatch", QT_TR_NOOP("ネット対戦(&N)..."), [this] { mnuNetMatchClick(); });
     m.mnuDisconnect = AddEntry(m.mnuGame, "mnuDisconnect", QT_TR_NOOP("切断(&D)"), [this] { net_->Leave(); });
     m.mnuDisconnect->setEnabled(false);

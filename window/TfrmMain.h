@@ -33,6 +33,7 @@ class QtKeyboardState;
 class QtLabels;
 class OpponentSeat;
 class NetPlay;
+class ComputerWatch;
 class FullScreen;
 class ReplayKeeper;
 class ReplayWatch;
@@ -46,6 +47,7 @@ struct MainMenu {
     QAction* mnuPause = nullptr;
     QAction* mnuHighScore = nullptr;
     QAction* mnuReplay = nullptr;
+    QAction* mnuWatchComputer = nullptr;
     QAction* mnuNetMatch = nullptr;
     QAction* mnuDisconnect = nullptr;
     QAction* N1Player = nullptr;  // data 1 (the number of players)
@@ -164,6 +166,8 @@ public:
     void mnuNetMatchClick();
     NetPlay& Net() { return *net_; }
     ReplayWatch& Watch() { return *watch_; }
+    // "観戦(&W)...": the computer plays both boards, watched like a replay.
+    ComputerWatch& ComputerMatch() { return *computerWatch_; }
     // tmrMain: the computer, when seated, chooses its keys, then the game ticks.
     void tmrMainTimer();
 
@@ -270,6 +274,7 @@ private:
     std::unique_ptr<ReplayKeeper> keeper_;
     std::unique_ptr<MainForm> form_;
     std::unique_ptr<ReplayWatch> watch_;
+    std::unique_ptr<ComputerWatch> computerWatch_;
     NetPlay* net_ = nullptr;  // a child of the window
 
     Controls controls_;

@@ -125,6 +125,21 @@ A falling-pair puzzle game for one or two players. Given a FILE, the game watche
     </message>
 </context>
 <context>
+    <name>ComputerWatch</name>
+    <message>
+        <source>観戦 (%1 対 %2)</source>
+        <translation>Watching the computer (%1 vs %2)</translation>
+    </message>
+    <message>
+        <source>観戦の対戦を作れませんでした。</source>
+        <translation>The computer's match could not be made.</translation>
+    </message>
+    <message>
+        <source> - 観戦 (準備中…)</source>
+        <translation> - Watching the computer (preparing…)</translation>
+    </message>
+</context>
+<context>
     <name>CoreTexts</name>
     <message>
         <source>はじめからやり直しますか？</source>
@@ -623,6 +638,33 @@ Reason: %2</translation>
     </message>
 </context>
 <context>
+    <name>TfrmComputerMatch</name>
+    <message>
+        <source>観戦</source>
+        <translation>Watch the computer</translation>
+    </message>
+    <message>
+        <source>コンピュータの強さ</source>
+        <translation>Computer strength</translation>
+    </message>
+    <message>
+        <source>1P (左)(&amp;L):</source>
+        <translation>&amp;Left board (1P):</translation>
+    </message>
+    <message>
+        <source>2P (右)(&amp;R):</source>
+        <translation>&amp;Right board (2P):</translation>
+    </message>
+    <message>
+        <source>速さ</source>
+        <translation>Speed</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>TfrmHandicap</name>
     <message>
         <source>出現しない</source>
@@ -1040,6 +1082,10 @@ Pause it (F9) or wait until it is over, then open it.</translation>
         <translation>&amp;Disconnect</translation>
     </message>
     <message>
+        <source>観戦(&amp;W)...</source>
+        <translation>&amp;Watch the computer...</translation>
+    </message>
+    <message>
         <source>言語 / Language(&amp;L)</source>
         <translation>言語 / &amp;Language</translation>
     </message>
@@ -1212,6 +1258,10 @@ Pause it (F9) or wait until it is over, then open it.</translation>
     <message>
         <source>2人 (コンピュータ: %1)</source>
         <translation>2 (computer: %1)</translation>
+    </message>
+    <message>
+        <source>2人 (コンピュータ: %1 対 %2)</source>
+        <translation>2 (computer: %1 vs %2)</translation>
     </message>
 </context>
 </TS>

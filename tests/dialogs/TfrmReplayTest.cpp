@@ -132,6 +132,11 @@ private slots:
             QTest::newRow(players) << header << QStringList{"2026/12/13 04:12", QString::fromUtf8(players), "ぽよぽよ",
                                                             "2Pの勝ち", "1:01"};
         }
+        // The computer on both boards: both strengths, the left one first.
+        header.leftComputer = 1;
+        header.opponent = 4;
+        QTest::newRow("the computer against itself")
+            << header << QStringList{"2026/12/13 04:12", "2人 (コンピュータ: よわい 対 さいきょう)", "ぽよぽよ", "2Pの勝ち", "1:01"};
         QTest::newRow("two players, abandoned")
             << Match(2, kAbandoned, 0) << QStringList{"2026/12/13 04:12", "2人", "オリジナル", "中断", "1:01"};
         QTest::newRow("one player") << Match(1, kOver, 0, 12345, 7)

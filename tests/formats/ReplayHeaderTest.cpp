@@ -20,6 +20,16 @@ ReplayHeader TwoPlayerMatch()
     return header;
 }
 
+// The computer on both boards: the left one's strength is named as well.
+ReplayHeader ComputerAgainstComputer()
+{
+    ReplayHeader header = TwoPlayerMatch();
+    header.leftComputer = 1;
+    header.opponent = 4;
+    header.winner = 1;
+    return header;
+}
+
 ReplayHeader OnePlayerGame()
 {
     ReplayHeader header;
@@ -58,7 +68,19 @@ TEST(ReplayHeader, IsWrittenAsCommentLinesAndReadBack)
               "# level 7\n"
               "# highscore 1\n"
               "# ticks 9000\n");
-    for (const ReplayHeader& header : {TwoPlayerMatch(), OnePlayerGame()}) {
+    EXPECT_EQ(WriteReplayHeader(ComputerAgainstComputer()),
+              "# vozerore2 replay format 1\n"
+              "# program 2.52\n"
+              "# date 2026-12-13T04:12:05+09:00\n"
+              "# players 2\n"
+              "# rules 1\n"
+              "# opponent 4\n"
+              "# left 1\n"
+              "# ending gameover\n"
+              "# winner 1\n"
+              "# highscore 0\n"
+              "# ticks 412\n");
+    for (const ReplayHeader& header : {TwoPlayerMatch(), OnePlayerGame(), ComputerAgainstComputer()}) {
         std::string error;
         const auto read = ReadReplayHeader(WriteReplayHeader(header) + "set EraseMode 0\nboot\n# not header\n", error);
         ASSERT_TRUE(read.has_value()) << error;
@@ -114,6 +136,8 @@ TEST(ReplayHeader, RefusesWhatIsNotAReplayOrOutOfRange)
         {"# vozerore2 replay format 1\n# players\n", "bad header entry: # players"},
         {"# vozerore2 replay format 1\n# rules 2\n", "bad header entry: # rules 2"},
         {"# vozerore2 replay format 1\n# opponent 5\n", "bad header entry: # opponent 5"},
+        {"# vozerore2 replay format 1\n# left 5\n", "bad header entry: # left 5"},
+        {"# vozerore2 replay format 1\n# left -1\n", "bad header entry: # left -1"},
         {"# vozerore2 replay format 1\n# ending lost\n", "bad header entry: # ending lost"},
         {"# vozerore2 replay format 1\n# winner 3\n", "bad header entry: # winner 3"},
         {"# vozerore2 replay format 1\n# score 99999999999\n", "bad header entry: # score 99999999999"},

@@ -67,6 +67,7 @@ private slots:
         QTest::newRow("about") << "munAbout";
         QTest::newRow("replays") << "mnuReplay";
         QTest::newRow("high scores") << "mnuHighScore";
+        QTest::newRow("watching the computer") << "mnuWatchComputer";
     }
 
     void dialogsAskForACloseButtonOnly()

@@ -39,6 +39,7 @@
 #include "dialogs/GameLanguage.h"
 #include "dialogs/HelpWindow.h"
 #include "dialogs/TfrmAbout.h"
+#include "dialogs/TfrmComputerMatch.h"
 #include "dialogs/TfrmHandicap.h"
 #include "dialogs/TfrmHighScore.h"
 #include "dialogs/TfrmKeyCustom.h"
@@ -388,6 +389,8 @@ void ForEachWindow(GameLanguage language, const std::function<void(QWidget&, con
     ReplayLibrary empty(emptyDir.path());
     TfrmReplay emptyList(empty, &window);
     check(emptyList, QStringLiteral("replays-empty"));
+    TfrmComputerMatch watching(&window, ComputerMatchChoice{});
+    check(watching, QStringLiteral("watch-computer"));
     TfrmAbout about(&window);
     check(about, QStringLiteral("about"));
     TfrmNetMatch net(&window, {QStringLiteral("192.0.2.7"), QStringLiteral("198.51.100.20")}, QStringLiteral("K7Q2X"),

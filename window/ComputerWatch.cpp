@@ -1,0 +1,102 @@
+#include "window/ComputerWatch.h"
+
+#include <chrono>
+#include <future>
+#include <utility>
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWidget>
+
+#include "dialogs/DialogLook.h"
+#include "shell/MainForm.h"
+#include "window/ReplayKeeper.h"
+#include "window/ReplayWatch.h"
+
+ComputerWatch::ComputerWatch(Reach reach) : reach_(reach) {}
+
+void ComputerWatch::mnuWatchComputerClick()
+{
+    if (playing_ || !reach_.entry.isEnabled())
+        return;
+    const std::optional<ComputerMatchChoice> choice = TfrmComputerMatch::Choose(&reach_.window, last_);
+    reach_.window.activateWindow();
+    if (!choice)
+        return;
+    last_ = *choice;
+    Play(*choice);
+}
+
+bool ComputerWatch::Play(const ComputerMatchChoice& choice)
+{
+    if (playing_)
+        return false;
+    opponent::ComputerMatchRequest request;
+    request.options = reach_.form.Records().options;
+    request.speeds = {reach_.form.Game().board1P.pair.speed2P, reach_.form.Game().board2P.pair.speed2P};
+    request.strengths = {choice.left, choice.right};
+    request.tickLimit = tickLimit;
+    MatchRecorder::Replay replay = PlayThrough(request);
+    // The window was closed meanwhile: the program is ending.
+    if (!reach_.window.isVisible())
+        return false;
+    const std::string text = replay.text;
+    // Kept like any match, before it is watched: leaving early keeps it too.
+    if (!text.empty())
+        reach_.keeper.Keep(std::move(replay));
+    const QString title = QCoreApplication::translate("ComputerWatch", "観戦 (%1 対 %2)")
+                              .arg(ComputerStrengthName(request.strengths[0]), ComputerStrengthName(request.strengths[1]));
+    // A replay handed over by another start of the game meanwhile is being watched: it
+    // stays, and this match is in the list.
+    if (reach_.watch.Watching())
+        return false;
+    QString error;
+    if (!text.empty() && reach_.watch.Start(text, title, error, title)) {
+        reach_.watch.SetSpeed(choice.speed);
+        return true;
+    }
+    if (error.isEmpty())
+        error = QCoreApplication::translate("ComputerWatch", "観戦の対戦を作れませんでした。");
+    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kApplicationTitle), error, QMessageBox::Ok,
+                    &reach_.window);
+    box.setObjectName(QStringLiteral("computerMatchRefused"));
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+    reach_.window.activateWindow();
+    return false;
+}
+
+MatchRecorder::Replay ComputerWatch::PlayThrough(const opponent::ComputerMatchRequest& request)
+{
+    playing_ = true;
+    const MatchRecorder::Describe describe = [] { return ReplayKeeper::Describe(0); };
+    std::future<MatchRecorder::Replay> played = std::async(
+        std::launch::async, [&request, &describe] { return opponent::PlayComputerMatch(request, describe); });
+    constexpr auto kQuick = std::chrono::milliseconds(50);
+    if (played.wait_for(kQuick) != std::future_status::ready) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const QString caption = reach_.window.windowTitle();
+        const QString preparing =
+            QString::fromUtf8(kApplicationTitle) + QCoreApplication::translate("ComputerWatch", " - 観戦 (準備中…)");
+        reach_.window.setWindowTitle(preparing);
+        QEventLoop waiting;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, &waiting, [&played, &waiting] {
+            if (played.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+                waiting.quit();
+        });
+        poll.start();
+        waiting.exec(QEventLoop::ExcludeUserInputEvents);
+        QApplication::restoreOverrideCursor();
+        // Unless something else has given the window a caption meanwhile.
+        if (reach_.window.windowTitle() == preparing)
+            reach_.window.setWindowTitle(caption);
+    }
+    playing_ = false;
+    return played.get();
+}
