@@ -35,7 +35,7 @@ bool ComputerWatch::Play(const ComputerMatchChoice& choice)
 {
     if (playing_)
         return false;
-    opponent::ComputerMatchRequest request;
+    ComputerMatchRequest request;
     request.options = reach_.form.Records().options;
     request.speeds = {reach_.form.Game().board1P.pair.speed2P, reach_.form.Game().board2P.pair.speed2P};
     request.strengths = {choice.left, choice.right};
@@ -70,12 +70,12 @@ bool ComputerWatch::Play(const ComputerMatchChoice& choice)
     return false;
 }
 
-MatchRecorder::Replay ComputerWatch::PlayThrough(const opponent::ComputerMatchRequest& request)
+MatchRecorder::Replay ComputerWatch::PlayThrough(const ComputerMatchRequest& request)
 {
     playing_ = true;
     const MatchRecorder::Describe describe = [] { return ReplayKeeper::Describe(0); };
     std::future<MatchRecorder::Replay> played = std::async(
-        std::launch::async, [&request, &describe] { return opponent::PlayComputerMatch(request, describe); });
+        std::launch::async, [&request, &describe] { return PlayComputerMatch(request, describe); });
     constexpr auto kQuick = std::chrono::milliseconds(50);
     if (played.wait_for(kQuick) != std::future_status::ready) {
         QApplication::setOverrideCursor(Qt::WaitCursor);

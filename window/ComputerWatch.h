@@ -7,7 +7,7 @@
 #include <QString>
 
 #include "dialogs/TfrmComputerMatch.h"
-#include "opponent/ComputerMatch.h"
+#include "window/ComputerMatch.h"
 
 class MainForm;
 class QAction;
@@ -43,12 +43,12 @@ public:
     bool Playing() const { return playing_; }
 
     // Where a match still running is left (for tests: a short one).
-    std::int64_t tickLimit = opponent::kComputerMatchTickLimit;
+    std::int64_t tickLimit = kComputerMatchTickLimit;
 
 private:
     // Plays the match on a worker thread; the window goes on drawing meanwhile (the
     // player's input waits).
-    MatchRecorder::Replay PlayThrough(const opponent::ComputerMatchRequest& request);
+    MatchRecorder::Replay PlayThrough(const ComputerMatchRequest& request);
 
     Reach reach_;
     ComputerMatchChoice last_;

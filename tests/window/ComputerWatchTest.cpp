@@ -16,7 +16,7 @@
 
 #include "WindowTestSupport.h"
 #include "dialogs/TfrmComputerMatch.h"
-#include "opponent/ComputerMatch.h"
+#include "window/ComputerMatch.h"
 #include "runner/SimRunner.h"
 #include "window/ComputerWatch.h"
 #include "window/ReplayKeeper.h"
@@ -200,9 +200,9 @@ private slots:
     {
         const DataHome home;
         QTemporaryDir folder;
-        opponent::ComputerMatchRequest shortMatch;
+        ComputerMatchRequest shortMatch;
         shortMatch.tickLimit = 30;
-        const MatchRecorder::Replay handed = opponent::PlayComputerMatch(shortMatch, {});
+        const MatchRecorder::Replay handed = PlayComputerMatch(shortMatch, {});
         const QString path = folder.filePath(QStringLiteral("handed.vzreplay"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));

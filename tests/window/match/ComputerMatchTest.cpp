@@ -3,10 +3,10 @@
 #include <sstream>
 #include <string>
 
-#include "opponent/ComputerMatch.h"
+#include "window/ComputerMatch.h"
 #include "opponent/ComputerSeats.h"
 #include "runner/SimRunner.h"
-#include "../support/ReplayedStates.h"
+#include "../../support/ReplayedStates.h"
 
 namespace {
 
@@ -51,13 +51,13 @@ TEST(ComputerMatch, IsTheRunnersMatchOfTheTwoStrengthsWrittenAsAReplay)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.left << " against " << c.right);
-        opponent::ComputerMatchRequest request;
+        ComputerMatchRequest request;
         request.options.EraseMode = c.eraseMode;
         request.options.isSousai = c.offsetting;
         request.options.SelectBGM = 0;
         request.speeds = {c.speedLeft, c.speedRight};
         request.strengths = {c.left, c.right};
-        const MatchRecorder::Replay replay = opponent::PlayComputerMatch(request, Described);
+        const MatchRecorder::Replay replay = PlayComputerMatch(request, Described);
         ASSERT_FALSE(replay.text.empty());
         EXPECT_EQ(replay.header.program, "test");
         EXPECT_EQ(replay.header.players, 2);
@@ -65,7 +65,7 @@ TEST(ComputerMatch, IsTheRunnersMatchOfTheTwoStrengthsWrittenAsAReplay)
         EXPECT_EQ(replay.header.leftComputer, c.left);
         EXPECT_EQ(replay.header.opponent, c.right);
         EXPECT_GT(replay.header.ticks, 0);
-        EXPECT_LT(replay.header.ticks, opponent::kComputerMatchTickLimit);
+        EXPECT_LT(replay.header.ticks, kComputerMatchTickLimit);
         ASSERT_EQ(replay.header.ending, ReplayHeader::Ending::GameOver);
         EXPECT_TRUE(replay.header.winner == 1 || replay.header.winner == 2);
 
@@ -86,10 +86,10 @@ TEST(ComputerMatch, IsTheRunnersMatchOfTheTwoStrengthsWrittenAsAReplay)
 // the replay ends with it and plays through in the runner.
 TEST(ComputerMatch, StopsAtTheTickLimit)
 {
-    opponent::ComputerMatchRequest request;
+    ComputerMatchRequest request;
     request.strengths = {4, 4};
     request.tickLimit = 60;
-    const MatchRecorder::Replay replay = opponent::PlayComputerMatch(request, Described);
+    const MatchRecorder::Replay replay = PlayComputerMatch(request, Described);
     EXPECT_EQ(replay.header.ending, ReplayHeader::Ending::Abandoned);
     EXPECT_EQ(replay.header.ticks, 60);
     EXPECT_EQ(replay.header.winner, 0);
@@ -100,13 +100,13 @@ TEST(ComputerMatch, StopsAtTheTickLimit)
 // strengths out of range are brought into range rather than refused.
 TEST(ComputerMatch, IsAlwaysATwoPlayerMatchWithinRange)
 {
-    opponent::ComputerMatchRequest request;
+    ComputerMatchRequest request;
     request.options.Players = 1;
     request.options.Attack1P = 9;
     request.speeds = {0, 99};
     request.strengths = {0, 7};
     request.tickLimit = 10;
-    const MatchRecorder::Replay replay = opponent::PlayComputerMatch(request, Described);
+    const MatchRecorder::Replay replay = PlayComputerMatch(request, Described);
     EXPECT_EQ(replay.header.players, 2);
     EXPECT_EQ(replay.header.leftComputer, 1);
     EXPECT_EQ(replay.header.opponent, 4);

@@ -6,8 +6,6 @@
 #include "rules/GameOptions.h"
 #include "shell/MatchRecorder.h"
 
-namespace opponent {
-
 // A two-player match in which the computer plays both boards, played through without a
 // window and written down as a replay, to be watched afterwards.
 struct ComputerMatchRequest {
@@ -29,4 +27,3 @@ constexpr std::int64_t kComputerMatchTickLimit = 4000;
 // knows (its version, the date). The replay's header names both strengths. Any thread.
 MatchRecorder::Replay PlayComputerMatch(const ComputerMatchRequest& request, const MatchRecorder::Describe& describe);
 
-}  // namespace opponent

@@ -1,4 +1,4 @@
-#include "opponent/ComputerMatch.h"
+#include "window/ComputerMatch.h"
 
 #include <algorithm>
 #include <optional>
@@ -8,8 +8,6 @@
 #include "formats/ScriptFields.h"
 #include "opponent/ComputerSeats.h"
 #include "runner/SimRunner.h"
-
-namespace opponent {
 
 namespace {
 
@@ -22,7 +20,7 @@ int ValidStrength(int level) { return std::clamp(level, 1, 4); }
 
 MatchRecorder::Replay PlayComputerMatch(const ComputerMatchRequest& request, const MatchRecorder::Describe& describe)
 {
-    SimRunner runner(MakeComputerSeats);
+    SimRunner runner(opponent::MakeComputerSeats);
     GameOptions options = request.options;
     options.Players = 2;
     // The options are read at start-up, as the window reads its stored ones.
@@ -33,8 +31,8 @@ MatchRecorder::Replay PlayComputerMatch(const ComputerMatchRequest& request, con
     game.board1P.pair.speed2P = std::clamp(request.speeds[0], kSlowestFall, kFastestFall);
     game.board2P.pair.speed2P = std::clamp(request.speeds[1], kSlowestFall, kFastestFall);
     const std::array<int, 2> strengths{ValidStrength(request.strengths[0]), ValidStrength(request.strengths[1])};
-    SeatsOf(*runner.Seats()).Seat(0, strengths[0]);
-    SeatsOf(*runner.Seats()).Seat(1, strengths[1]);
+    opponent::SeatsOf(*runner.Seats()).Seat(0, strengths[0]);
+    opponent::SeatsOf(*runner.Seats()).Seat(1, strengths[1]);
 
     std::optional<MatchRecorder::Replay> kept;
     MatchRecorder recorder(
@@ -56,4 +54,3 @@ MatchRecorder::Replay PlayComputerMatch(const ComputerMatchRequest& request, con
     return kept.value_or(MatchRecorder::Replay{});
 }
 
-}  // namespace opponent
