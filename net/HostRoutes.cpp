@@ -1,6 +1,7 @@
 #include "net/HostRoutes.h"
 
 #include <chrono>
+#include <thread>
 
 #include "net/EnetRawHook.h"
 #include "net/LanDiscovery.h"
@@ -43,14 +44,15 @@ HostRoutes::HostRoutes(Transport& transport, HostRoutesOptions options)
             });
     }
     if (options_.mapPort) {
-        mappingThread_ = std::thread([this] {
+        mapping_ = std::make_shared<MappingState>();
+        std::thread([state = mapping_, port = port_, mappingOptions = options_.mapping] {
             std::string why;
-            auto mapping = PortMapping::Open(port_, options_.mapping, why);
-            std::lock_guard lock(mappingMutex_);
-            mapping_ = std::move(mapping);
-            mappingError_ = why;
-            mappingTried_ = true;
-        });
+            auto mapping = PortMapping::Open(port, mappingOptions, why);
+            std::lock_guard lock(state->mutex);
+            state->mapping = std::move(mapping);
+            state->error = why;
+            state->tried = true;
+        }).detach();
     }
 }
 
@@ -59,9 +61,14 @@ HostRoutes::~HostRoutes()
     if (rendezvous_ && hook_)
         rendezvous_->Unregister(hook_->sender());
     hook_.reset();
-    if (mappingThread_.joinable())
-        mappingThread_.join();
-    // The mapping is removed as it goes.
+    // The mapping is removed as it goes, here or in its thread, whichever ends last.
+    if (mapping_) {
+        std::unique_ptr<PortMapping> mapping;
+        {
+            std::lock_guard lock(mapping_->mutex);
+            mapping = std::move(mapping_->mapping);
+        }
+    }
 }
 
 void HostRoutes::Service(std::int64_t nowMs, bool waitingForGuest)
@@ -77,28 +84,36 @@ void HostRoutes::Service(std::int64_t nowMs, bool waitingForGuest)
 
 std::optional<rendezvous::Endpoint> HostRoutes::mapped() const
 {
-    std::lock_guard lock(mappingMutex_);
     if (!mapping_)
         return std::nullopt;
-    return mapping_->publicEndpoint();
+    std::lock_guard lock(mapping_->mutex);
+    if (!mapping_->mapping)
+        return std::nullopt;
+    return mapping_->mapping->publicEndpoint();
 }
 
 std::string HostRoutes::mappingMethod() const
 {
-    std::lock_guard lock(mappingMutex_);
-    return mapping_ ? mapping_->method() : "";
+    if (!mapping_)
+        return "";
+    std::lock_guard lock(mapping_->mutex);
+    return mapping_->mapping ? mapping_->mapping->method() : "";
 }
 
 bool HostRoutes::mappingTried() const
 {
-    std::lock_guard lock(mappingMutex_);
-    return mappingTried_;
+    if (!mapping_)
+        return false;
+    std::lock_guard lock(mapping_->mutex);
+    return mapping_->tried;
 }
 
 std::string HostRoutes::mappingError() const
 {
-    std::lock_guard lock(mappingMutex_);
-    return mappingError_;
+    if (!mapping_)
+        return "";
+    std::lock_guard lock(mapping_->mutex);
+    return mapping_->error;
 }
 
 std::optional<rendezvous::Endpoint> HostRoutes::lobbySees() const
