@@ -1,5 +1,8 @@
 #include "net/HostRoutes.h"
 
+#include <enet/enet.h>
+#include <netinet/in.h>
+
 #include <chrono>
 #include <thread>
 
@@ -19,13 +22,22 @@ std::int64_t SteadyMs()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-bool PrivateAddress(std::uint32_t address)
+}  // namespace
+
+bool IsPrivateAddress(std::uint32_t address)
 {
     return (address >> 24) == 10 || (address >> 20) == (172u << 4 | 1) || (address >> 16) == (192u << 8 | 168) ||
            (address >> 24) == 127 || (address >> 16) == (169u << 8 | 254);
 }
 
-}  // namespace
+rendezvous::Endpoint ConnectedPeer(const Transport& transport)
+{
+    const ENetHost* host = transport.enetHost();
+    for (std::size_t i = 0; i < host->peerCount; ++i)
+        if (host->peers[i].state == ENET_PEER_STATE_CONNECTED)
+            return {ntohl(host->peers[i].address.host), host->peers[i].address.port};
+    return {};
+}
 
 HostRoutes::HostRoutes(Transport& transport, HostRoutesOptions options)
     : transport_(transport), options_(std::move(options)), port_(transport.port())
@@ -135,7 +147,7 @@ rendezvous::Route HostRoutes::RouteOf(const rendezvous::Endpoint& peer) const
         return Route::Relayed;
     if (rendezvous_ && rendezvous_->puncher().reached() && rendezvous_->puncher().peer() == peer)
         return Route::Punched;
-    if (PrivateAddress(peer.address))
+    if (IsPrivateAddress(peer.address))
         return Route::Local;
     return mapped() ? Route::Mapped : Route::Direct;
 }

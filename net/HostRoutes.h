@@ -96,4 +96,9 @@ struct GuestRoute {
 };
 GuestRoute FindHostByCode(const rendezvous::Endpoint& lobby, const std::string& code);
 
+// The address of the peer a transport is connected with, as this machine sees it.
+rendezvous::Endpoint ConnectedPeer(const Transport& transport);
+// An address of a private network, link-local or loopback: a peer on the same network.
+bool IsPrivateAddress(std::uint32_t address);
+
 }  // namespace net

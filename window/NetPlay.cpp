@@ -9,9 +9,13 @@
 #include <QMessageBox>
 #include <QNetworkInterface>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QTimer>
 
+#include <cstdio>
+
 #include "core/TickInput.h"
+#include "net/HostRoutes.h"
 #include "opponent/Strength.h"
 #include "window/ReplayKeeper.h"
 #include "window/TfrmMain.h"
@@ -138,12 +142,24 @@ bool NetPlay::Begin(const NetRequest& request)
     if (request_.host && request_.code.empty())
         request_.code = RandomMatchCode();
     std::string error;
+    net::TransportOptions options = OptionsFor(request_);
+    if (!request_.host && request_.byCode && !FindHostByCode(options))
+        return false;
     std::unique_ptr<net::Transport> transport =
-        request_.host ? net::Transport::Host("", request_.port, OptionsFor(request_), error)
-                      : net::Transport::Join(request_.address, request_.port, OptionsFor(request_), error);
+        request_.host ? net::Transport::Host("", request_.port, options, error)
+                      : net::Transport::Join(request_.address, request_.port, options, error);
     if (!transport) {
         Tell(Text(QT_TRANSLATE_NOOP("NetPlay", "ネット対戦を始められません: %1")).arg(QString::fromStdString(error)));
         return false;
+    }
+    const auto lobby = net::rendezvous::ParseEndpoint(request_.lobby, net::rendezvous::kDefaultLobbyPort);
+    if (request_.host && (request_.routes || lobby)) {
+        net::HostRoutesOptions routes;
+        routes.name = QSysInfo::machineHostName().toStdString();
+        routes.code = request_.code;
+        routes.lobby = lobby;
+        routes.announce = routes.mapPort = request_.routes;
+        routes_ = std::make_unique<net::HostRoutes>(*transport, routes);
     }
     wins_ = {};
     const net::Wins* wins = &wins_;
@@ -236,6 +252,8 @@ void NetPlay::Pump()
 {
     if (!peer_)
         return;
+    if (routes_)
+        routes_->Service(Now(), !joined_);
     peer_->Update(
         Now(), [this](std::uint32_t) { return LocalSlots(); },
         [this](const MatchEvents& events) {
@@ -287,6 +305,7 @@ void NetPlay::HandleNotices()
         switch (notice.kind) {
         case Kind::Joined:
             joined_ = true;
+            TellRoute();
             notice_ = request_.host ? Text(QT_TRANSLATE_NOOP("NetPlay", "F2 で対戦を始めます。")) : Text(QT_TRANSLATE_NOOP("NetPlay", "ホストの開始を待っています。"));
             break;
         case Kind::Refused: Stop(Text(QT_TRANSLATE_NOOP("NetPlay", "参加を断られました: %1")).arg(RefusalText(notice.reason))); return;
@@ -309,6 +328,40 @@ void NetPlay::HandleNotices()
         case Kind::Received: break;
         }
     }
+}
+
+// Asks the lobby for the host of the code; the connection then goes where it says,
+// from the port the way was opened from.
+bool NetPlay::FindHostByCode(net::TransportOptions& options)
+{
+    const auto lobby = net::rendezvous::ParseEndpoint(request_.lobby, net::rendezvous::kDefaultLobbyPort);
+    const net::GuestRoute found = lobby ? net::FindHostByCode(*lobby, request_.code) : net::GuestRoute{};
+    if (!found.found) {
+        const bool noLobby = !lobby || found.failure == net::rendezvous::GuestRendezvous::Failure::NoLobby;
+        Tell(noLobby ? Text(QT_TRANSLATE_NOOP("NetPlay", "ロビー %1 から返事がありません。")).arg(QString::fromStdString(request_.lobby))
+                     : Text(QT_TRANSLATE_NOOP("NetPlay", "ロビーにこの対戦コードのホストがいません。")));
+        return false;
+    }
+    const std::string target = net::rendezvous::ToString(found.connectTo);
+    request_.address = target.substr(0, target.find(':'));
+    request_.port = found.connectTo.port;
+    options.localPort = found.localPort;
+    guestRoute_ = net::rendezvous::RouteName(found.route);
+    return true;
+}
+
+// One line on standard error for a start from the command line: how the peer was
+// reached and its address as this machine sees it.
+void NetPlay::TellRoute()
+{
+    const net::rendezvous::Endpoint peer = net::ConnectedPeer(peer_->transport());
+    std::string route = guestRoute_;
+    if (routes_)
+        route = net::rendezvous::RouteName(routes_->RouteOf(peer));
+    else if (route.empty())
+        route = net::IsPrivateAddress(peer.address) ? "local" : "direct";
+    if (request_.tellRoute)
+        std::fprintf(stderr, "vozerore2: route %s, peer %s\n", route.c_str(), net::rendezvous::ToString(peer).c_str());
 }
 
 void NetPlay::MatchBegun()
@@ -352,6 +405,7 @@ void NetPlay::Stop(const QString& message)
     // The connection goes a moment later: what was sent last (a goodbye, the hash and
     // slots that let the peer find a difference itself) reaches the peer before the
     // disconnection, which would make its side drop what it has not handled yet.
+    routes_.reset();
     lingering_ = std::move(peer_);
     QTimer::singleShot(kLingerMs, this, [this] { lingering_.reset(); });
     computer_.reset();

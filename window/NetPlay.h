@@ -14,6 +14,10 @@
 #include "net/NetPeer.h"
 #include "opponent/ComputerPlayer.h"
 
+namespace net {
+class HostRoutes;
+}
+
 class QLabel;
 class QTimer;
 class TfrmMain;
@@ -29,6 +33,10 @@ struct NetRequest {
     std::string code;                    // host: empty for a random one
     int computerLevel = 0;               // the local board played by the computer (1 … 4), 0 by the person
     std::uint16_t tickMs = net::MatchSettings{}.tickMs;  // host: the pace of the match
+    std::string lobby;                   // a lobby's "ADDRESS[:PORT]" (IPv4), empty for none
+    bool byCode = false;                 // join: the host found through the lobby by the code alone
+    bool routes = false;                 // host: answer the local network's query and map the port
+    bool tellRoute = false;              // the route taken is written on standard error
 };
 
 // Reads "HOST[:PORT]" of a join; false with the reason (Japanese) when it is not one.
@@ -88,6 +96,8 @@ private:
     void Pump();
     std::uint8_t LocalSlots();
     void HandleNotices();
+    bool FindHostByCode(net::TransportOptions& options);
+    void TellRoute();
     void MatchBegun();
     void HandleEnd(const net::RollbackSession<net::MatchGame>& session);
     void KeepReplay(const net::RollbackSession<net::MatchGame>& session);
@@ -101,6 +111,8 @@ private:
     NetRequest request_;
     std::unique_ptr<Peer> peer_;
     std::unique_ptr<Peer> lingering_;  // the last connection, for a moment after it ended
+    std::unique_ptr<net::HostRoutes> routes_;  // host: on the connection's socket, so it goes first
+    std::string guestRoute_;                   // guest: how the host was reached
     QTimer* timer_ = nullptr;
     QLabel* status_ = nullptr;
     QElapsedTimer clock_;

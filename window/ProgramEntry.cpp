@@ -17,6 +17,7 @@
 
 #include "core/MainForm.h"
 #include "dialogs/DialogLook.h"
+#include "net/Rendezvous.h"
 #include "window/SingleInstance.h"
 #include "window/TfrmMain.h"
 
@@ -71,6 +72,32 @@ bool ReadNumber(const QString& word, int lowest, int highest, int& value)
         return false;
     value = read;
     return true;
+}
+
+// --lobby ADDRESS[:PORT] and --join-code CODE: 1 when `word` was one of them (its value
+// taken), -1 when its value is wrong (the reason in `error`), 0 for another word.
+int TakeRouteArgument(const QString& word, const QString* value, NetRequest& request, QString& error)
+{
+    const auto tr = [](const char* text) { return QCoreApplication::translate("ProgramEntry", text); };
+    if (word == QStringLiteral("--lobby")) {
+        if (!value || !net::rendezvous::ParseEndpoint(value->toStdString(), net::rendezvous::kDefaultLobbyPort)) {
+            error = tr("--lobby には ADDRESS[:PORT] (IPv4 アドレス) を続けてください: %1").arg(value ? value->left(32) : QString());
+            return -1;
+        }
+        request.lobby = value->toStdString();
+        return 1;
+    }
+    if (word == QStringLiteral("--join-code")) {
+        if (!value || !CheckMatchCode(*value, error)) {
+            if (!value)
+                error = tr("--join-code には対戦コードを続けてください。");
+            return -1;
+        }
+        request.byCode = true;
+        request.code = value->toStdString();
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -135,12 +162,23 @@ std::optional<NetRequest> TakeNetArguments(QStringList& arguments, QString& erro
             }
             request.tickMs = static_cast<std::uint16_t>(number);
             ++at;
+        } else if (const int taken = TakeRouteArgument(word, hasValue ? &value : nullptr, request, error)) {
+            if (taken < 0)
+                return std::nullopt;
+            any = true;
+            ++at;
         } else {
             rest << word;
         }
     }
     if (!any)
         return std::nullopt;
+    if (request.byCode && (join || request.lobby.empty())) {
+        error = join ? tr("--join と --join-code は一緒に使えません。") : tr("--join-code には --lobby でロビーを指定してください。");
+        return std::nullopt;
+    }
+    join = join || request.byCode;
+    code = code || request.byCode;
     if (host == join) {
         error = host ? tr("--host と --join は一緒に使えません。") : tr("--host か --join を指定してください。");
         return std::nullopt;
@@ -154,6 +192,8 @@ std::optional<NetRequest> TakeNetArguments(QStringList& arguments, QString& erro
         return std::nullopt;
     }
     request.host = host;
+    request.routes = host;
+    request.tellRoute = true;
     arguments = rest;
     return request;
 }

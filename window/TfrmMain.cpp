@@ -845,6 +845,7 @@ void TfrmMain::mnuNetMatchClick()
         return;
     NetRequest request;
     request.host = choice->host;
+    request.routes = choice->host;
     request.code = choice->code.toStdString();
     QString error;
     if (choice->host)

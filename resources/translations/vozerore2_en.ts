@@ -232,6 +232,14 @@
         <source> - ネット対戦 </source>
         <translation> - net match </translation>
     </message>
+    <message>
+        <source>ロビー %1 から返事がありません。</source>
+        <translation>No answer from the lobby %1.</translation>
+    </message>
+    <message>
+        <source>ロビーにこの対戦コードのホストがいません。</source>
+        <translation>Nobody hosts a match with this code at the lobby.</translation>
+    </message>
 </context>
 <context>
     <name>ProgramEntry</name>

@@ -250,6 +250,20 @@ private slots:
                                        << QStringList{};
         QTest::newRow("tick for a guest") << QStringList{"vz", "--join", "h", "--code", "A", "--tick-ms", "50"}
                                           << "ホストだけ" << QStringList{};
+        QTest::newRow("host with lobby") << QStringList{"vz", "--host", "--lobby", "20.77.0.1"} << QString()
+                                         << QStringList{"vz"};
+        QTest::newRow("join code") << QStringList{"vz", "--join-code", "AB12", "--lobby", "20.77.0.1:3000"} << QString()
+                                   << QStringList{"vz"};
+        QTest::newRow("join code without lobby") << QStringList{"vz", "--join-code", "AB12"} << "--lobby"
+                                                 << QStringList{};
+        QTest::newRow("join code and join") << QStringList{"vz", "--join", "h", "--join-code", "AB12", "--lobby", "1.2.3.4"}
+                                            << "一緒に" << QStringList{};
+        QTest::newRow("join code none") << QStringList{"vz", "--join-code"} << "対戦コード" << QStringList{};
+        QTest::newRow("lobby by name") << QStringList{"vz", "--host", "--lobby", "lobby.example"} << "IPv4"
+                                       << QStringList{};
+        QTest::newRow("lobby bad port") << QStringList{"vz", "--host", "--lobby", "1.2.3.4:0"} << "IPv4"
+                                        << QStringList{};
+        QTest::newRow("lobby none") << QStringList{"vz", "--host", "--lobby"} << "ADDRESS" << QStringList{};
     }
     void TheCommandLineIsChecked()
     {
@@ -288,6 +302,15 @@ private slots:
         QCOMPARE(host->port, kDefaultNetPort);
         QCOMPARE(host->tickMs, std::uint16_t{40});
         QVERIFY(host->code.empty());
+        QVERIFY(host->routes);
+        QVERIFY(host->lobby.empty());
+        words = {"vz", "--join-code", "Q9", "--lobby", "20.77.0.1:3000"};
+        const std::optional<NetRequest> byCode = TakeNetArguments(words, error);
+        QVERIFY(byCode);
+        QCOMPARE(byCode->host, false);
+        QVERIFY(byCode->byCode);
+        QCOMPARE(byCode->code, std::string("Q9"));
+        QCOMPARE(byCode->lobby, std::string("20.77.0.1:3000"));
     }
 };
 
