@@ -242,6 +242,21 @@
     </message>
 </context>
 <context>
+    <name>NetRouteChoice</name>
+    <message>
+        <source>%1 (%2) 参加を待っています</source>
+        <translation>%1 (%2) waiting for a player</translation>
+    </message>
+    <message>
+        <source>%1 (%2) 対戦中</source>
+        <translation>%1 (%2) playing</translation>
+    </message>
+    <message>
+        <source>ロビーは IPv4 アドレス[:ポート] で指定してください: %1</source>
+        <translation>Give the lobby as an IPv4 address[:port]: %1</translation>
+    </message>
+</context>
+<context>
     <name>ProgramEntry</name>
     <message>
         <source>予期しないエラーが起きたため、ゲームを終了します。</source>
@@ -928,6 +943,18 @@ Pause it (F9) or wait until it is over, then open it.</translation>
     <message>
         <source>キャンセル</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>同じネットワークのゲーム:</source>
+        <translation>Games on this network:</translation>
+    </message>
+    <message>
+        <source>ロビー[:ポート]:</source>
+        <translation>Lobby[:port]:</translation>
+    </message>
+    <message>
+        <source>なし</source>
+        <translation>none</translation>
     </message>
 </context>
 <context>

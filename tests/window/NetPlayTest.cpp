@@ -16,7 +16,11 @@
 
 #include "WindowTestSupport.h"
 #include "core/SimRunner.h"
+#include <QListWidget>
+
+#include "core/IniFile.h"
 #include "dialogs/TfrmNetMatch.h"
+#include "window/NetRouteChoice.h"
 #include "window/NetPlay.h"
 #include "window/ProgramEntry.h"
 #include "window/ReplayKeeper.h"
@@ -216,6 +220,43 @@ private slots:
         QCOMPARE(choice.host, false);
         QCOMPARE(choice.address, QStringLiteral("example.net:3000"));
         QCOMPARE(choice.code, QStringLiteral("ABCDE"));
+    }
+
+    // With a lobby the code alone opens OK; a game listed from the local network fills in
+    // its address; the lobby is kept in the settings once chosen, and only an IPv4
+    // address with an optional port is one.
+    void TheDialogListsGamesAndKeepsTheLobby()
+    {
+        TfrmNetMatch dialog(nullptr, {}, QStringLiteral("K7Q2X"), 24716, QStringLiteral("20.77.0.1"));
+        QCOMPARE(dialog.edtLobby->text(), QStringLiteral("20.77.0.1"));
+        dialog.rdoJoin->setChecked(true);
+        dialog.edtCode->setText(QStringLiteral("ABCDE"));
+        QVERIFY(dialog.btnOK->isEnabled());
+        QCOMPARE(dialog.Choice().address, QString());
+        QCOMPARE(dialog.Choice().lobby, QStringLiteral("20.77.0.1"));
+        dialog.edtLobby->clear();
+        QVERIFY(!dialog.btnOK->isEnabled());
+
+        dialog.SetLanGames({{QStringLiteral("たろう (192.168.1.5:24716)"), QStringLiteral("192.168.1.5:24716")},
+                            {QStringLiteral("はなこ (192.168.1.6:3000)"), QStringLiteral("192.168.1.6:3000")}});
+        QCOMPARE(dialog.lstGames->count(), 2);
+        dialog.lstGames->setCurrentRow(1);
+        QCOMPARE(dialog.edtAddress->text(), QStringLiteral("192.168.1.6:3000"));
+        QVERIFY(dialog.btnOK->isEnabled());
+
+        MemoryIniFile settings;
+        QCOMPARE(StoredLobby(settings), QString());
+        StoreLobby(settings, QStringLiteral("20.77.0.1:3000"));
+        QCOMPARE(StoredLobby(settings), QStringLiteral("20.77.0.1:3000"));
+        QString error;
+        for (const char* good : {"", "20.77.0.1", "20.77.0.1:24718"})
+            QVERIFY2(CheckLobby(QString::fromLatin1(good), error), good);
+        for (const char* bad : {"lobby.example", "20.77.0.1:0", "20.77.0.1:70000", "[::1]:24718", "1.2.3"}) {
+            QVERIFY2(!CheckLobby(QString::fromLatin1(bad), error), bad);
+            QVERIFY(error.contains(QStringLiteral("IPv4")));
+        }
+        settings.WriteText("Vozerore2", "Lobby", "not an address");
+        QCOMPARE(StoredLobby(settings), QString());
     }
 
     // Every net option is checked; what is wrong is said and nothing is taken.
