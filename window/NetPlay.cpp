@@ -139,6 +139,8 @@ bool NetPlay::Begin(const NetRequest& request)
     if (peer_)
         return false;
     request_ = request;
+    guestRoute_.clear();
+    route_.clear();
     if (request_.host && request_.code.empty())
         request_.code = RandomMatchCode();
     std::string error;
@@ -360,6 +362,7 @@ void NetPlay::TellRoute()
         route = net::rendezvous::RouteName(routes_->RouteOf(peer));
     else if (route.empty())
         route = net::IsPrivateAddress(peer.address) ? "local" : "direct";
+    route_ = route;
     if (request_.tellRoute)
         std::fprintf(stderr, "vozerore2: route %s, peer %s\n", route.c_str(), net::rendezvous::ToString(peer).c_str());
 }
@@ -436,8 +439,13 @@ QString NetPlay::StatusText() const
                                    .arg(Port())
                                    .arg(QString::fromStdString(request_.code))
                              : Text(QT_TRANSLATE_NOOP("NetPlay", "接続中…"));
-    else
-        line = Text(QT_TRANSLATE_NOOP("NetPlay", "接続中 %1 ms")).arg(peer_->transport().roundTripMs());
+    // What a friend outside joins: the router's outside address, once the port is mapped.
+    if (!joined_ && routes_ && routes_->mapped())
+        line += Text(QT_TRANSLATE_NOOP("NetPlay", " 外から %1"))
+                    .arg(QString::fromStdString(net::rendezvous::ToString(*routes_->mapped())));
+    if (joined_)
+        line = Text(QT_TRANSLATE_NOOP("NetPlay", "接続中 %1 ms")).arg(peer_->transport().roundTripMs()) +
+               (route_.empty() ? QString() : QStringLiteral(" (%1)").arg(QString::fromStdString(route_)));
     if (const auto* session = peer_->session(); session && session->pausing())
         line += Text(QT_TRANSLATE_NOOP("NetPlay", " — %1が一時停止しました")).arg(session->pausedBy() == 0 ? Text(QT_TRANSLATE_NOOP("NetPlay", "ホスト")) : Text(QT_TRANSLATE_NOOP("NetPlay", "ゲスト")));
     if (!notice_.isEmpty())

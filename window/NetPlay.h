@@ -113,6 +113,7 @@ private:
     std::unique_ptr<Peer> lingering_;  // the last connection, for a moment after it ended
     std::unique_ptr<net::HostRoutes> routes_;  // host: on the connection's socket, so it goes first
     std::string guestRoute_;                   // guest: how the host was reached
+    std::string route_;                        // how the peer was reached, once joined
     QTimer* timer_ = nullptr;
     QLabel* status_ = nullptr;
     QElapsedTimer clock_;

@@ -240,6 +240,10 @@
         <source>ロビーにこの対戦コードのホストがいません。</source>
         <translation>Nobody hosts a match with this code at the lobby.</translation>
     </message>
+    <message>
+        <source> 外から %1</source>
+        <translation> from outside %1</translation>
+    </message>
 </context>
 <context>
     <name>NetRouteChoice</name>
