@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <thread>
 
 #include "core/TickInput.h"
 #include "net/HostRoutes.h"
@@ -136,17 +137,44 @@ NetPlay::~NetPlay() = default;
 
 bool NetPlay::Begin(const NetRequest& request)
 {
-    if (peer_)
+    if (Active())
         return false;
     request_ = request;
     guestRoute_.clear();
     route_.clear();
     if (request_.host && request_.code.empty())
         request_.code = RandomMatchCode();
-    std::string error;
-    net::TransportOptions options = OptionsFor(request_);
-    if (!request_.host && request_.byCode && !FindHostByCode(options))
+    if (!request_.host && request_.byCode)
+        return BeginFinding();
+    return Connect(OptionsFor(request_));
+}
+
+// The lobby's answer may take a few seconds: it is awaited in a thread of its own while
+// the window goes on, and the connection starts once it is there (Pump).
+bool NetPlay::BeginFinding()
+{
+    const auto lobby = net::rendezvous::ParseEndpoint(request_.lobby, net::rendezvous::kDefaultLobbyPort);
+    if (!lobby) {
+        Tell(Text(QT_TRANSLATE_NOOP("NetPlay", "ロビー %1 から返事がありません。")).arg(QString::fromStdString(request_.lobby)));
         return false;
+    }
+    finding_ = std::make_shared<Finding>();
+    // Detached: leaving before the answer does not wait for it.
+    std::thread([finding = finding_, where = *lobby, code = request_.code] {
+        net::GuestRoute found = net::FindHostByCode(where, code);
+        std::lock_guard lock(finding->mutex);
+        finding->route = std::move(found);
+    }).detach();
+    lastMessage_.clear();
+    HoldWindow(true);
+    timer_->start();
+    ShowStatus();
+    return true;
+}
+
+bool NetPlay::Connect(net::TransportOptions options)
+{
+    std::string error;
     std::unique_ptr<net::Transport> transport =
         request_.host ? net::Transport::Host("", request_.port, options, error)
                       : net::Transport::Join(request_.address, request_.port, options, error);
@@ -223,6 +251,11 @@ void NetPlay::PausePressed()
 
 void NetPlay::Leave()
 {
+    if (finding_) {
+        finding_.reset();
+        Stop(QString());
+        return;
+    }
     if (!peer_)
         return;
     if (auto* session = peer_->session()) {
@@ -252,6 +285,8 @@ std::uint8_t NetPlay::LocalSlots()
 
 void NetPlay::Pump()
 {
+    if (finding_ && !TakeFoundHost())
+        return;
     if (!peer_)
         return;
     if (routes_)
@@ -332,23 +367,36 @@ void NetPlay::HandleNotices()
     }
 }
 
-// Asks the lobby for the host of the code; the connection then goes where it says,
-// from the port the way was opened from.
-bool NetPlay::FindHostByCode(net::TransportOptions& options)
+// The lobby's answer, once there: the connection then goes where it says, from the
+// port the way was opened from. False while it is awaited or when it found nothing.
+bool NetPlay::TakeFoundHost()
 {
-    const auto lobby = net::rendezvous::ParseEndpoint(request_.lobby, net::rendezvous::kDefaultLobbyPort);
-    const net::GuestRoute found = lobby ? net::FindHostByCode(*lobby, request_.code) : net::GuestRoute{};
-    if (!found.found) {
-        const bool noLobby = !lobby || found.failure == net::rendezvous::GuestRendezvous::Failure::NoLobby;
-        Tell(noLobby ? Text(QT_TRANSLATE_NOOP("NetPlay", "ロビー %1 から返事がありません。")).arg(QString::fromStdString(request_.lobby))
+    std::optional<net::GuestRoute> found;
+    {
+        std::lock_guard lock(finding_->mutex);
+        found = std::move(finding_->route);
+    }
+    if (!found) {
+        ShowStatus();
+        return false;
+    }
+    finding_.reset();
+    if (!found->found) {
+        const bool noLobby = found->failure == net::rendezvous::GuestRendezvous::Failure::NoLobby;
+        Stop(noLobby ? Text(QT_TRANSLATE_NOOP("NetPlay", "ロビー %1 から返事がありません。")).arg(QString::fromStdString(request_.lobby))
                      : Text(QT_TRANSLATE_NOOP("NetPlay", "ロビーにこの対戦コードのホストがいません。")));
         return false;
     }
-    const std::string target = net::rendezvous::ToString(found.connectTo);
+    const std::string target = net::rendezvous::ToString(found->connectTo);
     request_.address = target.substr(0, target.find(':'));
-    request_.port = found.connectTo.port;
-    options.localPort = found.localPort;
-    guestRoute_ = net::rendezvous::RouteName(found.route);
+    request_.port = found->connectTo.port;
+    guestRoute_ = net::rendezvous::RouteName(found->route);
+    net::TransportOptions options = OptionsFor(request_);
+    options.localPort = found->localPort;
+    if (!Connect(options)) {
+        Stop(QString());
+        return false;
+    }
     return true;
 }
 
@@ -431,6 +479,8 @@ void NetPlay::Tell(const QString& message)
 
 QString NetPlay::StatusText() const
 {
+    if (finding_)
+        return Text(QT_TRANSLATE_NOOP("NetPlay", "ロビーで対戦コードのホストを探しています…"));
     if (!peer_)
         return {};
     QString line;

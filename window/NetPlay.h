@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -14,9 +15,7 @@
 #include "net/NetPeer.h"
 #include "opponent/ComputerPlayer.h"
 
-namespace net {
-class HostRoutes;
-}
+#include "net/HostRoutes.h"
 
 class QLabel;
 class QTimer;
@@ -67,8 +66,8 @@ public:
 
     // Opens the connection; false (and told) when it cannot be opened.
     bool Begin(const NetRequest& request);
-    // Connected or waiting for a peer.
-    bool Active() const { return peer_ != nullptr; }
+    // Connected, waiting for a peer, or asking the lobby where the host is.
+    bool Active() const { return peer_ != nullptr || finding_ != nullptr; }
     // A match is being played (not yet decided).
     bool Playing() const;
     bool IsHost() const { return request_.host; }
@@ -96,7 +95,9 @@ private:
     void Pump();
     std::uint8_t LocalSlots();
     void HandleNotices();
-    bool FindHostByCode(net::TransportOptions& options);
+    bool BeginFinding();
+    bool TakeFoundHost();
+    bool Connect(net::TransportOptions options);
     void TellRoute();
     void MatchBegun();
     void HandleEnd(const net::RollbackSession<net::MatchGame>& session);
@@ -114,6 +115,12 @@ private:
     std::unique_ptr<net::HostRoutes> routes_;  // host: on the connection's socket, so it goes first
     std::string guestRoute_;                   // guest: how the host was reached
     std::string route_;                        // how the peer was reached, once joined
+    // Guest by code: the lobby's answer, filled in by a thread of its own.
+    struct Finding {
+        std::mutex mutex;
+        std::optional<net::GuestRoute> route;
+    };
+    std::shared_ptr<Finding> finding_;
     QTimer* timer_ = nullptr;
     QLabel* status_ = nullptr;
     QElapsedTimer clock_;

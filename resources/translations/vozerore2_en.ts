@@ -244,6 +244,10 @@
         <source> 外から %1</source>
         <translation> from outside %1</translation>
     </message>
+    <message>
+        <source>ロビーで対戦コードのホストを探しています…</source>
+        <translation>Looking for the host of the match code at the lobby…</translation>
+    </message>
 </context>
 <context>
     <name>NetRouteChoice</name>

@@ -18,7 +18,12 @@
 #include "core/SimRunner.h"
 #include <QListWidget>
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include "core/IniFile.h"
+#include "net/LobbyService.h"
+#include "net/UdpSocket.h"
 #include "dialogs/TfrmNetMatch.h"
 #include "window/NetRouteChoice.h"
 #include "window/NetPlay.h"
@@ -71,6 +76,39 @@ std::string WithoutDate(const std::string& text)
             kept += line + '\n';
     return kept;
 }
+
+// A lobby in this process on 127.0.0.1, served from the event loop.
+class LoopbackLobby {
+public:
+    LoopbackLobby() : socket_(0x7F000001, 0, false, error_)
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Serve(); });
+        timer_.start(2);
+    }
+    std::string Address() const { return "127.0.0.1:" + std::to_string(socket_.port()); }
+    net::rendezvous::LobbyService service;
+
+private:
+    void Serve()
+    {
+        net::rendezvous::Endpoint from;
+        std::vector<net::rendezvous::Outgoing> out;
+        while (auto bytes = socket_.Receive(from)) {
+            out.clear();
+            service.Receive(from, bytes->data(), bytes->size(), clock_.elapsed(), out);
+            for (const auto& datagram : out)
+                socket_.Send(datagram.to, datagram.bytes);
+        }
+    }
+    std::string error_;
+    net::UdpSocket socket_;
+    QTimer timer_;
+    QElapsedTimer clock_ = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+};
 
 }  // namespace
 
@@ -197,6 +235,41 @@ private slots:
         QVERIFY(host.Net().LastMessage().contains(QStringLiteral("対戦コードがちがいます")));
         QVERIFY(host.Net().Active());
         host.Net().Leave();
+    }
+
+    // With a lobby the guest gives only the code: the window goes on while the lobby is
+    // asked, the two meet through it and name the route; a code nobody hosts is told.
+    void AGuestWithOnlyTheCodeJoinsThroughALobby()
+    {
+        LoopbackLobby lobby;
+        TfrmMain host(SettingsFor(1));
+        TfrmMain guest(SettingsFor(2));
+        NetRequest hosting = HostRequest(4);
+        hosting.lobby = lobby.Address();
+        QVERIFY(host.Net().Begin(hosting));
+        QTRY_VERIFY_WITH_TIMEOUT(lobby.service.registrations() == 1, kWaitMs);
+
+        NetRequest joining = GuestRequest(0, "TEST7", 1);
+        joining.address.clear();
+        joining.byCode = true;
+        joining.lobby = lobby.Address();
+        QVERIFY(guest.Net().Begin(joining));
+        QVERIFY(guest.Net().Active());
+        QVERIFY(!guest.Menu().mnuNetMatch->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(host.Net().Playing() && guest.Net().Playing(), kWaitMs);
+        // Nothing stands between two sockets of one machine: the probes get through.
+        QVERIFY2(guest.Net().StatusText().contains(QStringLiteral("(punched)")), qPrintable(guest.Net().StatusText()));
+        QVERIFY2(host.Net().StatusText().contains(QStringLiteral("(punched)")), qPrintable(host.Net().StatusText()));
+        guest.Net().Leave();
+        host.Net().Leave();
+
+        TfrmMain stranger(SettingsFor(3));
+        joining.code = "NOBODY1";
+        QVERIFY(stranger.Net().Begin(joining));
+        QTRY_VERIFY_WITH_TIMEOUT(!stranger.Net().Active(), kWaitMs);
+        QVERIFY2(stranger.Net().LastMessage().contains(QStringLiteral("ホストがいません")),
+                 qPrintable(stranger.Net().LastMessage()));
+        QVERIFY(stranger.Menu().mnuNetMatch->isEnabled());
     }
 
     // The dialog: hosting shows the code and this machine's addresses; joining needs an
