@@ -5,6 +5,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QSignalBlocker>
+#include <QTimer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -15,13 +18,14 @@ QString Text(const char* text) { return QCoreApplication::translate("TfrmNetMatc
 
 }  // namespace
 
-TfrmNetMatch::TfrmNetMatch(QWidget* parent, const QStringList& addresses, const QString& code, int port)
+TfrmNetMatch::TfrmNetMatch(QWidget* parent, const QStringList& addresses, const QString& code, int port,
+                           const QString& lobby)
     : GameDialog(parent), code_(code)
 {
     setObjectName(QStringLiteral("frmNetMatch"));
     setWindowTitle(Text(QT_TRANSLATE_NOOP("TfrmNetMatch", "ネット対戦")));
     setFont(DialogFont(12));
-    MakeFixedDialog(*this, 361, 281);
+    MakeFixedDialog(*this, 361, 401);
 
     auto* hostBox = new QGroupBox(this);
     hostBox->setGeometry(8, 8, 345, 121);
@@ -42,7 +46,7 @@ TfrmNetMatch::TfrmNetMatch(QWidget* parent, const QStringList& addresses, const 
     lblAddresses->setFixedWidth(313);
 
     auto* joinBox = new QGroupBox(this);
-    joinBox->setGeometry(8, 137, 345, 105);
+    joinBox->setGeometry(8, 137, 345, 195);
     rdoJoin = new QRadioButton(Text(QT_TRANSLATE_NOOP("TfrmNetMatch", "参加する(&J)")), joinBox);
     rdoJoin->setObjectName(QStringLiteral("rdoJoin"));
     rdoJoin->setGeometry(8, 4, 200, 20);
@@ -56,6 +60,18 @@ TfrmNetMatch::TfrmNetMatch(QWidget* parent, const QStringList& addresses, const 
     edtCode->setObjectName(QStringLiteral("edtCode"));
     edtCode->setMaxLength(32);
     edtCode->setGeometry(150, 64, 100, 22);
+    PlainLabel(joinBox, Text(QT_TRANSLATE_NOOP("TfrmNetMatch", "同じネットワークのゲーム:")), 24, 94);
+    lstGames = new QListWidget(joinBox);
+    lstGames->setObjectName(QStringLiteral("lstGames"));
+    lstGames->setGeometry(24, 114, 306, 72);
+
+    PlainLabel(this, Text(QT_TRANSLATE_NOOP("TfrmNetMatch", "ロビー[:ポート]:")), 16, 344);
+    edtLobby = new QLineEdit(this);
+    edtLobby->setObjectName(QStringLiteral("edtLobby"));
+    edtLobby->setMaxLength(21);
+    edtLobby->setPlaceholderText(Text(QT_TRANSLATE_NOOP("TfrmNetMatch", "なし")));
+    edtLobby->setText(lobby);
+    edtLobby->setGeometry(150, 340, 180, 22);
 
     auto* choice = new QButtonGroup(this);
     choice->addButton(rdoHost);
@@ -63,24 +79,35 @@ TfrmNetMatch::TfrmNetMatch(QWidget* parent, const QStringList& addresses, const 
     rdoHost->setChecked(true);
 
     btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setGeometry(190, 250, 75, 25);
+    btnOK->setGeometry(190, 370, 75, 25);
     btnOK->setDefault(true);
     btnCancel = new QPushButton(Text(QT_TRANSLATE_NOOP("TfrmNetMatch", "キャンセル")), this);
-    btnCancel->setGeometry(275, 250, 75, 25);
+    btnCancel->setGeometry(275, 370, 75, 25);
     btnCancel->setAutoDefault(false);
 
     connect(rdoHost, &QRadioButton::toggled, this, &TfrmNetMatch::ShowChoice);
     connect(edtAddress, &QLineEdit::textChanged, this, &TfrmNetMatch::ShowChoice);
     connect(edtCode, &QLineEdit::textChanged, this, &TfrmNetMatch::ShowChoice);
+    connect(edtLobby, &QLineEdit::textChanged, this, &TfrmNetMatch::ShowChoice);
+    connect(lstGames, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0 && row < games_.size() && !rdoHost->isChecked())
+            edtAddress->setText(games_[row].address);
+    });
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     ShowChoice();
 }
 
 std::optional<NetMatchChoice> TfrmNetMatch::Choose(QWidget* parent, const QStringList& addresses,
-                                                   const QString& code, int port)
+                                                   const QString& code, int port, const QString& lobby, LanPoll poll)
 {
-    TfrmNetMatch dialog(parent, addresses, code, port);
+    TfrmNetMatch dialog(parent, addresses, code, port, lobby);
+    if (poll) {
+        auto* timer = new QTimer(&dialog);
+        connect(timer, &QTimer::timeout, &dialog, [&dialog, poll] { poll(dialog); });
+        timer->start(300);
+        poll(dialog);
+    }
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.Choice();
@@ -93,17 +120,38 @@ NetMatchChoice TfrmNetMatch::Choice() const
     choice.port = spnPort->value();
     choice.address = edtAddress->text().trimmed();
     choice.code = choice.host ? code_ : edtCode->text().trimmed();
+    choice.lobby = edtLobby->text().trimmed();
     return choice;
+}
+
+void TfrmNetMatch::SetLanGames(const QList<LanGameEntry>& games)
+{
+    QStringList labels;
+    for (const LanGameEntry& game : games)
+        labels << game.label;
+    QStringList shown;
+    for (int row = 0; row < lstGames->count(); ++row)
+        shown << lstGames->item(row)->text();
+    if (labels == shown)
+        return;
+    games_ = games;
+    const QSignalBlocker quiet(lstGames);
+    lstGames->clear();
+    lstGames->addItems(labels);
 }
 
 void TfrmNetMatch::Prepare() { ShowChoice(); }
 
-// Only the chosen side's fields are open, and a join needs an address and a code.
+// Only the chosen side's fields are open, and a join needs a code and an address or a
+// lobby.
 void TfrmNetMatch::ShowChoice()
 {
     const bool host = rdoHost->isChecked();
     spnPort->setEnabled(host);
     edtAddress->setEnabled(!host);
     edtCode->setEnabled(!host);
-    btnOK->setEnabled(host || (!edtAddress->text().trimmed().isEmpty() && !edtCode->text().trimmed().isEmpty()));
+    lstGames->setEnabled(!host);
+    // With a lobby, the code alone finds the host.
+    const bool whereKnown = !edtAddress->text().trimmed().isEmpty() || !edtLobby->text().trimmed().isEmpty();
+    btnOK->setEnabled(host || (whereKnown && !edtCode->text().trimmed().isEmpty()));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QString>
@@ -9,6 +10,8 @@
 
 class QLabel;
 class QLineEdit;
+class QListWidget;
+class QTimer;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
@@ -18,8 +21,15 @@ class QSpinBox;
 struct NetMatchChoice {
     bool host = true;
     int port = 0;
-    QString address;  // join: as typed, "name" or "name:port"
+    QString address;  // join: as typed, "name" or "name:port"; empty: found by the code at the lobby
     QString code;
+    QString lobby;    // a lobby's "address[:port]" as typed, empty for none
+};
+
+// A game hosted on the local network, as the join side lists it.
+struct LanGameEntry {
+    QString label;    // what the list shows (name, address, whether it waits)
+    QString address;  // "address:port", put into the address field when chosen
 };
 
 // "ネット対戦": host a match (this machine's addresses and the match code are shown for
@@ -27,12 +37,21 @@ struct NetMatchChoice {
 class TfrmNetMatch final : public GameDialog {
     Q_OBJECT
 public:
-    // `addresses`: this machine's addresses to show; `code`: the code a hosted match gets.
-    TfrmNetMatch(QWidget* parent, const QStringList& addresses, const QString& code, int port);
+    // `addresses`: this machine's addresses to show; `code`: the code a hosted match gets;
+    // `lobby`: the lobby chosen last time.
+    TfrmNetMatch(QWidget* parent, const QStringList& addresses, const QString& code, int port,
+                 const QString& lobby = QString());
+
+    // Called every few hundred milliseconds while the dialog is open, to look for games
+    // on the local network and show them with SetLanGames().
+    using LanPoll = std::function<void(TfrmNetMatch& dialog)>;
 
     // Opens the dialog; the choice, or nothing when it was cancelled.
     static std::optional<NetMatchChoice> Choose(QWidget* parent, const QStringList& addresses, const QString& code,
-                                                int port);
+                                                int port, const QString& lobby = QString(), LanPoll poll = {});
+
+    // The games found on the local network; choosing one fills in its address.
+    void SetLanGames(const QList<LanGameEntry>& games);
 
     NetMatchChoice Choice() const;
 
@@ -43,6 +62,8 @@ public:
     QLabel* lblCode = nullptr;
     QLineEdit* edtAddress = nullptr;
     QLineEdit* edtCode = nullptr;
+    QListWidget* lstGames = nullptr;
+    QLineEdit* edtLobby = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
 
@@ -53,4 +74,5 @@ private:
     void ShowChoice();
 
     QString code_;
+    QList<LanGameEntry> games_;
 };

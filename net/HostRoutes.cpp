@@ -1,6 +1,10 @@
 #include "net/HostRoutes.h"
 
+#include <enet/enet.h>
+#include <netinet/in.h>
+
 #include <chrono>
+#include <thread>
 
 #include "net/EnetRawHook.h"
 #include "net/LanDiscovery.h"
@@ -18,13 +22,22 @@ std::int64_t SteadyMs()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-bool PrivateAddress(std::uint32_t address)
+}  // namespace
+
+bool IsPrivateAddress(std::uint32_t address)
 {
     return (address >> 24) == 10 || (address >> 20) == (172u << 4 | 1) || (address >> 16) == (192u << 8 | 168) ||
            (address >> 24) == 127 || (address >> 16) == (169u << 8 | 254);
 }
 
-}  // namespace
+rendezvous::Endpoint ConnectedPeer(const Transport& transport)
+{
+    const ENetHost* host = transport.enetHost();
+    for (std::size_t i = 0; i < host->peerCount; ++i)
+        if (host->peers[i].state == ENET_PEER_STATE_CONNECTED)
+            return {ntohl(host->peers[i].address.host), host->peers[i].address.port};
+    return {};
+}
 
 HostRoutes::HostRoutes(Transport& transport, HostRoutesOptions options)
     : transport_(transport), options_(std::move(options)), port_(transport.port())
@@ -43,14 +56,15 @@ HostRoutes::HostRoutes(Transport& transport, HostRoutesOptions options)
             });
     }
     if (options_.mapPort) {
-        mappingThread_ = std::thread([this] {
+        mapping_ = std::make_shared<MappingState>();
+        std::thread([state = mapping_, port = port_, mappingOptions = options_.mapping] {
             std::string why;
-            auto mapping = PortMapping::Open(port_, options_.mapping, why);
-            std::lock_guard lock(mappingMutex_);
-            mapping_ = std::move(mapping);
-            mappingError_ = why;
-            mappingTried_ = true;
-        });
+            auto mapping = PortMapping::Open(port, mappingOptions, why);
+            std::lock_guard lock(state->mutex);
+            state->mapping = std::move(mapping);
+            state->error = why;
+            state->tried = true;
+        }).detach();
     }
 }
 
@@ -59,9 +73,14 @@ HostRoutes::~HostRoutes()
     if (rendezvous_ && hook_)
         rendezvous_->Unregister(hook_->sender());
     hook_.reset();
-    if (mappingThread_.joinable())
-        mappingThread_.join();
-    // The mapping is removed as it goes.
+    // The mapping is removed as it goes, here or in its thread, whichever ends last.
+    if (mapping_) {
+        std::unique_ptr<PortMapping> mapping;
+        {
+            std::lock_guard lock(mapping_->mutex);
+            mapping = std::move(mapping_->mapping);
+        }
+    }
 }
 
 void HostRoutes::Service(std::int64_t nowMs, bool waitingForGuest)
@@ -77,28 +96,36 @@ void HostRoutes::Service(std::int64_t nowMs, bool waitingForGuest)
 
 std::optional<rendezvous::Endpoint> HostRoutes::mapped() const
 {
-    std::lock_guard lock(mappingMutex_);
     if (!mapping_)
         return std::nullopt;
-    return mapping_->publicEndpoint();
+    std::lock_guard lock(mapping_->mutex);
+    if (!mapping_->mapping)
+        return std::nullopt;
+    return mapping_->mapping->publicEndpoint();
 }
 
 std::string HostRoutes::mappingMethod() const
 {
-    std::lock_guard lock(mappingMutex_);
-    return mapping_ ? mapping_->method() : "";
+    if (!mapping_)
+        return "";
+    std::lock_guard lock(mapping_->mutex);
+    return mapping_->mapping ? mapping_->mapping->method() : "";
 }
 
 bool HostRoutes::mappingTried() const
 {
-    std::lock_guard lock(mappingMutex_);
-    return mappingTried_;
+    if (!mapping_)
+        return false;
+    std::lock_guard lock(mapping_->mutex);
+    return mapping_->tried;
 }
 
 std::string HostRoutes::mappingError() const
 {
-    std::lock_guard lock(mappingMutex_);
-    return mappingError_;
+    if (!mapping_)
+        return "";
+    std::lock_guard lock(mapping_->mutex);
+    return mapping_->error;
 }
 
 std::optional<rendezvous::Endpoint> HostRoutes::lobbySees() const
@@ -120,7 +147,7 @@ rendezvous::Route HostRoutes::RouteOf(const rendezvous::Endpoint& peer) const
         return Route::Relayed;
     if (rendezvous_ && rendezvous_->puncher().reached() && rendezvous_->puncher().peer() == peer)
         return Route::Punched;
-    if (PrivateAddress(peer.address))
+    if (IsPrivateAddress(peer.address))
         return Route::Local;
     return mapped() ? Route::Mapped : Route::Direct;
 }

@@ -5,7 +5,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "net/PortMapping.h"
 #include "net/Rendezvous.h"
@@ -69,11 +68,16 @@ private:
     std::unique_ptr<EnetRawHook> hook_;
     std::int64_t nowMs_ = 0;
 
-    mutable std::mutex mappingMutex_;
-    std::unique_ptr<PortMapping> mapping_;
-    bool mappingTried_ = false;
-    std::string mappingError_;
-    std::thread mappingThread_;
+    // Shared with the thread that maps the port, which may outlive this object (a
+    // router slow to answer must not hold up the end of hosting): whichever of the two
+    // goes last removes the mapping.
+    struct MappingState {
+        std::mutex mutex;
+        std::unique_ptr<PortMapping> mapping;
+        bool tried = false;
+        std::string error;
+    };
+    std::shared_ptr<MappingState> mapping_;
 };
 
 // A guest's way to a host by the code alone: asks the lobby, punches, and asks for the
@@ -91,5 +95,10 @@ struct GuestRoute {
     std::string error;  // a socket that could not be opened
 };
 GuestRoute FindHostByCode(const rendezvous::Endpoint& lobby, const std::string& code);
+
+// The address of the peer a transport is connected with, as this machine sees it.
+rendezvous::Endpoint ConnectedPeer(const Transport& transport);
+// An address of a private network, link-local or loopback: a peer on the same network.
+bool IsPrivateAddress(std::uint32_t address);
 
 }  // namespace net

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include "formats/ReplayHeader.h"
+#include "net/Rendezvous.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ struct Reading {
     bool join = false;
     bool code = false;
     bool tickMs = false;
+    bool byCode = false;  // --join-code: the host found through the lobby
     bool net = false;
     bool onlyFiles = false;  // after "--"
     std::vector<Word> files;
@@ -110,6 +112,23 @@ void TakeTickMs(Reading& reading, const Given& milliseconds)
                             .arg(Shown(text));
 }
 
+void TakeLobby(Reading& reading, const Given& address)
+{
+    reading.net = true;
+    const QString text = address.value_or(QString());
+    if (net::rendezvous::ParseEndpoint(text.toStdString(), net::rendezvous::kDefaultLobbyPort))
+        reading.request.lobby = text.toStdString();
+    else
+        reading.error = Texts::tr("--lobby: アドレス[:ポート] (IPv4 のアドレス) で指定してください: %1").arg(Shown(text));
+}
+
+void TakeJoinCode(Reading& reading, const Given& code)
+{
+    reading.byCode = reading.net = true;
+    if (CheckMatchCode(code.value_or(QString()), reading.error))
+        reading.request.code = code->toStdString();
+}
+
 // An option of the table: its names, its value, its line in the help (whose %1, %2 …
 // are the first `numbers`) and what it does with its value.
 struct Option {
@@ -122,9 +141,9 @@ struct Option {
     void (*take)(Reading& reading, const Given& value);
 };
 
-const std::array<Option, 6>& Options()
+const std::array<Option, 8>& Options()
 {
-    static const std::array<Option, 6> options{{
+    static const std::array<Option, 8> options{{
         {"--help", "-h", Value::None, nullptr, QT_TRANSLATE_NOOP("CommandLine", "この説明を表示して終わります"),
          {}, TakeHelp},
         {"--host", nullptr, Value::Optional, QT_TRANSLATE_NOOP("CommandLine", "ポート"),
@@ -141,6 +160,11 @@ const std::array<Option, 6>& Options()
         {"--tick-ms", nullptr, Value::Required, QT_TRANSLATE_NOOP("CommandLine", "ミリ秒"),
          QT_TRANSLATE_NOOP("CommandLine", "ホストだけ: 1 手の間隔 (%1〜%2 ミリ秒、既定 %3)"),
          {net::kMinTickMs, net::kMaxTickMs, net::MatchSettings{}.tickMs}, TakeTickMs},
+        {"--lobby", nullptr, Value::Required, QT_TRANSLATE_NOOP("CommandLine", "アドレス[:ポート]"),
+         QT_TRANSLATE_NOOP("CommandLine", "待ち合わせに使うロビー (ポートの既定は %1)"),
+         {net::rendezvous::kDefaultLobbyPort, 0, 0}, TakeLobby},
+        {"--join-code", nullptr, Value::Required, QT_TRANSLATE_NOOP("CommandLine", "コード"),
+         QT_TRANSLATE_NOOP("CommandLine", "ロビーを通して、対戦コードだけでホストの対戦に参加します"), {}, TakeJoinCode},
     }};
     return options;
 }
@@ -209,11 +233,15 @@ QString CheckTogether(const Reading& reading)
         return {};
     if (!reading.files.empty())
         return Texts::tr("ネット対戦のオプションとリプレイのファイルは一緒に使えません: %1").arg(Shown(reading.files[0].text));
-    if (reading.host == reading.join)
+    if (reading.byCode && reading.join)
+        return Texts::tr("--join と --join-code は一緒に使えません。");
+    if (reading.byCode && reading.request.lobby.empty())
+        return Texts::tr("--join-code には --lobby でロビーを指定してください。");
+    if (reading.host == (reading.join || reading.byCode))
         return reading.host ? Texts::tr("--host と --join は一緒に使えません。") : Texts::tr("--host か --join を指定してください。");
     if (reading.join && !reading.code)
         return Texts::tr("--join には --code で対戦コードを指定してください。");
-    if (reading.join && reading.tickMs)
+    if ((reading.join || reading.byCode) && reading.tickMs)
         return Texts::tr("--tick-ms はホストだけが指定できます (ゲストはホストに合わせます)。");
     return {};
 }
@@ -299,6 +327,11 @@ CommandLine ReadCommandLine(const QList<QByteArray>& arguments)
     }
     if (reading.net) {
         reading.request.host = reading.host;
+        reading.request.byCode = reading.byCode;
+        // A host started here answers the local network and maps its port; the route
+        // taken is told on standard error.
+        reading.request.routes = reading.host;
+        reading.request.tellRoute = true;
         line.start.net = reading.request;
     }
     return line;
@@ -316,8 +349,9 @@ QString CommandLineHelp()
     for (const QString& names : left)
         width = std::max(width, Columns(names));
     QString help = Texts::tr("使い方: vozerore2 [ファイル]\n"
-                      "        vozerore2 --host [ポート] [--code コード] [--net-cpu 強さ] [--tick-ms ミリ秒]\n"
+                      "        vozerore2 --host [ポート] [--code コード] [--lobby アドレス[:ポート]] [--net-cpu 強さ] [--tick-ms ミリ秒]\n"
                       "        vozerore2 --join ホスト[:ポート] --code コード [--net-cpu 強さ]\n"
+                      "        vozerore2 --join-code コード --lobby アドレス[:ポート] [--net-cpu 強さ]\n"
                       "\n"
                       "1人でも2人でも遊べる落ち物パズルゲームです。ファイルを指定すると、そのリプレイを見ます。\n"
                       "\n");

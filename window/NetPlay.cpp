@@ -9,9 +9,14 @@
 #include <QMessageBox>
 #include <QNetworkInterface>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QTimer>
 
 #include "shell/DeviceInput.h"
+#include <cstdio>
+#include <thread>
+
+#include "net/HostRoutes.h"
 #include "opponent/Strength.h"
 #include "window/ReplayKeeper.h"
 #include "window/TfrmMain.h"
@@ -150,18 +155,59 @@ NetPlay::~NetPlay() = default;
 
 bool NetPlay::Begin(const NetRequest& request)
 {
-    if (peer_)
+    if (Active())
         return false;
     request_ = request;
+    guestRoute_.clear();
+    route_.clear();
     if (request_.host && request_.code.empty())
         request_.code = RandomMatchCode();
+    if (!request_.host && request_.byCode)
+        return BeginFinding();
+    return Connect(OptionsFor(request_));
+}
+
+// The lobby's answer may take a few seconds: it is awaited in a thread of its own while
+// the window goes on, and the connection starts once it is there (Pump).
+bool NetPlay::BeginFinding()
+{
+    const auto lobby = net::rendezvous::ParseEndpoint(request_.lobby, net::rendezvous::kDefaultLobbyPort);
+    if (!lobby) {
+        Tell(Text(QT_TRANSLATE_NOOP("NetPlay", "ロビー %1 から返事がありません。")).arg(QString::fromStdString(request_.lobby)));
+        return false;
+    }
+    finding_ = std::make_shared<Finding>();
+    // Detached: leaving before the answer does not wait for it.
+    std::thread([finding = finding_, where = *lobby, code = request_.code] {
+        net::GuestRoute found = net::FindHostByCode(where, code);
+        std::lock_guard lock(finding->mutex);
+        finding->route = std::move(found);
+    }).detach();
+    lastMessage_.clear();
+    HoldWindow(true);
+    timer_->start();
+    ShowStatus();
+    return true;
+}
+
+bool NetPlay::Connect(net::TransportOptions options)
+{
     std::string error;
     std::unique_ptr<net::Transport> transport =
-        request_.host ? net::Transport::Host("", request_.port, OptionsFor(request_), error)
-                      : net::Transport::Join(request_.address, request_.port, OptionsFor(request_), error);
+        request_.host ? net::Transport::Host("", request_.port, options, error)
+                      : net::Transport::Join(request_.address, request_.port, options, error);
     if (!transport) {
         Tell(Text(QT_TRANSLATE_NOOP("NetPlay", "ネット対戦を始められません: %1")).arg(QString::fromStdString(error)));
         return false;
+    }
+    const auto lobby = net::rendezvous::ParseEndpoint(request_.lobby, net::rendezvous::kDefaultLobbyPort);
+    if (request_.host && (request_.routes || lobby)) {
+        net::HostRoutesOptions routes;
+        routes.name = QSysInfo::machineHostName().toStdString();
+        routes.code = request_.code;
+        routes.lobby = lobby;
+        routes.announce = routes.mapPort = request_.routes;
+        routes_ = std::make_unique<net::HostRoutes>(*transport, routes);
     }
     wins_ = {};
     const net::Wins* wins = &wins_;
@@ -223,6 +269,11 @@ void NetPlay::PausePressed()
 
 void NetPlay::Leave()
 {
+    if (finding_) {
+        finding_.reset();
+        Stop(QString());
+        return;
+    }
     if (!peer_)
         return;
     if (auto* session = peer_->session()) {
@@ -252,8 +303,12 @@ std::uint8_t NetPlay::LocalSlots()
 
 void NetPlay::Pump()
 {
+    if (finding_ && !TakeFoundHost())
+        return;
     if (!peer_)
         return;
+    if (routes_)
+        routes_->Service(Now(), !joined_);
     peer_->Update(
         Now(), [this](std::uint32_t) { return LocalSlots(); },
         [this](const MatchEvents& events) {
@@ -302,6 +357,7 @@ void NetPlay::HandleNotices()
         switch (notice.kind) {
         case Kind::Joined:
             joined_ = true;
+            TellRoute();
             notice_ = request_.host ? Text(QT_TRANSLATE_NOOP("NetPlay", "F2 で対戦を始めます。")) : Text(QT_TRANSLATE_NOOP("NetPlay", "ホストの開始を待っています。"));
             break;
         case Kind::Refused: Stop(Text(QT_TRANSLATE_NOOP("NetPlay", "参加を断られました: %1")).arg(RefusalText(notice.reason))); return;
@@ -331,6 +387,54 @@ void NetPlay::HandleNotices()
         case Kind::Received: break;
         }
     }
+}
+
+// The lobby's answer, once there: the connection then goes where it says, from the
+// port the way was opened from. False while it is awaited or when it found nothing.
+bool NetPlay::TakeFoundHost()
+{
+    std::optional<net::GuestRoute> found;
+    {
+        std::lock_guard lock(finding_->mutex);
+        found = std::move(finding_->route);
+    }
+    if (!found) {
+        ShowStatus();
+        return false;
+    }
+    finding_.reset();
+    if (!found->found) {
+        const bool noLobby = found->failure == net::rendezvous::GuestRendezvous::Failure::NoLobby;
+        Stop(noLobby ? Text(QT_TRANSLATE_NOOP("NetPlay", "ロビー %1 から返事がありません。")).arg(QString::fromStdString(request_.lobby))
+                     : Text(QT_TRANSLATE_NOOP("NetPlay", "ロビーにこの対戦コードのホストがいません。")));
+        return false;
+    }
+    const std::string target = net::rendezvous::ToString(found->connectTo);
+    request_.address = target.substr(0, target.find(':'));
+    request_.port = found->connectTo.port;
+    guestRoute_ = net::rendezvous::RouteName(found->route);
+    net::TransportOptions options = OptionsFor(request_);
+    options.localPort = found->localPort;
+    if (!Connect(options)) {
+        Stop(QString());
+        return false;
+    }
+    return true;
+}
+
+// One line on standard error for a start from the command line: how the peer was
+// reached and its address as this machine sees it.
+void NetPlay::TellRoute()
+{
+    const net::rendezvous::Endpoint peer = net::ConnectedPeer(peer_->transport());
+    std::string route = guestRoute_;
+    if (routes_)
+        route = net::rendezvous::RouteName(routes_->RouteOf(peer));
+    else if (route.empty())
+        route = net::IsPrivateAddress(peer.address) ? "local" : "direct";
+    route_ = route;
+    if (request_.tellRoute)
+        std::fprintf(stderr, "vozerore2: route %s, peer %s\n", route.c_str(), net::rendezvous::ToString(peer).c_str());
 }
 
 void NetPlay::MatchBegun()
@@ -386,6 +490,7 @@ void NetPlay::Stop(const QString& message)
     // The connection goes a moment later: what was sent last (a goodbye, the hash and
     // slots that let the peer find a difference itself) reaches the peer before the
     // disconnection, which would make its side drop what it has not handled yet.
+    routes_.reset();
     lingering_ = std::move(peer_);
     QTimer::singleShot(kLingerMs, this, [this] { lingering_.reset(); });
     computer_.reset();
@@ -408,6 +513,8 @@ void NetPlay::Tell(const QString& message)
 
 QString NetPlay::StatusText() const
 {
+    if (finding_)
+        return Text(QT_TRANSLATE_NOOP("NetPlay", "ロビーで対戦コードのホストを探しています…"));
     if (!peer_)
         return {};
     QString line;
@@ -416,8 +523,13 @@ QString NetPlay::StatusText() const
                                    .arg(Port())
                                    .arg(QString::fromStdString(request_.code))
                              : Text(QT_TRANSLATE_NOOP("NetPlay", "接続中…"));
-    else
-        line = Text(QT_TRANSLATE_NOOP("NetPlay", "接続中 %1 ms")).arg(peer_->transport().roundTripMs());
+    // What a friend outside joins: the router's outside address, once the port is mapped.
+    if (!joined_ && routes_ && routes_->mapped())
+        line += Text(QT_TRANSLATE_NOOP("NetPlay", " 外から %1"))
+                    .arg(QString::fromStdString(net::rendezvous::ToString(*routes_->mapped())));
+    if (joined_)
+        line = Text(QT_TRANSLATE_NOOP("NetPlay", "接続中 %1 ms")).arg(peer_->transport().roundTripMs()) +
+               (route_.empty() ? QString() : QStringLiteral(" (%1)").arg(QString::fromStdString(route_)));
     if (const auto* session = peer_->session(); session && session->pausing())
         line += Text(QT_TRANSLATE_NOOP("NetPlay", " — %1が一時停止しました")).arg(session->pausedBy() == 0 ? Text(QT_TRANSLATE_NOOP("NetPlay", "ホスト")) : Text(QT_TRANSLATE_NOOP("NetPlay", "ゲスト")));
     if (!notice_.isEmpty())

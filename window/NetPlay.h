@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -13,6 +14,8 @@
 #include "net/MatchGame.h"
 #include "net/NetPeer.h"
 #include "opponent/ComputerPlayer.h"
+
+#include "net/HostRoutes.h"
 
 class QLabel;
 class QTimer;
@@ -29,6 +32,10 @@ struct NetRequest {
     std::string code;                    // host: empty for a random one
     int computerLevel = 0;               // the local board played by the computer (1 … 4), 0 by the person
     std::uint16_t tickMs = net::MatchSettings{}.tickMs;  // host: the pace of the match
+    std::string lobby;                   // a lobby's "ADDRESS[:PORT]" (IPv4), empty for none
+    bool byCode = false;                 // join: the host found through the lobby by the code alone
+    bool routes = false;                 // host: answer the local network's query and map the port
+    bool tellRoute = false;              // the route taken is written on standard error
 };
 
 // Reads "HOST[:PORT]" of a join; false with the reason (Japanese) when it is not one.
@@ -61,8 +68,8 @@ public:
 
     // Opens the connection; false (and told) when it cannot be opened.
     bool Begin(const NetRequest& request);
-    // Connected or waiting for a peer.
-    bool Active() const { return peer_ != nullptr; }
+    // Connected, waiting for a peer, or asking the lobby where the host is.
+    bool Active() const { return peer_ != nullptr || finding_ != nullptr; }
     // A match is being played (not yet decided).
     bool Playing() const;
     bool IsHost() const { return request_.host; }
@@ -90,6 +97,10 @@ private:
     void Pump();
     std::uint8_t LocalSlots();
     void HandleNotices();
+    bool BeginFinding();
+    bool TakeFoundHost();
+    bool Connect(net::TransportOptions options);
+    void TellRoute();
     void MatchBegun();
     void HandleEnd(const net::RollbackSession<net::MatchGame>& session);
     // Keeps the match's replay; whether one is kept (now or when the match ended).
@@ -104,6 +115,15 @@ private:
     NetRequest request_;
     std::unique_ptr<Peer> peer_;
     std::unique_ptr<Peer> lingering_;  // the last connection, for a moment after it ended
+    std::unique_ptr<net::HostRoutes> routes_;  // host: on the connection's socket, so it goes first
+    std::string guestRoute_;                   // guest: how the host was reached
+    std::string route_;                        // how the peer was reached, once joined
+    // Guest by code: the lobby's answer, filled in by a thread of its own.
+    struct Finding {
+        std::mutex mutex;
+        std::optional<net::GuestRoute> route;
+    };
+    std::shared_ptr<Finding> finding_;
     QTimer* timer_ = nullptr;
     QLabel* status_ = nullptr;
     QElapsedTimer clock_;

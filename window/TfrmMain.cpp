@@ -35,6 +35,7 @@
 #include "window/FullScreen.h"
 #include "window/MenuKeyboard.h"
 #include "window/NetPlay.h"
+#include "window/NetRouteChoice.h"
 #include "dialogs/TfrmNetMatch.h"
 #include "window/OpponentSeat.h"
 #include "window/ReplayKeeper.h"
@@ -891,21 +892,28 @@ void TfrmMain::mnuNetMatchClick()
         return;
     const std::string code = RandomMatchCode();
     const std::optional<NetMatchChoice> choice = TfrmNetMatch::Choose(
-        this, ThisMachinesAddresses(), QString::fromStdString(code), kDefaultNetPort);
+        this, ThisMachinesAddresses(), QString::fromStdString(code), kDefaultNetPort, StoredLobby(*settings_),
+        LanGamesPoll());
     activateWindow();
     if (!choice)
         return;
     NetRequest request;
     request.host = choice->host;
+    request.routes = choice->host;
     request.code = choice->code.toStdString();
+    request.lobby = choice->lobby.toStdString();
+    request.byCode = !choice->host && choice->address.isEmpty();
     QString error;
-    if (choice->host)
-        request.port = static_cast<std::uint16_t>(choice->port);
-    else if (!ReadHostAndPort(choice->address, request.address, request.port, error) ||
-             !CheckMatchCode(choice->code, error)) {
+    if (!CheckLobby(choice->lobby, error) ||
+        (!choice->host && !request.byCode && !ReadHostAndPort(choice->address, request.address, request.port, error)) ||
+        (!choice->host && !CheckMatchCode(choice->code, error))) {
         QMessageBox::warning(this, QString::fromUtf8(kApplicationTitle), error);
         return;
     }
+    if (choice->host)
+        request.port = static_cast<std::uint16_t>(choice->port);
+    if (choice->lobby != StoredLobby(*settings_))
+        StoreLobby(*settings_, choice->lobby);
     net_->Begin(request);
 }
 

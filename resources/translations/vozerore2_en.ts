@@ -386,6 +386,37 @@ A falling-pair puzzle game for one or two players. Given a FILE, the game watche
         <source> - ネット対戦 </source>
         <translation> - net match </translation>
     </message>
+    <message>
+        <source>ロビー %1 から返事がありません。</source>
+        <translation>No answer from the lobby %1.</translation>
+    </message>
+    <message>
+        <source>ロビーにこの対戦コードのホストがいません。</source>
+        <translation>Nobody hosts a match with this code at the lobby.</translation>
+    </message>
+    <message>
+        <source> 外から %1</source>
+        <translation> from outside %1</translation>
+    </message>
+    <message>
+        <source>ロビーで対戦コードのホストを探しています…</source>
+        <translation>Looking for the host of the match code at the lobby…</translation>
+    </message>
+</context>
+<context>
+    <name>NetRouteChoice</name>
+    <message>
+        <source>%1 (%2) 参加を待っています</source>
+        <translation>%1 (%2) waiting for a player</translation>
+    </message>
+    <message>
+        <source>%1 (%2) 対戦中</source>
+        <translation>%1 (%2) playing</translation>
+    </message>
+    <message>
+        <source>ロビーは IPv4 アドレス[:ポート] で指定してください: %1</source>
+        <translation>Give the lobby as an IPv4 address[:port]: %1</translation>
+    </message>
 </context>
 <context>
     <name>ProgramEntry</name>
@@ -1139,6 +1170,18 @@ Pause it (F9) or wait until it is over, then open it.</translation>
     <message>
         <source>キャンセル</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>同じネットワークのゲーム:</source>
+        <translation>Games on this network:</translation>
+    </message>
+    <message>
+        <source>ロビー[:ポート]:</source>
+        <translation>Lobby[:port]:</translation>
+    </message>
+    <message>
+        <source>なし</source>
+        <translation>none</translation>
     </message>
 </context>
 <context>

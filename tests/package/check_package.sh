@@ -187,7 +187,11 @@ check_screenshot() {
 
 # The informational lintian tags the package keeps on purpose (README, "A Debian
 # package"); any other tag, and every error and warning, fails the check.
-accepted_lintian_info=()
+accepted_lintian_info=(
+    # The lobby's systemd unit comes without a System V init script: on a machine
+    # without systemd the lobby is started by hand (one command, see its manual page).
+    package-supports-alternative-init-but-no-init.d-script
+)
 
 # Whether an ELF program has the hardening of a Debian build: position independent,
 # read-only relocations bound at start, the stack protector and fortified calls.
