@@ -33,7 +33,7 @@
     </message>
     <message>
         <source>ホストのネット対戦に参加します (ポートの既定は %1)</source>
-        <translation>join the host's net match (port %1 unless given)</translation>
+        <translation>join the host&apos;s net match (port %1 unless given)</translation>
     </message>
     <message>
         <source>コード</source>
@@ -108,16 +108,42 @@
         <translation>a replay to watch (*.vzreplay)</translation>
     </message>
     <message>
+        <source>--lobby: アドレス[:ポート] (IPv4 のアドレス) で指定してください: %1</source>
+        <translation>--lobby: give ADDRESS[:PORT] (an IPv4 address): %1</translation>
+    </message>
+    <message>
+        <source>アドレス[:ポート]</source>
+        <translation>ADDRESS[:PORT]</translation>
+    </message>
+    <message>
+        <source>待ち合わせに使うロビー (ポートの既定は %1)</source>
+        <translation>the lobby where the match meets (port %1 unless given)</translation>
+    </message>
+    <message>
+        <source>ロビーを通して、対戦コードだけでホストの対戦に参加します</source>
+        <translation>join the host&apos;s match through the lobby with the match code alone</translation>
+    </message>
+    <message>
+        <source>--join と --join-code は一緒に使えません。</source>
+        <translation>--join and --join-code cannot be used together.</translation>
+    </message>
+    <message>
+        <source>--join-code には --lobby でロビーを指定してください。</source>
+        <translation>--join-code needs a lobby given with --lobby.</translation>
+    </message>
+    <message>
         <source>使い方: vozerore2 [ファイル]
-        vozerore2 --host [ポート] [--code コード] [--net-cpu 強さ] [--tick-ms ミリ秒]
+        vozerore2 --host [ポート] [--code コード] [--lobby アドレス[:ポート]] [--net-cpu 強さ] [--tick-ms ミリ秒]
         vozerore2 --join ホスト[:ポート] --code コード [--net-cpu 強さ]
+        vozerore2 --join-code コード --lobby アドレス[:ポート] [--net-cpu 強さ]
 
 1人でも2人でも遊べる落ち物パズルゲームです。ファイルを指定すると、そのリプレイを見ます。
 
 </source>
         <translation>Usage: vozerore2 [FILE]
-       vozerore2 --host [PORT] [--code CODE] [--net-cpu LEVEL] [--tick-ms MS]
+       vozerore2 --host [PORT] [--code CODE] [--lobby ADDRESS[:PORT]] [--net-cpu LEVEL] [--tick-ms MS]
        vozerore2 --join HOST[:PORT] --code CODE [--net-cpu LEVEL]
+       vozerore2 --join-code CODE --lobby ADDRESS[:PORT] [--net-cpu LEVEL]
 
 A falling-pair puzzle game for one or two players. Given a FILE, the game watches that replay.
 
@@ -132,7 +158,7 @@ A falling-pair puzzle game for one or two players. Given a FILE, the game watche
     </message>
     <message>
         <source>観戦の対戦を作れませんでした。</source>
-        <translation>The computer's match could not be made.</translation>
+        <translation>The computer&apos;s match could not be made.</translation>
     </message>
     <message>
         <source> - 観戦 (準備中…)</source>
@@ -1177,7 +1203,7 @@ Pause it (F9) or wait until it is over, then open it.</translation>
     </message>
     <message>
         <source>ロビー[:ポート]:</source>
-        <translation>Lobby[:port]:</translation>
+        <translation>Lobby [:port]:</translation>
     </message>
     <message>
         <source>なし</source>

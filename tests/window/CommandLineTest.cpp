@@ -26,12 +26,17 @@ QString Described(const GameStart& start)
     if (!start.replay.isEmpty())
         text = QStringLiteral("replay %1").arg(start.replay);
     if (const std::optional<NetRequest>& net = start.net) {
-        text += net->host ? QStringLiteral("host") : QStringLiteral("join %1").arg(QString::fromStdString(net->address));
+        if (net->host)
+            text += QStringLiteral("host");
+        else
+            text += net->byCode ? QStringLiteral("join-code") : QStringLiteral("join %1").arg(QString::fromStdString(net->address));
         text += QStringLiteral(" port=%1 code=%2 cpu=%3 tick=%4")
                     .arg(net->port)
                     .arg(QString::fromStdString(net->code))
                     .arg(net->computerLevel)
                     .arg(net->tickMs);
+        if (!net->lobby.empty())
+            text += QStringLiteral(" lobby=%1").arg(QString::fromStdString(net->lobby));
     }
     return text;
 }
@@ -96,11 +101,24 @@ private slots:
             "join h.example port=9 code=AB1 cpu=4 tick=150");
         run("code as shown, with its dash", {"--join", "h", "--code", "abcd-efgh"},
             "join h port=24716 code=abcd-efgh cpu=0 tick=150");
+        run("host with a lobby", {"--host", "--lobby", "20.77.0.1"},
+            host.arg(24716).arg("").arg(0).arg(150) + " lobby=20.77.0.1");
+        run("join by code", {"--join-code", "AB12", "--lobby", "20.77.0.1:3000"},
+            "join-code port=24716 code=AB12 cpu=0 tick=150 lobby=20.77.0.1:3000");
         run("join, default port", {"--code", "Q9", "--join", "10.0.0.2"}, "join 10.0.0.2 port=24716 code=Q9 cpu=0 tick=150");
         QTest::newRow("help") << QStringList{"--help"} << "help" << "";
         QTest::newRow("-h") << QStringList{"-h"} << "help" << "";
         QTest::newRow("help beside a file") << QStringList{"a.vzreplay", "--help"} << "help" << "";
 
+        refused("join by code without a lobby", {"--join-code", "AB12"}, "--join-code には --lobby でロビーを指定してください。");
+        refused("join by code and by address", {"--join", "h", "--join-code", "AB12", "--lobby", "1.2.3.4"},
+                "--join と --join-code は一緒に使えません。");
+        refused("join by code without a code", {"--join-code"}, "--join-code にはコードを続けてください。");
+        refused("lobby by name", {"--host", "--lobby", "lobby.example"},
+                "--lobby: アドレス[:ポート] (IPv4 のアドレス) で指定してください: lobby.example");
+        refused("lobby on port 0", {"--host", "--lobby", "1.2.3.4:0"},
+                "--lobby: アドレス[:ポート] (IPv4 のアドレス) で指定してください: 1.2.3.4:0");
+        refused("lobby without an address", {"--host", "--lobby"}, "--lobby にはアドレス[:ポート]を続けてください。");
         refused("unknown option", {"--bogus"}, "知らないオプションです: --bogus");
         refused("unknown option with a value", {"--bogus=1"}, "知らないオプションです: --bogus");
         refused("unknown short option", {"-x"}, "知らないオプションです: -x");

@@ -275,6 +275,8 @@ private slots:
         const QString told = guest.Net().LastMessage();
         QVERIFY2(told.contains(QStringLiteral("127.0.0.1:%1 から応答がありません").arg(port)), qPrintable(told));
         QVERIFY2(!told.contains(QStringLiteral("接続が切れました")), qPrintable(told));
+    }
+
     // With a lobby the guest gives only the code: the window goes on while the lobby is
     // asked, the two meet through it and name the route; a code nobody hosts is told.
     void AGuestWithOnlyTheCodeJoinsThroughALobby()
@@ -332,6 +334,7 @@ private slots:
         QCOMPARE(choice.address, QStringLiteral("example.net:3000"));
         QCOMPARE(choice.code, QStringLiteral("ABCDE"));
     }
+
     // A random code is 8 letters and digits without look-alikes, shown as XXXX-XXXX,
     // and a valid code as it is shown.
     void ARandomCodeIsEightCharactersWithoutLookAlikes()
@@ -380,101 +383,6 @@ private slots:
         }
         settings.WriteText("Vozerore2", "Lobby", "not an address");
         QCOMPARE(StoredLobby(settings), QString());
-    }
-
-    // Every net option is checked; what is wrong is said and nothing is taken.
-    void TheCommandLineIsChecked_data()
-    {
-        QTest::addColumn<QStringList>("words");
-        QTest::addColumn<QString>("error");  // a part of it; empty: accepted
-        QTest::addColumn<QStringList>("rest");
-        QTest::newRow("none") << QStringList{"vz", "a.vzreplay"} << QString() << QStringList{"vz", "a.vzreplay"};
-        QTest::newRow("host") << QStringList{"vz", "--host"} << QString() << QStringList{"vz"};
-        QTest::newRow("host port") << QStringList{"vz", "--host", "3000", "--tick-ms", "40"} << QString()
-                                   << QStringList{"vz"};
-        QTest::newRow("join") << QStringList{"vz", "--join", "h.example:9", "--code", "AB1", "--net-cpu", "4"}
-                              << QString() << QStringList{"vz"};
-        QTest::newRow("host port 0") << QStringList{"vz", "--host", "0"} << "ポート" << QStringList{};
-        QTest::newRow("host port too big") << QStringList{"vz", "--host", "65536"} << "ポート" << QStringList{};
-        QTest::newRow("both") << QStringList{"vz", "--host", "--join", "h", "--code", "A"} << "一緒に" << QStringList{};
-        QTest::newRow("neither") << QStringList{"vz", "--code", "A"} << "--host か --join" << QStringList{};
-        QTest::newRow("join without code") << QStringList{"vz", "--join", "h"} << "--code" << QStringList{};
-        QTest::newRow("join without host") << QStringList{"vz", "--join"} << "HOST[:PORT]" << QStringList{};
-        QTest::newRow("join bad port") << QStringList{"vz", "--join", "h:99999", "--code", "A"} << "ポート"
-                                       << QStringList{};
-        QTest::newRow("join bad name") << QStringList{"vz", "--join", "h h", "--code", "A"} << "ホストの名前"
-                                       << QStringList{};
-        QTest::newRow("code too long") << QStringList{"vz", "--host", "--code", QString(33, QLatin1Char('A'))}
-                                       << "32 文字" << QStringList{};
-        QTest::newRow("code not letters") << QStringList{"vz", "--host", "--code", "a-b"} << "英数字" << QStringList{};
-        QTest::newRow("cpu 5") << QStringList{"vz", "--host", "--net-cpu", "5"} << "強さ" << QStringList{};
-        QTest::newRow("cpu none") << QStringList{"vz", "--host", "--net-cpu"} << "強さ" << QStringList{};
-        QTest::newRow("tick too short") << QStringList{"vz", "--host", "--tick-ms", "9"} << "ミリ秒" << QStringList{};
-        QTest::newRow("tick too long") << QStringList{"vz", "--host", "--tick-ms", "1001"} << "ミリ秒"
-                                       << QStringList{};
-        QTest::newRow("tick for a guest") << QStringList{"vz", "--join", "h", "--code", "A", "--tick-ms", "50"}
-                                          << "ホストだけ" << QStringList{};
-        QTest::newRow("host with lobby") << QStringList{"vz", "--host", "--lobby", "20.77.0.1"} << QString()
-                                         << QStringList{"vz"};
-        QTest::newRow("join code") << QStringList{"vz", "--join-code", "AB12", "--lobby", "20.77.0.1:3000"} << QString()
-                                   << QStringList{"vz"};
-        QTest::newRow("join code without lobby") << QStringList{"vz", "--join-code", "AB12"} << "--lobby"
-                                                 << QStringList{};
-        QTest::newRow("join code and join") << QStringList{"vz", "--join", "h", "--join-code", "AB12", "--lobby", "1.2.3.4"}
-                                            << "一緒に" << QStringList{};
-        QTest::newRow("join code none") << QStringList{"vz", "--join-code"} << "対戦コード" << QStringList{};
-        QTest::newRow("lobby by name") << QStringList{"vz", "--host", "--lobby", "lobby.example"} << "IPv4"
-                                       << QStringList{};
-        QTest::newRow("lobby bad port") << QStringList{"vz", "--host", "--lobby", "1.2.3.4:0"} << "IPv4"
-                                        << QStringList{};
-        QTest::newRow("lobby none") << QStringList{"vz", "--host", "--lobby"} << "ADDRESS" << QStringList{};
-    }
-    void TheCommandLineIsChecked()
-    {
-        QFETCH(QStringList, words);
-        QFETCH(QString, error);
-        QFETCH(QStringList, rest);
-        const QStringList given = words;
-        QString told;
-        const std::optional<NetRequest> request = TakeNetArguments(words, told);
-        if (error.isEmpty()) {
-            QVERIFY2(told.isEmpty(), qPrintable(told));
-            QCOMPARE(words, rest);
-            QCOMPARE(request.has_value(), given.size() > rest.size());
-        } else {
-            QVERIFY(!request);
-            QVERIFY2(told.contains(error), qPrintable(told));
-            QCOMPARE(words, given);
-        }
-    }
-
-    // What the options ask for reaches the request.
-    void TheCommandLineGivesTheRequest()
-    {
-        QStringList words{"vz", "--join", "10.0.0.2:4000", "--code", "Q9", "--net-cpu", "3"};
-        QString error;
-        const std::optional<NetRequest> request = TakeNetArguments(words, error);
-        QVERIFY(request);
-        QCOMPARE(request->host, false);
-        QCOMPARE(request->address, std::string("10.0.0.2"));
-        QCOMPARE(request->port, std::uint16_t{4000});
-        QCOMPARE(request->code, std::string("Q9"));
-        QCOMPARE(request->computerLevel, 3);
-        words = {"vz", "--host", "--tick-ms", "40"};
-        const std::optional<NetRequest> host = TakeNetArguments(words, error);
-        QVERIFY(host);
-        QCOMPARE(host->port, kDefaultNetPort);
-        QCOMPARE(host->tickMs, std::uint16_t{40});
-        QVERIFY(host->code.empty());
-        QVERIFY(host->routes);
-        QVERIFY(host->lobby.empty());
-        words = {"vz", "--join-code", "Q9", "--lobby", "20.77.0.1:3000"};
-        const std::optional<NetRequest> byCode = TakeNetArguments(words, error);
-        QVERIFY(byCode);
-        QCOMPARE(byCode->host, false);
-        QVERIFY(byCode->byCode);
-        QCOMPARE(byCode->code, std::string("Q9"));
-        QCOMPARE(byCode->lobby, std::string("20.77.0.1:3000"));
     }
 };
 
