@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "net/Transport.h"
+
 namespace net::rendezvous {
 
 namespace {
@@ -70,13 +72,16 @@ bool ParseNumber(const std::string& text, std::uint32_t maximum, std::uint32_t& 
 
 Tag TagOfCode(const std::string& code)
 {
-    static constexpr char kContext[crypto_generichash_KEYBYTES + 1] = "Vozerore2 lobby tag of a code..";
+    // A slow hash with a fixed salt: whoever runs a lobby sees the tags of every code
+    // registered there, and a fast one would let them search the codes behind them.
+    static constexpr unsigned char kSalt[crypto_pwhash_SALTBYTES] = {'V', 'o', 'z', 'e', 'r', 'o', 'r', 'e',
+                                                                     '2', ' ', 'l', 'o', 'b', 'b', 'y', '.'};
     static const bool ready = sodium_init() >= 0;
     Tag tag{};
-    if (!ready)
-        return tag;
-    crypto_generichash(tag.data(), tag.size(), reinterpret_cast<const unsigned char*>(code.data()), code.size(),
-                       reinterpret_cast<const unsigned char*>(kContext), crypto_generichash_KEYBYTES);
+    const std::string normal = NormalMatchCode(code);
+    if (!ready || crypto_pwhash(tag.data(), tag.size(), normal.data(), normal.size(), kSalt, kTagStretchPasses,
+                                kTagStretchKiB * 1024, crypto_pwhash_ALG_ARGON2ID13) != 0)
+        return Tag{};
     return tag;
 }
 

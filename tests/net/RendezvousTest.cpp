@@ -126,11 +126,14 @@ TEST(Rendezvous, FaultyBytesAreNoMessage)
     }
 }
 
-// The tag depends on every character of the code and says nothing readable of it.
-TEST(Rendezvous, TagOfCodeIsFixedPerCodeAndDiffersBetweenCodes)
+// The tag depends on every character of the code, not on how it was typed (the dash,
+// the case: a guest finds the host whichever way the code was written down), and says
+// nothing readable of it.
+TEST(Rendezvous, TagOfCodeIsOnePerCodeHoweverTypedAndDiffersBetweenCodes)
 {
-    EXPECT_EQ(TagOfCode("ABCD-EFGH"), TagOfCode("ABCD-EFGH"));
-    const std::vector<std::string> codes = {"ABCD-EFGH", "ABCD-EFGJ", "abcd-efgh", "", "A"};
+    for (const char* typed : {"ABCD-EFGH", "abcd-efgh", "ABCDEFGH", "abcd efgh"})
+        EXPECT_EQ(TagOfCode(typed), TagOfCode("ABCD-EFGH")) << typed;
+    const std::vector<std::string> codes = {"ABCD-EFGH", "ABCD-EFGJ", "BACD-EFGH", "", "A"};
     for (std::size_t i = 0; i < codes.size(); ++i)
         for (std::size_t j = i + 1; j < codes.size(); ++j)
             EXPECT_NE(TagOfCode(codes[i]), TagOfCode(codes[j])) << codes[i] << " / " << codes[j];
