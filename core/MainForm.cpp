@@ -29,8 +29,8 @@ void MainForm::PresentEvents(const MatchEvents& events, const LabelValues& label
         if (const auto* sound = std::get_if<event::SoundPlayed>(&happened)) {
             sound_.Play(sound->effect, sound->mode);
         } else if (std::holds_alternative<event::ResultShowing>(happened)) {
-            if (endsMatches)
-                SetTimerEnabled(Timer::Joystick, false);
+            if (endsMatches && mode_ == PlayMode::Playing)
+                SetMode(PlayMode::PlayingJoystickOff);
         } else if (const auto* over = std::get_if<event::MatchOver>(&happened)) {
             if (endsMatches)
                 EndMatch(*over);
@@ -42,17 +42,13 @@ void MainForm::PresentEvents(const MatchEvents& events, const LabelValues& label
 
 void MainForm::EndMatch(const event::MatchOver& over)
 {
-    SetTimerEnabled(Timer::Main, false);
-    SetTimerEnabled(Timer::Joystick, false);
+    SetMode(PlayMode::Idle);
     const int rank = over.outcome.rank;
     if (rank > 0) {
         const std::string name = AskHighScoreName(over.table, rank);
         game_.highScores[static_cast<std::size_t>(over.table)][static_cast<std::size_t>(rank - 1)].Name = name;
     }
     MatchEnded(over.outcome);
-    SetMenuEnabled(MenuItem::Pause, false);
-    SetMenuEnabled(MenuItem::Option, true);
-    SetMenuEnabled(MenuItem::Help, true);
 }
 
 void MainForm::ShowLabels(const LabelValues& labels)
@@ -94,7 +90,7 @@ void MainForm::FormCreate(IniFile& settings)
     game_.board1P.pendingLabel = Label::lblojama1;
     game_.board2P.pendingLabel = Label::lblojama2;
     view_.PrepareClientArea();
-    ShowTitleCaption();
+    SetMode(PlayMode::Idle);
     QueryJoystick(joysticks_, records_.keys.joystick[0], 0);
     QueryJoystick(joysticks_, records_.keys.joystick[1], 1);
     adapter_.ClearBoard(0);
@@ -107,11 +103,6 @@ void MainForm::FormCreate(IniFile& settings)
     }
     Present(events_);
     LayoutWindow();
-    view_.SetMenuEnabled(MenuItem::Pause, false);
-    view_.SetMenuEnabled(MenuItem::Option, true);
-    view_.SetMenuEnabled(MenuItem::Help, true);
-    view_.SetTimerEnabled(Timer::Main, false);
-    view_.SetTimerEnabled(Timer::Joystick, false);
     SetLabel(Label::lbl1pBonus, "Vozerore!2");
 }
 
@@ -175,38 +166,43 @@ void MainForm::tmrJoystickTimer()
     }
 }
 
-bool MainForm::StopTimers()
-{
-    const bool mainWasEnabled = view_.TimerEnabled(Timer::Main);
-    view_.SetTimerEnabled(Timer::Main, false);
-    view_.SetTimerEnabled(Timer::Joystick, false);
-    return mainWasEnabled;
-}
-
-void MainForm::RestoreTimers(bool mainWasEnabled)
-{
-    view_.SetTimerEnabled(Timer::Main, mainWasEnabled);
-    view_.SetTimerEnabled(Timer::Joystick, view_.TimerEnabled(Timer::Main));
-}
-
 void MainForm::WithTimersHeld(const std::function<void()>& command)
 {
-    const bool mainWasEnabled = StopTimers();
+    // The timers run again however the command ends, the joystick's as the game's.
+    struct Held {
+        MainForm& form;
+        explicit Held(MainForm& held) : form(held)
+        {
+            ++form.held_;
+            form.view_.ShowMode(form.mode_, true);
+        }
+        ~Held()
+        {
+            --form.held_;
+            form.SetMode(AfterQuestion(form.mode_));
+        }
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+    } held(*this);
     command();
-    RestoreTimers(mainWasEnabled);
 }
 
-void MainForm::mnuStartClick()
+bool MainForm::Ask(const std::string& question)
 {
-    if (!view_.MenuEnabled(MenuItem::Pause)) {
-        StartMatch();
-        return;
+    bool yes = false;
+    WithTimersHeld([&] { yes = view_.Confirm(question); });
+    return yes;
+}
+
+bool MainForm::mnuStartClick()
+{
+    if (LookOf(mode_).pauseEnabled) {
+        if (!Ask("はじめからやり直しますか？"))
+            return false;
+        LeaveMatch();
     }
-    const bool mainWasEnabled = StopTimers();
-    if (view_.Confirm("はじめからやり直しますか？"))
-        StartMatch();
-    else
-        RestoreTimers(mainWasEnabled);
+    StartMatch();
+    return true;
 }
 
 void MainForm::StartMatch()
@@ -220,31 +216,18 @@ void MainForm::StartMatch()
     // must not pause the new match.
     for (JoystickBinding& joystick : records_.keys.joystick)
         ClearJoystickHits(joystick);
-    SetMenuEnabled(MenuItem::Pause, true);
-    SetMenuChecked(MenuItem::Pause, false);
-    SetTimerEnabled(Timer::Main, true);
-    SetTimerEnabled(Timer::Joystick, true);
-    ShowTitleCaption();
+    SetMode(PlayMode::Playing);
     LayoutWindow();
 }
 
 void MainForm::mnuPauseClick()
 {
-    if (!view_.MenuEnabled(MenuItem::Pause))
+    if (!LookOf(mode_).pauseEnabled)
         return;
     if (recorder_)
         recorder_->Paused();
-    const bool paused = !view_.MenuChecked(MenuItem::Pause);
-    view_.SetMenuChecked(MenuItem::Pause, paused);
-    view_.SetTimerEnabled(Timer::Main, !paused);
+    SetMode(PauseToggled(mode_));
     sound_.Play(SoundEffect::Pause);
-    if (paused) {
-        SetCaption(std::string(kApplicationTitle) + " - Pause");
-        view_.SetMenuEnabled(MenuItem::Option, true);
-        view_.SetMenuEnabled(MenuItem::Help, true);
-    } else {
-        ShowTitleCaption();
-    }
 }
 
 void MainForm::mnuPlayerClick(int players)
@@ -252,17 +235,14 @@ void MainForm::mnuPlayerClick(int players)
     const MenuItem entry = players == 1 ? MenuItem::OnePlayer : MenuItem::TwoPlayers;
     if (view_.MenuChecked(entry))
         return;
-    const bool mainWasEnabled = StopTimers();
-    if (!view_.Confirm("ゲームの途中です。やり直しますか？")) {
-        RestoreTimers(mainWasEnabled);
+    if (!Ask("ゲームの途中です。やり直しますか？"))
         return;
-    }
     // Any match in progress is abandoned without a result; the window is idle.
     AbandonMatch();
+    SetMode(LookOf(mode_).pauseChecked ? PlayMode::LeftWhilePaused : PlayMode::Idle);
     records_.options.Players = static_cast<std::int16_t>(players);
     view_.SetWindowVisible(false);
     view_.SetMenuChecked(entry, true);
-    view_.SetMenuEnabled(MenuItem::Pause, false);
     events_.Clear();
     RuleContext context = game_.Context(records_.options, events_);
     game_.board1P.Reset(context);
@@ -276,18 +256,11 @@ void MainForm::mnuPlayerClick(int players)
     view_.SetWindowVisible(true);
 }
 
-void MainForm::SetTimerEnabled(Timer timer, bool enabled) { view_.SetTimerEnabled(timer, enabled); }
-
-void MainForm::SetMenuEnabled(MenuItem item, bool enabled) { view_.SetMenuEnabled(item, enabled); }
-
-void MainForm::SetMenuChecked(MenuItem item, bool checked) { view_.SetMenuChecked(item, checked); }
-
-void MainForm::ShowTitleCaption() { SetCaption(kApplicationTitle); }
-
-void MainForm::SetCaption(const std::string& caption)
+void MainForm::SetMode(PlayMode mode)
 {
-    caption_ = caption;
-    view_.SetCaption(caption);
+    mode_ = mode;
+    caption_ = std::string(kApplicationTitle) + (LookOf(mode).pauseCaption ? " - Pause" : "");
+    view_.ShowMode(mode_, held_ > 0);
 }
 
 std::string MainForm::AskHighScoreName(int table, int rank)
@@ -308,4 +281,10 @@ void MainForm::AbandonMatch()
 {
     if (recorder_)
         recorder_->Abandon(*this);
+}
+
+void MainForm::LeaveMatch()
+{
+    AbandonMatch();
+    SetMode(PlayMode::Idle);
 }

@@ -7,6 +7,7 @@
 #include "core/GameRecords.h"
 #include "core/MatchEvents.h"
 #include "core/GameShell.h"
+#include "core/PlayMode.h"
 #include "core/Sound.h"
 #include "core/SystemAdapter.h"
 
@@ -22,18 +23,19 @@ constexpr const char* kApplicationTitle = "Vozerore! 2";
 class MainWindowView {
 public:
     virtual ~MainWindowView() = default;
+    // What the window shows now (derived from the mode it was last shown).
     virtual bool TimerEnabled(Timer timer) const = 0;
-    virtual void SetTimerEnabled(Timer timer, bool enabled) = 0;
     virtual bool MenuEnabled(MenuItem item) const = 0;
-    virtual void SetMenuEnabled(MenuItem item, bool enabled) = 0;
     virtual bool MenuChecked(MenuItem item) const = 0;
+    // The game's mode changed, or a question or dialog opened or closed (`held`: the
+    // game timers rest meanwhile): the timers, the pause entry and the caption follow.
+    virtual void ShowMode(PlayMode mode, bool held) = 0;
     // Radio entries: marking one of "1Player"/"2Players" removes the other's mark.
     virtual void SetMenuChecked(MenuItem item, bool checked) = 0;
-    virtual void SetCaption(const std::string& caption) = 0;
     // Client width, visible control groups and their places for 1 or 2 players.
     virtual void ArrangeControls(int players) = 0;
     virtual void CenterWindow() = 0;
-    // A question titled "Vododidi!" with Yes and No; true for Yes.
+    // A question titled "Vododidi!" with Yes and No; true for Yes. It changes nothing.
     virtual bool Confirm(const std::string& question) = 0;
     virtual void SetWindowVisible(bool visible) = 0;
     // The high-score dialog in entry mode; returns the name typed.
@@ -76,7 +78,7 @@ struct Platform {
 // both drive the game through it. It runs the match kept in the records and presents
 // what each step of the rules reports: the drawing, the sounds, the labels, the end of
 // a match.
-class MainForm final : public GameShell {
+class MainForm final {
 public:
     MainForm(GameRecords& records, const Platform& platform);
 
@@ -87,22 +89,26 @@ public:
 
     void MainTimer();
     void tmrJoystickTimer();
-    void mnuStartClick();
+    // Starts a match (after asking during one); true when one started.
+    bool mnuStartClick();
     void mnuPauseClick();
     void mnuPlayerClick(int players);
 
-    // Runs a dialog command with the game timers stopped, then gives tmrMain its old
-    // state and tmrJoystick the state of tmrMain.
+    // Runs a dialog command with the game timers resting; afterwards the game timer runs
+    // as before and the joystick timer as the game timer (AfterQuestion).
     void WithTimersHeld(const std::function<void()>& command);
 
-    // GameShell
-    void SetTimerEnabled(Timer timer, bool enabled) override;
-    void SetMenuEnabled(MenuItem item, bool enabled) override;
-    void SetMenuChecked(MenuItem item, bool checked) override;
-    void ShowTitleCaption() override;
-    void LayoutWindow() override;
-    std::string AskHighScoreName(int table, int rank) override;
-    void MatchEnded(const MatchOutcome& outcome) override;
+    // What the window's own game is doing.
+    PlayMode Mode() const { return mode_; }
+    // A match being played or paused is left without a result (a net match takes the
+    // window): its recording is finished and the window is idle.
+    void LeaveMatch();
+
+    // Arranges the window for the current number of players and resets both boards.
+    void LayoutWindow();
+    // Opens the high-score dialog in entry mode on rank 1 … 5 of a table and returns
+    // the name typed (UTF-8).
+    std::string AskHighScoreName(int table, int rank);
 
     // Every match played from now on is written down by `recorder` (none: nothing is).
     void SetRecorder(MatchObserver* recorder) { recorder_ = recorder; }
@@ -144,12 +150,11 @@ private:
     // name, the observer hears of the end, the menus come back.
     void EndMatch(const event::MatchOver& over);
     void ShowLabels(const LabelValues& labels);
-    // Stops both game timers while a question or dialog is open; returns whether the
-    // game timer was running.
-    bool StopTimers();
-    // tmrMain back to its old state, tmrJoystick to the state tmrMain now has.
-    void RestoreTimers(bool mainWasEnabled);
-    void SetCaption(const std::string& caption);
+    // The mode changes: the caption follows and the window is told.
+    void SetMode(PlayMode mode);
+    // Asks with the game timers resting; the answer, nothing else.
+    bool Ask(const std::string& question);
+    void MatchEnded(const MatchOutcome& outcome);
     // A new match starts (the one in progress, if any, is recorded as it stands).
     void StartMatch();
 
@@ -162,5 +167,7 @@ private:
     GameManager& game_;
     MatchEvents events_;
     std::string caption_;
+    PlayMode mode_ = PlayMode::Idle;
+    int held_ = 0;  // questions and dialogs open
     MatchObserver* recorder_ = nullptr;
 };

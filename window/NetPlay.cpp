@@ -172,16 +172,33 @@ bool NetPlay::Playing() const
 
 std::uint16_t NetPlay::Port() const { return peer_ ? peer_->transport().port() : 0; }
 
-void NetPlay::StartPressed()
+bool NetPlay::CanStartNow() const
 {
     if (!peer_ || !request_.host || !joined_ || startSent_)
+        return false;
+    const auto* session = peer_->session();
+    if (!session)
+        return true;
+    // The next match only when this one is over on both machines.
+    const net::MatchState& end = session->confirmedState();
+    return end.ended && session->peerHolds() >= end.ticksPlayed;
+}
+
+std::optional<NetPhase> NetPlay::Phase() const
+{
+    if (!peer_)
+        return std::nullopt;
+    if (!joined_)
+        return NetPhase::Waiting;
+    if (Playing())
+        return peer_->session()->pausing() ? NetPhase::Paused : NetPhase::Playing;
+    return CanStartNow() ? NetPhase::CanStart : NetPhase::BetweenMatches;
+}
+
+void NetPlay::StartPressed()
+{
+    if (!CanStartNow())
         return;
-    if (const auto* session = peer_->session()) {
-        // The next match only when this one is over on both machines.
-        const net::MatchState& end = session->confirmedState();
-        if (!end.ended || session->peerHolds() < end.ticksPlayed)
-            return;
-    }
     const GameRecords& records = window_.Records();
     const GameManager& game = window_.Form().Game();
     std::random_device device;
@@ -391,6 +408,12 @@ QString NetPlay::StatusText() const
     return line;
 }
 
+QString NetPlay::Caption() const
+{
+    return QString::fromUtf8(kApplicationTitle) + Text(QT_TRANSLATE_NOOP("NetPlay", " - ネット対戦 ")) +
+           StatusText().section(QLatin1Char('\n'), 0, 0);
+}
+
 void NetPlay::ShowStatus()
 {
     const QString text = StatusText();
@@ -398,36 +421,23 @@ void NetPlay::ShowStatus()
         status_->setText(text);
     status_->setVisible(!text.isEmpty());
     status_->raise();
-    const QString caption =
-        QString::fromUtf8(kApplicationTitle) + Text(QT_TRANSLATE_NOOP("NetPlay", " - ネット対戦 ")) + text.section(QLatin1Char('\n'), 0, 0);
-    if (window_.windowTitle() != caption)
-        window_.setWindowTitle(caption);
+    if (Phase() != shownPhase_ || text != shownStatus_) {
+        shownPhase_ = Phase();
+        shownStatus_ = text;
+        window_.ApplyMode();
+    }
 }
 
-// While a net match lasts, the window's own game is idle and what would break the
-// match is closed; afterwards the window is as it was for offline play.
+// While a net match lasts, the window's own game is idle and lends its boards; the
+// entries follow the window's mode. Afterwards the window shows its own game again.
 void NetPlay::HoldWindow(bool held)
 {
-    const MainMenu& menu = window_.Menu();
     if (held) {
-        window_.Form().AbandonMatch();
-        window_.SetTimerEnabled(Timer::Main, false);
-        window_.SetTimerEnabled(Timer::Joystick, false);
-    }
-    for (QAction* entry : {menu.N1Player, menu.N2Player, menu.mnuHandicap, menu.mnuReplay, menu.mnuNetMatch})
-        if (entry)
-            entry->setEnabled(!held);
-    if (menu.mnuOpponent)
-        menu.mnuOpponent->setEnabled(!held);
-    if (menu.mnuDisconnect)
-        menu.mnuDisconnect->setEnabled(held);
-    menu.mnuPause->setEnabled(held || window_.MenuEnabled(MenuItem::Pause));
-    if (held) {
-        menu.mnuPause->setEnabled(true);
-        menu.mnuStart->setEnabled(true);
+        window_.Form().LeaveMatch();
+        window_.LendBoardsToNetMatch();
     } else {
-        window_.Form().SetMenuEnabled(MenuItem::Pause, false);
-        window_.ArrangeControls(window_.Records().options.Players == 1 ? 1 : 2);
-        window_.SetCaption(window_.Form().Caption());
+        window_.TakeBackBoardsFromNetMatch();
     }
+    shownPhase_ = Phase();
+    window_.ApplyMode();
 }

@@ -13,6 +13,7 @@
 #include "net/MatchGame.h"
 #include "net/NetPeer.h"
 #include "opponent/ComputerPlayer.h"
+#include "window/WindowMode.h"
 
 class QLabel;
 class QTimer;
@@ -64,6 +65,10 @@ public:
     // A match is being played (not yet decided).
     bool Playing() const;
     bool IsHost() const { return request_.host; }
+    // Where the net match stands; none while there is no connection.
+    std::optional<NetPhase> Phase() const;
+    // The window's caption during a net match: the title and the state of the connection.
+    QString Caption() const;
     // F2: the host starts the next match once a guest is there and the last match is over.
     void StartPressed();
     // F9: pauses both machines, or goes on.
@@ -95,6 +100,8 @@ private:
     void Tell(const QString& message);
     void ShowStatus();
     void HoldWindow(bool held);
+    // The host may start the next match now.
+    bool CanStartNow() const;
     net::Milliseconds Now() const { return clock_.elapsed(); }
 
     TfrmMain& window_;
@@ -116,4 +123,7 @@ private:
     QString notice_;  // a line for the label (a refused guest, the rules)
     std::set<net::RefuseReason> toldRefusals_;
     QString lastMessage_;
+    // What the window was last told, so that it is told again only on a change.
+    std::optional<NetPhase> shownPhase_;
+    QString shownStatus_;
 };

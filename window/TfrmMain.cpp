@@ -387,7 +387,6 @@ void TfrmMain::BuildMenu()
     m.mnuReplay = AddEntry(m.mnuGame, "mnuReplay", QT_TR_NOOP("リプレイ(&R)..."), [this] { mnuReplayClick(); });
     m.mnuNetMatch = AddEntry(m.mnuGame, "mnuNetMatch", QT_TR_NOOP("ネット対戦(&N)..."), [this] { mnuNetMatchClick(); });
     m.mnuDisconnect = AddEntry(m.mnuGame, "mnuDisconnect", QT_TR_NOOP("切断(&D)"), [this] { net_->Leave(); });
-    m.mnuDisconnect->setEnabled(false);
     m.mnuGame->addSeparator()->setObjectName(QStringLiteral("N1"));
     auto* players = new QActionGroup(this);
     m.N1Player =
@@ -538,61 +537,80 @@ QTimer* TfrmMain::TimerOf(Timer timer) const { return timer == Timer::Main ? tmr
 
 bool TfrmMain::TimerEnabled(Timer timer) const { return TimerOf(timer)->isActive(); }
 
-void TfrmMain::SetTimerEnabled(Timer timer, bool enabled)
-{
-    QTimer* target = TimerOf(timer);
-    // Switching on a running timer leaves its rhythm alone.
-    if (!enabled)
-        target->stop();
-    else if (!target->isActive())
-        target->start();
-}
-
 bool TfrmMain::MenuEnabled(MenuItem item) const
 {
     const QAction* entry = MenuAction(item);
     return entry != nullptr && entry->isEnabled();
 }
 
-void TfrmMain::SetMenuEnabled(MenuItem item, bool enabled)
+bool TfrmMain::MenuChecked(MenuItem item) const { return Marked(MenuAction(item)); }
+
+void TfrmMain::SetMenuChecked(MenuItem item, bool checked) { SetMark(MenuAction(item), checked); }
+
+void TfrmMain::ShowMode(PlayMode, bool held)
 {
-    if (QAction* entry = MenuAction(item))
-        entry->setEnabled(enabled);
-    if (item == MenuItem::Pause) {
-        UpdateReplayEntry();
+    held_ = held;
+    ApplyMode();
+}
+
+WindowMode TfrmMain::Mode() const
+{
+    return WindowModeOf(form_ ? form_->Mode() : PlayMode::Idle, live_.has_value(),
+                        net_ ? net_->Phase() : std::nullopt);
+}
+
+void TfrmMain::ApplyMode()
+{
+    const WindowMode mode = Mode();
+    const ModeRules rules = RulesOf(mode);
+    const MainMenu& m = menu_;
+    for (QAction* entry : menuBar()->findChildren<QAction*>())
+        entry->setEnabled(rules.menus);
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>())
+        menu->menuAction()->setEnabled(rules.menus);
+    m.mnuStart->setEnabled(rules.start);
+    m.mnuPause->setEnabled(rules.pause);
+    SetMark(m.mnuPause, rules.paused);
+    m.mnuReplay->setEnabled(rules.replay);
+    m.mnuNetMatch->setEnabled(rules.netMatch);
+    m.mnuDisconnect->setEnabled(rules.disconnect);
+    for (QAction* entry : {m.N1Player, m.N2Player, m.mnuHandicap, m.mnuOpponent->menuAction()})
+        entry->setEnabled(rules.offline);
+    m.mnuOpponent->setEnabled(rules.offline);
+    for (QAction* entry : ZoomEntries())
+        entry->setEnabled(rules.menus && entry->data().toInt() <= largestZoom_);
+    // Switching on a running timer leaves its rhythm alone.
+    const auto run = [](QTimer* timer, bool running) {
+        if (!running)
+            timer->stop();
+        else if (!timer->isActive())
+            timer->start();
+    };
+    const bool timersMayRun = !held_ && !shutDown_;
+    run(tmrMain_, timersMayRun && rules.mainTimer);
+    run(tmrJoystick_, timersMayRun && rules.joystickTimer);
+    // A replay being watched names itself.
+    if (rules.netCaption)
+        setWindowTitle(net_->Caption());
+    else if (mode != WindowMode::WatchingReplay)
+        setWindowTitle(CaptionWithOpponent(rules.paused));
+    if (mode == WindowMode::Idle) {
         // A match is over or left: once its recording is finished, the wins may start again.
-        if (!enabled)
+        StartWinsAgainIfOpponentChanged();
+        if (keeper_ && keeper_->Recorder().Recording())
             QTimer::singleShot(0, this, [this] { StartWinsAgainIfOpponentChanged(); });
     }
 }
 
-// Replays may be watched when no match runs: idle (the pause entry disabled) or with the
-// match paused.
-void TfrmMain::UpdateReplayEntry()
-{
-    menu_.mnuReplay->setEnabled(!menu_.mnuPause->isEnabled() || Marked(menu_.mnuPause));
-}
-
-bool TfrmMain::MenuChecked(MenuItem item) const { return Marked(MenuAction(item)); }
-
-void TfrmMain::SetMenuChecked(MenuItem item, bool checked)
-{
-    SetMark(MenuAction(item), checked);
-    if (item == MenuItem::Pause)
-        UpdateReplayEntry();
-}
-
-void TfrmMain::SetCaption(const std::string& caption) { setWindowTitle(CaptionWithOpponent(caption)); }
-
 // "Vozerore! 2 - vs コンピュータ (つよい)", and " - Pause" after it while paused.
-QString TfrmMain::CaptionWithOpponent(const std::string& caption) const
+QString TfrmMain::CaptionWithOpponent(bool paused) const
 {
-    const QString text = QString::fromStdString(caption);
-    if (!opponent_ || !opponent_->ComputerPlays() || records_.options.Players != 2)
-        return text;
-    const QString title = QString::fromUtf8(kApplicationTitle);
-    const QString opponent = tr(" - vs コンピュータ (%1)").arg(ComputerStrengthName(opponent_->Seated()));
-    return text.startsWith(title) ? title + opponent + text.mid(title.size()) : text + opponent;
+    QString caption = QString::fromUtf8(kApplicationTitle);
+    if (opponent_ && opponent_->ComputerPlays() && records_.options.Players == 2)
+        caption += tr(" - vs コンピュータ (%1)").arg(ComputerStrengthName(opponent_->Seated()));
+    if (paused)
+        caption += QStringLiteral(" - Pause");
+    return caption;
 }
 
 void TfrmMain::PrepareClientArea()
@@ -647,20 +665,12 @@ void TfrmMain::CenterWindow()
 
 bool TfrmMain::Confirm(const std::string& question)
 {
-    lastAnswer_ = false;
     QMessageBox box(QMessageBox::Question, QStringLiteral("Vododidi!"), TranslateCoreText(question),
                     QMessageBox::Yes | QMessageBox::No, this);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
     const bool yes = box.exec() == QMessageBox::Yes;
-    lastAnswer_ = yes;
-    // Both questions leave the match being played. When its wins are to start again,
-    // it is left first, so that its replay keeps the wins it was played with.
-    if (yes && opponent_->Chosen() != winsOpponent_) {
-        form_->AbandonMatch();
-        StartWinsAgainIfOpponentChanged();
-    }
     activateWindow();
     return yes;
 }
@@ -795,22 +805,8 @@ void TfrmMain::AnotherStart(const QString& replay)
 
 void TfrmMain::HandOverToReplay()
 {
-    LiveState live;
-    live.drawing = canvas_.Save();
-    live.place = pos();
-    live.mainTimer = tmrMain_->isActive();
-    live.joystickTimer = tmrJoystick_->isActive();
-    tmrMain_->stop();
-    tmrJoystick_->stop();
-    // Every entry's state is noted before any is disabled: a menu's own entry is found
-    // among the entries as well as with its menu, and must be noted as it was.
-    for (QAction* entry : menuBar()->findChildren<QAction*>())
-        live.entriesEnabled.emplace(entry, entry->isEnabled());
-    for (QMenu* menu : menuBar()->findChildren<QMenu*>())
-        live.entriesEnabled.emplace(menu->menuAction(), menu->menuAction()->isEnabled());
-    for (const auto& [entry, enabled] : live.entriesEnabled)
-        entry->setEnabled(false);
-    live_ = std::move(live);
+    live_ = LiveState{canvas_.Save(), pos()};
+    ApplyMode();
     keyboard_->ForgetPresses();
 }
 
@@ -819,18 +815,34 @@ void TfrmMain::TakeBackFromReplay()
     if (!live_)
         return;
     canvas_.PutBack(live_->drawing);
-    for (const auto& [entry, enabled] : live_->entriesEnabled)
-        entry->setEnabled(enabled);
-    for (int label = 0; label < kLabelCount; ++label)
-        labels_->SetText(static_cast<Label>(label), form_->LabelText(static_cast<Label>(label)));
+    ShowOwnLabels();
     ArrangeControls(records_.options.Players == 1 ? 1 : 2);
     // The replay's own layout centres the window; it goes back where the player had it.
     move(live_->place);
-    SetCaption(form_->Caption());
-    keyboard_->ForgetPresses();
-    SetTimerEnabled(Timer::Main, live_->mainTimer);
-    SetTimerEnabled(Timer::Joystick, live_->joystickTimer);
     live_.reset();
+    keyboard_->ForgetPresses();
+    ApplyMode();
+}
+
+void TfrmMain::LendBoardsToNetMatch()
+{
+    netDrawing_ = canvas_.Save();
+}
+
+void TfrmMain::TakeBackBoardsFromNetMatch()
+{
+    if (netDrawing_) {
+        canvas_.PutBack(*netDrawing_);
+        netDrawing_.reset();
+    }
+    ShowOwnLabels();
+    ArrangeControls(records_.options.Players == 1 ? 1 : 2);
+}
+
+void TfrmMain::ShowOwnLabels()
+{
+    for (int label = 0; label < kLabelCount; ++label)
+        labels_->SetText(static_cast<Label>(label), form_->LabelText(static_cast<Label>(label)));
 }
 
 void TfrmMain::mnuNetMatchClick()
@@ -864,11 +876,9 @@ void TfrmMain::mnuStartClick()
         return;
     }
     // During a match the start asks first; the seats change only if the match starts.
-    lastAnswer_ = true;
-    form_->mnuStartClick();
-    if (lastAnswer_) {
+    if (form_->mnuStartClick()) {
         opponent_->TakeSeats(records_.options.Players);
-        SetCaption(form_->Caption());
+        ApplyMode();
     }
 }
 
@@ -880,7 +890,7 @@ void TfrmMain::mnuPlayerClick(int players)
         return;
     // Nobody plays until the next start: the caption names no computer meanwhile.
     opponent_->TakeSeats(1);
-    SetCaption(form_->Caption());
+    ApplyMode();
 }
 
 void TfrmMain::tmrMainTimer()
@@ -965,8 +975,9 @@ void TfrmMain::FitZoomToScreen()
         frame.rheight() += style()->pixelMetric(QStyle::PM_TitleBarHeight);
     const int largest = LargestZoomThatFits(QSize(kClientWidthTwoPlayers, kClientHeight), frame,
                                             display->availableGeometry().size());
+    largestZoom_ = largest;
     for (QAction* entry : ZoomEntries())
-        entry->setEnabled(entry->data().toInt() <= largest);
+        entry->setEnabled(RulesOf(Mode()).menus && entry->data().toInt() <= largest);
     const int wanted = zoomSetting_ != 0 ? zoomSetting_ : DefaultZoom(display->geometry().width());
     const int factor = std::min(wanted, largest);
     if (factor != zoom_.Factor())

@@ -19,6 +19,7 @@
 #include "dialogs/GameLanguage.h"
 #include "qt/QtBoardCanvas.h"
 #include "window/ClientZoom.h"
+#include "window/WindowMode.h"
 
 class QAction;
 class QCloseEvent;
@@ -155,6 +156,17 @@ public:
     // tmrMain: the computer, when seated, chooses its keys, then the game ticks.
     void tmrMainTimer();
 
+    // A net match borrows the boards and labels; taking them back shows the window's
+    // own game as it was.
+    void LendBoardsToNetMatch();
+    void TakeBackBoardsFromNetMatch();
+
+    // What the window is doing: its own game, a replay or a net match.
+    WindowMode Mode() const;
+    // The menus, the game timers and the caption as the mode has them; called whenever
+    // a part of the mode changed.
+    void ApplyMode();
+
     // Check and radio marks. A mark moves only when a handler sets it: choosing an
     // entry never marks it by itself. Marking a radio entry unmarks the others of
     // its group.
@@ -163,12 +175,10 @@ public:
 
     // MainWindowView
     bool TimerEnabled(Timer timer) const override;
-    void SetTimerEnabled(Timer timer, bool enabled) override;
     bool MenuEnabled(MenuItem item) const override;
-    void SetMenuEnabled(MenuItem item, bool enabled) override;
     bool MenuChecked(MenuItem item) const override;
+    void ShowMode(PlayMode mode, bool held) override;
     void SetMenuChecked(MenuItem item, bool checked) override;
-    void SetCaption(const std::string& caption) override;
     void ArrangeControls(int players) override;
     void CenterWindow() override;
     bool Confirm(const std::string& question) override;
@@ -205,10 +215,11 @@ private:
     // menus stop, and its pictures are kept aside; taking them back restores all.
     void HandOverToReplay();
     void TakeBackFromReplay();
-    // "リプレイ(&R)..." follows the pause entry: enabled while no match runs.
-    void UpdateReplayEntry();
-    // The caption the game gives, with the computer named while it plays the right board.
-    QString CaptionWithOpponent(const std::string& caption) const;
+    // The labels show the window's own game again.
+    void ShowOwnLabels();
+    // The caption of the window's own game, with the computer named while it plays the
+    // right board.
+    QString CaptionWithOpponent(bool paused) const;
     // Both boards' wins back to 0 when the opponent chosen is not the one they were
     // counted against and no match is being recorded (a replay holds the wins it
     // started from).
@@ -266,8 +277,10 @@ private:
     bool languageChosen_ = false;
     // The entries and menus with their texts as written in the code.
     std::vector<std::pair<QAction*, const char*>> captions_;
-    // The answer to the last question asked (true when none was asked).
-    bool lastAnswer_ = true;
+    // A question or dialog is open: the game timers rest.
+    bool held_ = false;
+    // The largest zoom factor that fits on the screen.
+    int largestZoom_ = kLargestZoom;
     QMetaObject::Connection screenArea_;
     bool watchingScreen_ = false;
     MainMenu menu_;
@@ -276,13 +289,12 @@ private:
     QTimer* tmrJoystick_ = nullptr;
     QTimer* tmrMidi_ = nullptr;
     bool shutDown_ = false;
-    // What a replay being watched put aside.
+    // What a replay being watched put aside; set while one is watched.
     struct LiveState {
         QtBoardCanvas::Drawing drawing;
         QPoint place;  // of the window on the screen
-        bool mainTimer = false;
-        bool joystickTimer = false;
-        std::map<QAction*, bool, std::less<>> entriesEnabled;
     };
     std::optional<LiveState> live_;
+    // The window's own drawing while a net match borrows the boards.
+    std::optional<QtBoardCanvas::Drawing> netDrawing_;
 };

@@ -95,7 +95,7 @@ TEST_F(SdlWaveOutputTest, PauseWorksWithTheEffectsSwitchEitherWay)
         window.form.mnuPauseClick();
         EXPECT_TRUE(window.Paused());
         EXPECT_FALSE(window.view.TimerEnabled(Timer::Main));
-        EXPECT_EQ(window.view.caption, "Vozerore! 2 - Pause");
+        EXPECT_EQ(window.form.Caption(), "Vozerore! 2 - Pause");
         EXPECT_EQ(output->NowPlaying(), soundOn ? std::optional(wave::Pause) : std::nullopt);
 
         window.form.mnuPauseClick();

@@ -23,7 +23,7 @@ TEST_F(WindowLogic, StartUpLeavesTheWindowIdle)
     EXPECT_FALSE(view.MenuEnabled(MenuItem::Pause));
     EXPECT_TRUE(view.MenuChecked(MenuItem::OnePlayer));
     EXPECT_FALSE(view.MenuChecked(MenuItem::TwoPlayers));
-    EXPECT_EQ(view.caption, "Vozerore! 2");
+    EXPECT_EQ(Form().Caption(), "Vozerore! 2");
     EXPECT_EQ(Form().Records().options.Players, 1);
     EXPECT_NE(runner.Dump().find("\"lbl1pBonus\":\"Vozerore!2\""), std::string::npos);
 }
@@ -55,7 +55,7 @@ TEST_F(WindowLogic, StartAsksOnlyDuringAMatch)
     Form().mnuStartClick();
     EXPECT_TRUE(MainTimer());
     EXPECT_FALSE(view.MenuChecked(MenuItem::Pause));
-    EXPECT_EQ(view.caption, "Vozerore! 2");
+    EXPECT_EQ(Form().Caption(), "Vozerore! 2");
     EXPECT_TRUE(Form().Game().isStarting);
     EXPECT_EQ(runner.Ticks(), ticks) << "a paused match does not tick";
 }
@@ -72,10 +72,10 @@ TEST_F(WindowLogic, PauseTogglesTheGameTimerButNotTheJoystickTimer)
     EXPECT_TRUE(view.MenuChecked(MenuItem::Pause));
     EXPECT_FALSE(MainTimer());
     EXPECT_TRUE(JoystickTimer());
-    EXPECT_EQ(view.caption, "Vozerore! 2 - Pause");
+    EXPECT_EQ(Form().Caption(), "Vozerore! 2 - Pause");
     Form().mnuPauseClick();
     EXPECT_TRUE(MainTimer());
-    EXPECT_EQ(view.caption, "Vozerore! 2");
+    EXPECT_EQ(Form().Caption(), "Vozerore! 2");
     const std::string dump = runner.Dump();
     EXPECT_NE(dump.find("\"sounds\":[[\"ID_WAVEPAUSE\",0],[\"ID_WAVEPAUSE\",0]]"), std::string::npos);
 }

@@ -68,6 +68,12 @@ std::string WithoutDate(const std::string& text)
     return kept;
 }
 
+QString LabelText(TfrmMain& window, const char* name)
+{
+    auto* label = window.findChild<QLabel*>(QLatin1String(name));
+    return label == nullptr ? QStringLiteral("<missing>") : label->text();
+}
+
 }  // namespace
 
 class NetPlayTest : public QObject {
@@ -97,6 +103,8 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(host.Net().Playing() && guest.Net().Playing(), kWaitMs);
         QVERIFY(host.windowTitle().contains(QStringLiteral("ネット対戦")));
+        // The guest's start would do nothing: only the host starts a match.
+        QVERIFY(!guest.Menu().mnuStart->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(host.Net().StatusText().contains(QStringLiteral("接続中")), kWaitMs);
 
         // F9 on the guest's side holds both, with a line saying who.
@@ -107,10 +115,14 @@ private slots:
         const std::uint32_t pausedAt = host.Net().PeerForTest()->session()->tick();
         QCOMPARE(guest.Net().PeerForTest()->session()->tick(), pausedAt);
         QVERIFY(host.Net().StatusText().contains(QStringLiteral("ゲストが一時停止")));
+        // Both sides tick the pause entry while the match stands still.
+        QTRY_VERIFY_WITH_TIMEOUT(host.Menu().mnuPause->isChecked() && guest.Menu().mnuPause->isChecked(), kWaitMs);
+        QVERIFY(host.Menu().mnuPause->isEnabled() && guest.Menu().mnuPause->isEnabled());
         QTest::qWait(300);
         QCOMPARE(host.Net().PeerForTest()->session()->tick(), pausedAt);
         host.Menu().mnuPause->trigger();  // either side goes on
         QTRY_VERIFY_WITH_TIMEOUT(guest.Net().PeerForTest()->session()->tick() > pausedAt, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!host.Menu().mnuPause->isChecked() && !guest.Menu().mnuPause->isChecked(), kWaitMs);
 
         QTRY_VERIFY_WITH_TIMEOUT(!kept[0].empty() && !kept[1].empty(), kWaitMs);
         QCOMPARE(host.Net().Wins(), guest.Net().Wins());
@@ -128,6 +140,79 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!host.Net().Active(), kWaitMs);
         QVERIFY(host.Net().LastMessage().contains(QStringLiteral("相手が切断")));
         QVERIFY(host.Menu().N1Player->isEnabled());
+    }
+
+    // A local match paused, then a net match hosted and left by the guest: the host is
+    // idle again as after any match. Nothing ticked or greyed is left of the pause, the
+    // boards show the window's own game again, F2 starts without a question and F9
+    // pauses that match.
+    void AHostLeftByItsGuestIsIdleAgain()
+    {
+        TfrmMain host(SettingsFor(2));
+        TfrmMain guest(SettingsFor(2));
+        QVERIFY(Activate(host));
+        host.Menu().mnuStart->trigger();
+        for (int tick = 0; tick < 30; ++tick)
+            host.tmrMainTimer();
+        host.Menu().mnuPause->trigger();
+        QVERIFY(host.Menu().mnuPause->isChecked());
+        const QImage ownBoard = host.Canvas().Shown(0).copy();
+
+        QVERIFY(host.Net().Begin(HostRequest(0)));
+        QVERIFY(!host.Menu().mnuPause->isChecked());
+        QVERIFY2(!host.Menu().mnuStart->isEnabled(), "no guest yet");
+        QVERIFY(guest.Net().Begin(GuestRequest(host.Net().Port(), "TEST7", 0)));
+        QTRY_VERIFY_WITH_TIMEOUT(host.Menu().mnuStart->isEnabled(), kWaitMs);
+        QVERIFY(!guest.Menu().mnuStart->isEnabled());
+        host.Menu().mnuStart->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(host.Net().Playing() && guest.Net().Playing(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(host.Net().PeerForTest()->session()->tick() > 20, kWaitMs);
+        QVERIFY2(!host.Menu().mnuStart->isEnabled(), "a match runs");
+        QVERIFY(host.Canvas().Shown(0) != ownBoard);
+
+        guest.Net().Leave();
+        QTRY_VERIFY_WITH_TIMEOUT(!host.Net().Active(), kWaitMs);
+        QCOMPARE(host.Mode(), WindowMode::Idle);
+        QVERIFY(!host.Menu().mnuPause->isChecked());
+        QVERIFY(!host.Menu().mnuPause->isEnabled());
+        QVERIFY(host.Menu().mnuStart->isEnabled());
+        QVERIFY(host.Menu().mnuReplay->isEnabled());
+        QCOMPARE(host.windowTitle(), QStringLiteral("Vozerore! 2"));
+        QVERIFY(!host.TimerEnabled(Timer::Main));
+        QVERIFY(host.Canvas().Shown(0) == ownBoard);
+
+        QVERIFY(Activate(host));
+        MessageBoxAnswerer answer(QMessageBox::No);
+        QTest::keyClick(&host, Qt::Key_F2);
+        QCOMPARE(answer.Count(), 0);
+        QVERIFY(host.TimerEnabled(Timer::Main));
+        QTest::keyClick(&host, Qt::Key_F9);
+        QVERIFY(host.Menu().mnuPause->isChecked());
+        QVERIFY(!host.TimerEnabled(Timer::Main));
+        QCOMPARE(host.windowTitle(), QStringLiteral("Vozerore! 2 - Pause"));
+    }
+
+    // The wins of a net connection are its own: the window's own matches go on from
+    // their own count, on the labels and on the boards.
+    void TheWinsOfANetMatchStayWithIt()
+    {
+        TfrmMain host(SettingsFor(2));
+        TfrmMain guest(SettingsFor(2));
+        QVERIFY(host.Net().Begin(HostRequest(4)));
+        QVERIFY(guest.Net().Begin(GuestRequest(host.Net().Port(), "TEST7", 1)));
+        QTRY_VERIFY_WITH_TIMEOUT(host.Net().Wins()[0] + host.Net().Wins()[1] == 1, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(LabelText(host, "lblWin1") != LabelText(host, "lblWin2"), kWaitMs);
+        host.Net().Leave();
+        QTRY_VERIFY_WITH_TIMEOUT(!guest.Net().Active(), kWaitMs);
+        for (TfrmMain* window : {&host, &guest}) {
+            QCOMPARE(LabelText(*window, "lblWin1"), QStringLiteral("0"));
+            QCOMPARE(LabelText(*window, "lblWin2"), QStringLiteral("0"));
+            window->Menu().mnuStart->trigger();
+            QCOMPARE(window->Form().Game().board1P.wins, 0);
+            QCOMPARE(window->Form().Game().board2P.wins, 0);
+            QCOMPARE(LabelText(*window, "lblWin1"), QStringLiteral("0"));
+            QCOMPARE(LabelText(*window, "lblWin2"), QStringLiteral("0"));
+        }
     }
 
     // A machine that falls silent: after five seconds the other is told the connection
