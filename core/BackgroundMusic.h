@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/GameOptions.h"
+#include "core/MusicMenu.h"
 
 // What the music needs from a MIDI player: one piece open at a time.
 class MidiDevice {
@@ -22,17 +23,6 @@ public:
     virtual void Rewind() = 0;
     // The open piece was played and has come to its end (or was stopped).
     virtual bool HasStopped() const = 0;
-};
-
-// The music entries of the options menu and the message box, as the music sees them.
-class MusicMenu {
-public:
-    virtual ~MusicMenu() = default;
-    // Radio mark on the entry with this Tag: 0 "BGMなし(&N)", 1 "オリジナル(&O)",
-    // 2 "バトル(&B)".
-    virtual void MarkMusicEntry(int tag) = 0;
-    // A plain message box with an OK button, titled "Vozerore! 2".
-    virtual void ShowMusicMessage(const std::string& text) = 0;
 };
 
 // The background music of the main window: one of two MIDI pieces over and over, or

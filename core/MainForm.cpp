@@ -146,12 +146,12 @@ void MainForm::MainTimer()
 {
     const TickInput input = ReadDevices(game_.NextTickReads(records_.options), keyboard_, joysticks_, records_.keys);
     if (recorder_)
-        recorder_->BeforeTick(*this, input);
+        recorder_->BeforeTick(records_, input);
     events_.Clear();
     game_.Tick(records_.options, input, events_);
     Present(events_);
     if (recorder_)
-        recorder_->AfterTick(*this);
+        recorder_->AfterTick(records_);
 }
 
 void MainForm::tmrJoystickTimer()
@@ -208,7 +208,7 @@ bool MainForm::mnuStartClick()
 void MainForm::StartMatch()
 {
     if (recorder_)
-        recorder_->MatchStarting(*this);
+        recorder_->MatchStarting(records_);
     events_.Clear();
     game_.StartGame(records_.options, events_);
     Present(events_);
@@ -280,7 +280,7 @@ void MainForm::MatchEnded(const MatchOutcome& outcome)
 void MainForm::AbandonMatch()
 {
     if (recorder_)
-        recorder_->Abandon(*this);
+        recorder_->Abandon(records_);
 }
 
 void MainForm::LeaveMatch()

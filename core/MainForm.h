@@ -6,6 +6,7 @@
 #include "core/GameManager.h"
 #include "core/GameRecords.h"
 #include "core/MatchEvents.h"
+#include "core/MatchObserver.h"
 #include "core/GameShell.h"
 #include "core/PlayMode.h"
 #include "core/Sound.h"
@@ -46,21 +47,6 @@ public:
     virtual void StartMusic() {}
     // Stops and closes the music (when the window is destroyed).
     virtual void StopMusic() {}
-};
-
-// Who follows the matches played through a MainForm, step by step (the replay
-// recorder): a start, a pause, each tick (its input, then the tick), the high-score
-// name, the end of a match by game over, and a match abandoned.
-class MatchObserver {
-public:
-    virtual ~MatchObserver() = default;
-    virtual void MatchStarting(const MainForm& form) = 0;
-    virtual void Paused() = 0;
-    virtual void BeforeTick(const MainForm& form, const TickInput& input) = 0;
-    virtual void NameTyped(const std::string& name) = 0;
-    virtual void MatchEnded(const MatchOutcome& outcome) = 0;
-    virtual void AfterTick(const MainForm& form) = 0;
-    virtual void Abandon(const MainForm& form) = 0;
 };
 
 // The devices and outputs the window gives the game.

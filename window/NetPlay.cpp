@@ -4,19 +4,16 @@
 
 #include <QCoreApplication>
 #include <QHostAddress>
-#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QNetworkInterface>
 #include <QRegularExpression>
 #include <QTimer>
 
+#include "core/MainForm.h"
 #include "core/TickInput.h"
 #include "opponent/Strength.h"
 #include "window/ReplayKeeper.h"
-#include "window/TfrmMain.h"
-#include "window/TfrmMainSound.h"
-#include "qt/QtKeyboardState.h"
 
 namespace {
 
@@ -113,18 +110,11 @@ QStringList ThisMachinesAddresses()
     return addresses;
 }
 
-NetPlay::NetPlay(TfrmMain& window) : QObject(&window), window_(window)
+NetPlay::NetPlay(Reach reach) : QObject(&reach.window), reach_(std::move(reach))
 {
     timer_ = new QTimer(this);
     timer_->setInterval(kPumpEveryMs);
     connect(timer_, &QTimer::timeout, this, [this] { Pump(); });
-    status_ = new QLabel(window.centralWidget() ? window.centralWidget() : &window);
-    status_->setObjectName(QStringLiteral("lblNetStatus"));
-    status_->setGeometry(160, 2, 310, 34);
-    status_->setAlignment(Qt::AlignCenter);
-    status_->setWordWrap(true);
-    status_->setStyleSheet(QStringLiteral("QLabel { color: white; background-color: rgba(0, 0, 0, 160); }"));
-    status_->hide();
     clock_.start();
 }
 
@@ -199,8 +189,8 @@ void NetPlay::StartPressed()
 {
     if (!CanStartNow())
         return;
-    const GameRecords& records = window_.Records();
-    const GameManager& game = window_.Form().Game();
+    const GameRecords& records = reach_.records;
+    const GameManager& game = reach_.form.Game();
     std::random_device device;
     const net::MatchSettings settings = net::SettingsFrom(
         records.options, game.board1P.pair.speed2P, game.board2P.pair.speed2P, request_.tickMs,
@@ -242,9 +232,8 @@ std::uint8_t NetPlay::LocalSlots()
     if (computer_ && session)
         return computer_->KeysFor(session->state().match, net::MatchOptions(*peer_->settings()));
     // Both key sets and the joysticks drive this machine's board, as in a one-player game.
-    GameRecords& records = window_.Records();
-    const TickInput read = ReadDevices(InputNeeds{true, TickInput::kAllSlots}, window_.Keyboard(),
-                                       window_.Sound().Joysticks(), records.keys);
+    const TickInput read = ReadDevices(InputNeeds{true, TickInput::kAllSlots}, reach_.keyboard, reach_.joysticks,
+                                       reach_.records.keys);
     const std::uint16_t keys = read.requested;
     return static_cast<std::uint8_t>((keys | keys >> kActionsPerPlayer) & net::kPlayerSlotBits);
 }
@@ -257,7 +246,7 @@ void NetPlay::Pump()
         Now(), [this](std::uint32_t) { return LocalSlots(); },
         [this](const MatchEvents& events) {
             if (const auto* session = peer_->session())
-                window_.Form().PresentFrom(events, session->state().match);
+                reach_.form.PresentFrom(events, session->state().match);
         });
     if (peer_->matchesBegun() != matchesSeen_) {
         matchesSeen_ = peer_->matchesBegun();
@@ -265,7 +254,7 @@ void NetPlay::Pump()
     }
     if (auto* session = peer_->session()) {
         if (session->TakeRedraw())
-            window_.Form().RedrawFrom(session->state().match);
+            reach_.form.RedrawFrom(session->state().match);
         switch (session->status()) {
         case net::SessionStatus::Running: break;
         case net::SessionStatus::Desynced:
@@ -337,8 +326,8 @@ void NetPlay::MatchBegun()
     if (request_.computerLevel > 0)
         computer_.emplace(side, opponent::Strength::ForLevel(request_.computerLevel));
     notice_ = peer_->settings() ? RulesText(*peer_->settings()) : QString();
-    window_.ArrangeControls(2);
-    window_.Form().RedrawFrom(peer_->session()->state().match);
+    reach_.form.View().ArrangeControls(2);
+    reach_.form.RedrawFrom(peer_->session()->state().match);
 }
 
 void NetPlay::HandleEnd(const net::RollbackSession<net::MatchGame>& session)
@@ -360,7 +349,7 @@ void NetPlay::KeepReplay(const net::RollbackSession<net::MatchGame>& session)
     keptMatch_ = matchesSeen_;
     const net::NetReplay replay = net::MatchReplay(*peer_->settings(), session.ConfirmedInputs(),
                                                    session.confirmedState(), ReplayKeeper::Describe(0), winsAtStart_);
-    window_.Replays().Keep(MatchRecorder::Replay{replay.header, replay.text});
+    reach_.keepReplay(MatchRecorder::Replay{replay.header, replay.text});
 }
 
 void NetPlay::Stop(const QString& message)
@@ -372,7 +361,6 @@ void NetPlay::Stop(const QString& message)
     lingering_ = std::move(peer_);
     QTimer::singleShot(kLingerMs, this, [this] { lingering_.reset(); });
     computer_.reset();
-    status_->hide();
     HoldWindow(false);
     if (!message.isEmpty())
         Tell(message);
@@ -381,7 +369,7 @@ void NetPlay::Stop(const QString& message)
 void NetPlay::Tell(const QString& message)
 {
     lastMessage_ = message;
-    auto* box = new QMessageBox(QMessageBox::Warning, Text(QT_TRANSLATE_NOOP("NetPlay", "ネット対戦")), message, QMessageBox::Ok, &window_);
+    auto* box = new QMessageBox(QMessageBox::Warning, Text(QT_TRANSLATE_NOOP("NetPlay", "ネット対戦")), message, QMessageBox::Ok, &reach_.window);
     box->setObjectName(QStringLiteral("netMessage"));
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -417,14 +405,10 @@ QString NetPlay::Caption() const
 void NetPlay::ShowStatus()
 {
     const QString text = StatusText();
-    if (status_->text() != text)
-        status_->setText(text);
-    status_->setVisible(!text.isEmpty());
-    status_->raise();
     if (Phase() != shownPhase_ || text != shownStatus_) {
         shownPhase_ = Phase();
         shownStatus_ = text;
-        window_.ApplyMode();
+        reach_.modeChanged();
     }
 }
 
@@ -432,12 +416,7 @@ void NetPlay::ShowStatus()
 // entries follow the window's mode. Afterwards the window shows its own game again.
 void NetPlay::HoldWindow(bool held)
 {
-    if (held) {
-        window_.Form().LeaveMatch();
-        window_.LendBoardsToNetMatch();
-    } else {
-        window_.TakeBackBoardsFromNetMatch();
-    }
+    reach_.lendBoards(held);
     shownPhase_ = Phase();
-    window_.ApplyMode();
+    reach_.modeChanged();
 }

@@ -21,10 +21,12 @@
 #include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
 #include <QWindow>
 
+#include "core/BackgroundMusic.h"
 #include "core/IniFile.h"
 #include "core/Settings.h"
 #include "dialogs/DialogLook.h"
@@ -171,6 +173,7 @@ TfrmMain::TfrmMain(std::unique_ptr<IniFile> settings)
     ShareKeyboardWithMenus(*this);
     BuildTimers();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    BuildStatusLine();
 
     keyboard_ = std::make_unique<QtKeyboardState>(*this);
     sound_ = std::make_unique<TfrmMainSound>(TfrmMainSound::Reach{
@@ -213,7 +216,23 @@ TfrmMain::TfrmMain(std::unique_ptr<IniFile> settings)
         [this] { TakeBackFromReplay(); },
         [this](const QString& caption) { setWindowTitle(caption); },
     });
-    net_ = new NetPlay(*this);
+    net_ = new NetPlay(NetPlay::Reach{
+        *this,
+        records_,
+        opponent_->Keyboard(),
+        sound_->Joysticks(),
+        *form_,
+        [this](const MatchRecorder::Replay& replay) { keeper_->Keep(replay); },
+        [this](bool lent) {
+            if (lent) {
+                form_->LeaveMatch();
+                LendBoardsToNetMatch();
+            } else {
+                TakeBackBoardsFromNetMatch();
+            }
+        },
+        [this] { ApplyMode(); },
+    });
     FollowMusic(*tmrMidi_, sound_->Music());
 }
 
@@ -296,6 +315,19 @@ void TfrmMain::BuildControls()
     // Every control of the client area grows with the zoom, the panels' pictures too.
     for (QWidget* widget : c.client->findChildren<QWidget*>())
         zoom_.Add(widget);
+}
+
+void TfrmMain::BuildStatusLine()
+{
+    netStatus_ = new QLabel(statusBar());
+    netStatus_->setObjectName(QStringLiteral("lblNetStatus"));
+    netStatus_->setTextFormat(Qt::PlainText);
+    netStatus_->setAlignment(Qt::AlignCenter);
+    netStatus_->setWordWrap(true);
+    statusBar()->setObjectName(QStringLiteral("netStatusBar"));
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->addWidget(netStatus_, 1);
+    statusBar()->hide();
 }
 
 QAction* TfrmMain::AddEntry(QMenu* menu, const char* name, const char* caption, std::function<void()> handler)
@@ -589,6 +621,11 @@ void TfrmMain::ApplyMode()
     const bool timersMayRun = !held_ && !shutDown_;
     run(tmrMain_, timersMayRun && rules.mainTimer);
     run(tmrJoystick_, timersMayRun && rules.joystickTimer);
+    // The net match's state shows below the boards, where it hides nothing of them.
+    const QString netStatus = rules.netCaption ? net_->StatusText() : QString();
+    if (netStatus_->text() != netStatus)
+        netStatus_->setText(netStatus);
+    statusBar()->setVisible(!netStatus.isEmpty());
     // A replay being watched names itself.
     if (rules.netCaption)
         setWindowTitle(net_->Caption());

@@ -198,6 +198,8 @@ private:
     void BuildControls();
     void BuildMenu();
     void BuildTimers();
+    // The line below the boards that tells a net match's state.
+    void BuildStatusLine();
     QAction* AddEntry(QMenu* menu, const char* name, const char* caption, std::function<void()> handler);
     QAction* AddMarkedEntry(QMenu* menu, const char* name, const char* caption, bool marked,
                             std::function<void()> handler);
@@ -284,6 +286,7 @@ private:
     QMetaObject::Connection screenArea_;
     bool watchingScreen_ = false;
     MainMenu menu_;
+    QLabel* netStatus_ = nullptr;
     std::map<QAction*, bool, std::less<>> marks_;
     QTimer* tmrMain_ = nullptr;
     QTimer* tmrJoystick_ = nullptr;

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QMessageBox>
 
+#include "core/BackgroundMusic.h"
 #include "dialogs/CoreTexts.h"
 #include <QObject>
 #include <QString>

@@ -37,7 +37,7 @@
 #include <string>
 #include <vector>
 
-#include "core/BackgroundMusic.h"
+#include "core/MusicMenu.h"
 
 class JoystickDriver;
 class QAction;
@@ -45,6 +45,7 @@ class QObject;
 class QTimer;
 class QWidget;
 class SdlJoystickDriver;
+class BackgroundMusic;
 class SdlMidiDevice;
 class SdlSystem;
 class SdlWaveOutput;

@@ -181,6 +181,9 @@ private slots:
         QVERIFY(!host.TimerEnabled(Timer::Main));
         QVERIFY(host.Canvas().Shown(0) == ownBoard);
 
+        // The player reads why the match ended, closes the message and plays on.
+        QTRY_VERIFY(host.findChild<QMessageBox*>(QStringLiteral("netMessage")) != nullptr);
+        host.findChild<QMessageBox*>(QStringLiteral("netMessage"))->close();
         QVERIFY(Activate(host));
         MessageBoxAnswerer answer(QMessageBox::No);
         QTest::keyClick(&host, Qt::Key_F2);

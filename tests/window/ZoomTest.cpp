@@ -20,6 +20,7 @@
 #include "WindowTestSupport.h"
 #include "../support/Replicated.h"
 #include "qt/QtBoardCanvas.h"
+#include "window/NetPlay.h"
 
 namespace {
 
@@ -385,6 +386,38 @@ private slots:
         // The bricks in the corner above the first board.
         const QImage brick = QImage(QStringLiteral(":/images/imgRenga.png")).convertToFormat(QImage::Format_RGB32);
         QCOMPARE(Painted(imgClient).copy(0, 0, 20 * scale, 20 * scale), Replicated(brick.copy(0, 0, 20, 20), scale));
+    }
+
+    // A net match's status line lies where it hides nothing of the boards, their
+    // previews and the "Next" caption, at every factor; it goes with the net match.
+    void netStatusHidesNoBoard()
+    {
+        MemoryIniFile store = StoreWith(2, QString());
+        TfrmMain window(std::make_unique<SharedSettings>(store));
+        QVERIFY(Activate(window));
+        QVERIFY(MoveTo(window, QStringLiteral("big")));
+        NetRequest hosting;
+        hosting.port = 0;
+        hosting.code = "ZOOM7";
+        QVERIFY(window.Net().Begin(hosting));
+        auto* status = window.findChild<QLabel*>(QStringLiteral("lblNetStatus"));
+        QVERIFY(status != nullptr);
+        const auto placeOf = [&window](const QWidget* widget) {
+            return QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+        };
+        for (const int factor : {1, 2, 3}) {
+            window.mnuZoomClick(factor);
+            QCOMPARE(window.Zoom(), factor);
+            QTRY_VERIFY(status->isVisible());
+            QVERIFY(status->text().contains(QStringLiteral("ZOOM7")));
+            for (const char* name : {"pnlMain", "pnlMain2", "pnlNext", "pnlNext2", "lblInfo1", "imgClient"}) {
+                const QWidget* covered = window.findChild<QWidget*>(QLatin1String(name));
+                QVERIFY2(!placeOf(status).intersects(placeOf(covered)), name);
+            }
+            QVERIFY(window.rect().contains(placeOf(status)));
+        }
+        window.Net().Leave();
+        QVERIFY(!status->isVisible());
     }
 };
 

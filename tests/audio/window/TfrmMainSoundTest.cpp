@@ -16,6 +16,7 @@
 #include "../../support/ModalWindows.h"
 #include "core/Settings.h"
 #include "window/TfrmMain.h"
+#include "core/BackgroundMusic.h"
 #include "window/TfrmMainSound.h"
 #include "sdl/SdlMidiDevice.h"
 #include "sdl/SdlSystem.h"
