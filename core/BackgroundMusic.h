@@ -42,7 +42,7 @@ public:
     // Every second: restarts a piece that has played to its end.
     void MidiTimer();
     // A music entry chosen from the menu (its Tag).
-    void mnuSelBGM1Click(int tag);
+    void ChooseMusic(int tag);
     // Exit: stops and closes the music. When the stored piece could not be opened at
     // start-up and no other choice was made since, SelectBGM gets the stored choice
     // back, so that a run without a sound device does not lose it.

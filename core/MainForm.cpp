@@ -10,7 +10,7 @@ MainForm::MainForm(GameRecords& records, const Platform& platform)
       keyboard_(platform.keyboard),
       joysticks_(platform.joysticks),
       sound_(platform.waves),
-      adapter_(platform.labels, platform.canvas),
+      presenter_(platform.labels, platform.canvas),
       game_(records.match)
 {
 }
@@ -35,7 +35,7 @@ void MainForm::PresentEvents(const MatchEvents& events, const LabelValues& label
             if (endsMatches)
                 EndMatch(*over);
         } else {
-            adapter_.Present(happened, labels);
+            presenter_.Present(happened, labels);
         }
     }
 }
@@ -54,16 +54,16 @@ void MainForm::EndMatch(const event::MatchOver& over)
 void MainForm::ShowLabels(const LabelValues& labels)
 {
     for (int label = 0; label < kLabelCount; ++label)
-        adapter_.Present(event::LabelChanged{static_cast<Label>(label)}, labels);
+        presenter_.Present(event::LabelChanged{static_cast<Label>(label)}, labels);
 }
 
 void MainForm::RedrawFrom(const GameManager& from)
 {
     for (const GameField* board : {&from.board1P, &from.board2P}) {
-        adapter_.DrawField(*board);
-        adapter_.DrawCharacter(board->pair);
-        adapter_.DrawNext(board->pair);
-        adapter_.RefreshBoard(board->player);
+        presenter_.DrawField(*board);
+        presenter_.DrawCharacter(board->pair);
+        presenter_.DrawNext(board->pair);
+        presenter_.RefreshBoard(board->player);
     }
     ShowLabels(from.labels);
 }
@@ -77,7 +77,7 @@ void MainForm::SetLabel(Label label, const std::string& text)
 
 void MainForm::SetLabelWording(const LabelWording& wording)
 {
-    adapter_.SetWording(wording);
+    presenter_.SetWording(wording);
     ShowLabels(game_.labels);
 }
 
@@ -93,8 +93,8 @@ void MainForm::FormCreate(IniFile& settings)
     SetMode(PlayMode::Idle);
     QueryJoystick(joysticks_, records_.keys.joystick[0], 0);
     QueryJoystick(joysticks_, records_.keys.joystick[1], 1);
-    adapter_.ClearBoard(0);
-    adapter_.ClearBoard(1);
+    presenter_.ClearBoard(0);
+    presenter_.ClearBoard(1);
     events_.Clear();
     RuleContext context = game_.Context(records_.options, events_);
     for (MovingCharacter* pair : {&game_.board1P.pair, &game_.board2P.pair}) {
@@ -160,7 +160,7 @@ void MainForm::tmrJoystickTimer()
     PollJoystick(joysticks_, joysticks[0]);
     PollJoystick(joysticks_, joysticks[1]);
     if (joysticks[0].pauseHit || joysticks[1].pauseHit) {
-        mnuPauseClick();
+        ChoosePause();
         ClearJoystickHits(joysticks[0]);
         ClearJoystickHits(joysticks[1]);
     }
@@ -194,7 +194,7 @@ bool MainForm::Ask(const std::string& question)
     return yes;
 }
 
-bool MainForm::mnuStartClick()
+bool MainForm::ChooseStart()
 {
     if (LookOf(mode_).pauseEnabled) {
         if (!Ask("はじめからやり直しますか？"))
@@ -220,7 +220,7 @@ void MainForm::StartMatch()
     LayoutWindow();
 }
 
-void MainForm::mnuPauseClick()
+void MainForm::ChoosePause()
 {
     if (!LookOf(mode_).pauseEnabled)
         return;
@@ -230,7 +230,7 @@ void MainForm::mnuPauseClick()
     sound_.Play(SoundEffect::Pause);
 }
 
-void MainForm::mnuPlayerClick(int players)
+void MainForm::ChoosePlayers(int players)
 {
     const MenuItem entry = players == 1 ? MenuItem::OnePlayer : MenuItem::TwoPlayers;
     if (view_.MenuChecked(entry))
@@ -248,10 +248,10 @@ void MainForm::mnuPlayerClick(int players)
     game_.board1P.Reset(context);
     game_.board2P.Reset(context);
     Present(events_);
-    adapter_.ClearBoard(0);
-    adapter_.ClearBoard(1);
-    adapter_.RefreshBoard(0);
-    adapter_.RefreshBoard(1);
+    presenter_.ClearBoard(0);
+    presenter_.ClearBoard(1);
+    presenter_.RefreshBoard(0);
+    presenter_.RefreshBoard(1);
     LayoutWindow();
     view_.SetWindowVisible(true);
 }

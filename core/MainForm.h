@@ -7,10 +7,9 @@
 #include "core/GameRecords.h"
 #include "core/MatchEvents.h"
 #include "core/MatchObserver.h"
-#include "core/GameShell.h"
 #include "core/PlayMode.h"
 #include "core/Sound.h"
-#include "core/SystemAdapter.h"
+#include "core/BoardPresenter.h"
 
 class IniFile;
 class KeyboardState;
@@ -18,6 +17,10 @@ class JoystickDriver;
 class MainForm;
 
 constexpr const char* kApplicationTitle = "Vozerore! 2";
+
+// The main window's game timers and the menu entries the window's logic reads and marks.
+enum class Timer { Main, Joystick };
+enum class MenuItem { Pause, Option, Help, OnePlayer, TwoPlayers };
 
 // The widgets of the main window, as the window logic sees them: a real window, or
 // plain state in the headless runner.
@@ -76,9 +79,9 @@ public:
     void MainTimer();
     void tmrJoystickTimer();
     // Starts a match (after asking during one); true when one started.
-    bool mnuStartClick();
-    void mnuPauseClick();
-    void mnuPlayerClick(int players);
+    bool ChooseStart();
+    void ChoosePause();
+    void ChoosePlayers(int players);
 
     // Runs a dialog command with the game timers resting; afterwards the game timer runs
     // as before and the joystick timer as the game timer (AfterQuestion).
@@ -123,7 +126,7 @@ public:
     const GameRecords& Records() const { return records_; }
     const GameManager& Game() const { return game_; }
     GameManager& Game() { return game_; }
-    SystemAdapter& Adapter() { return adapter_; }
+    BoardPresenter& Presenter() { return presenter_; }
     const GameOptions& Options() const { return records_.options; }
     SoundEffects& Sound() { return sound_; }
     MainWindowView& View() { return view_; }
@@ -149,7 +152,7 @@ private:
     KeyboardState& keyboard_;
     JoystickDriver& joysticks_;
     SoundEffects sound_;
-    SystemAdapter adapter_;
+    BoardPresenter presenter_;
     GameManager& game_;
     MatchEvents events_;
     std::string caption_;

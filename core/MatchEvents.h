@@ -6,9 +6,18 @@
 #include <vector>
 
 #include "core/BoardCanvas.h"
-#include "core/GameShell.h"
 #include "core/Labels.h"
 #include "core/Sound.h"
+
+// How a match ended, told before the boards are cleared.
+struct MatchOutcome {
+    int loser = -1;             // two players: the board that filled up (0 or 1); one player: -1
+    std::int32_t score = 0;     // one player: the score and level reached
+    std::int32_t level = 0;
+    int rank = 0;               // one player: the high-score rank reached, 1 … 5, or 0
+
+    friend bool operator==(const MatchOutcome&, const MatchOutcome&) = default;
+};
 
 // What the rules report of a tick (or of a start), in the order it happened, for the
 // presenter to show and sound: the window draws it, the runner logs its sounds, a

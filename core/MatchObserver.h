@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/GameRecords.h"
-#include "core/GameShell.h"
+#include "core/MatchEvents.h"
 #include "core/TickInput.h"
 
 // Who follows the matches the window's logic (MainForm) plays, step by step (the replay

@@ -65,7 +65,7 @@ void MatchRecorder::WriteStartingState(const GameRecords& records)
     for (const ScriptOption& field : kScriptOptions)
         body_ += OptionLine(field, options_);
     body_ += "boot\n";
-    speeds_ = {game.board1P.pair.speed2P, game.board2P.pair.speed2P};
+    speeds_ = {game.board1P.pair.twoPlayerSpeed, game.board2P.pair.twoPlayerSpeed};
     for (int player = 0; player < 2; ++player)
         body_ += "speed " + std::to_string(player) + ' ' + std::to_string(speeds_[static_cast<std::size_t>(player)]) + '\n';
     body_ += "restore rng " + std::to_string(records.match.random.state) + '\n';
@@ -95,7 +95,7 @@ void MatchRecorder::WriteChangedOptions(const GameRecords& records)
 {
     const GameOptions& options = records.options;
     const GameManager& game = records.match;
-    const std::array<std::int32_t, 2> speeds{game.board1P.pair.speed2P, game.board2P.pair.speed2P};
+    const std::array<std::int32_t, 2> speeds{game.board1P.pair.twoPlayerSpeed, game.board2P.pair.twoPlayerSpeed};
     std::string changes;
     for (const ScriptOption& field : kScriptOptions)
         if (field.read(options) != field.read(options_))

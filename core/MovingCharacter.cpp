@@ -89,7 +89,7 @@ void MovingCharacter::ShowNext(RuleContext& context) const
 void MovingCharacter::Fall(int step, bool timerStep)
 {
     if (step == 0)
-        step = speed2P;
+        step = twoPlayerSpeed;
     if (cell::IsWeight(kind1))
         step = timerStep ? 2 : 38;
     y1 += step;
@@ -137,7 +137,7 @@ void MovingCharacter::Move(const RuleContext& context, KeyAction action)
         const auto players = context.options.Players;
         if (players != 1 && players != 2)
             break;
-        const int speed = players == 2 ? speed2P : speed1P;
+        const int speed = players == 2 ? twoPlayerSpeed : onePlayerSpeed;
         if (speed < kFastFall || cell::IsWeight(kind1))
             Fall(kFastFall - speed, false);
         break;

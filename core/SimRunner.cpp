@@ -229,8 +229,8 @@ void DumpBoard(JsonWriter& json, const GameField& board, const MovingCharacter& 
     number("grace", pair.grace);
     number("landings", pair.landings);
     flag("turnArmed", pair.turnArmed);
-    number("speed1P", pair.speed1P);
-    number("speed2P", pair.speed2P);
+    number("speed1P", pair.onePlayerSpeed);
+    number("speed2P", pair.twoPlayerSpeed);
     json.Key("heights");
     json.BeginArray();
     for (const auto height : pair.heights)
@@ -634,7 +634,7 @@ void SimRunner::RunSpeed(const ScriptLine& line)
     if (value < 2 || value > 50)
         throw ScriptError("speed must be 2 … 50: " + Excerpt(line.words[2]));
     MovingCharacter& pair = player == 0 ? form_->Game().board1P.pair : form_->Game().board2P.pair;
-    pair.speed2P = static_cast<std::int32_t>(value);
+    pair.twoPlayerSpeed = static_cast<std::int32_t>(value);
 }
 
 void SimRunner::RunCpu(const ScriptLine& line)
@@ -656,7 +656,7 @@ void SimRunner::RunCpu(const ScriptLine& line)
 void SimRunner::RunStart(const ScriptLine& line)
 {
     Expect(line.words, 1, "start");
-    form_->mnuStartClick();
+    form_->ChooseStart();
 }
 
 void SimRunner::RunPlayers(const ScriptLine& line)
@@ -665,13 +665,13 @@ void SimRunner::RunPlayers(const ScriptLine& line)
     const std::int64_t players = ParseNumber(line.words[1]);
     if (players != 1 && players != 2)
         throw ScriptError("players must be 1 or 2: " + Excerpt(line.words[1]));
-    form_->mnuPlayerClick(static_cast<int>(players));
+    form_->ChoosePlayers(static_cast<int>(players));
 }
 
 void SimRunner::RunPause(const ScriptLine& line)
 {
     Expect(line.words, 1, "pause");
-    form_->mnuPauseClick();
+    form_->ChoosePause();
 }
 
 void SimRunner::RunTick(const ScriptLine& line)

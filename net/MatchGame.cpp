@@ -48,8 +48,8 @@ public:
     void Add(const MovingCharacter& pair)
     {
         for (const std::int32_t value : {pair.x1, pair.y1, pair.x2, pair.y2, pair.c1, pair.r1, pair.c2, pair.r2,
-                                         pair.kind1, pair.kind2, pair.nextKind1, pair.nextKind2, pair.speed2P,
-                                         pair.speed1P, pair.grace, pair.landings, pair.kindCount})
+                                         pair.kind1, pair.kind2, pair.nextKind1, pair.nextKind2, pair.twoPlayerSpeed,
+                                         pair.onePlayerSpeed, pair.grace, pair.landings, pair.kindCount})
             Add(value);
         Add(pair.player);
         Add(pair.turnArmed);

@@ -193,7 +193,7 @@ void NetPlay::StartPressed()
     const GameManager& game = reach_.form.Game();
     std::random_device device;
     const net::MatchSettings settings = net::SettingsFrom(
-        records.options, game.board1P.pair.speed2P, game.board2P.pair.speed2P, request_.tickMs,
+        records.options, game.board1P.pair.twoPlayerSpeed, game.board2P.pair.twoPlayerSpeed, request_.tickMs,
         static_cast<std::uint32_t>(device()));
     startSent_ = peer_->StartMatch(settings, Now());
     ShowStatus();

@@ -40,8 +40,8 @@
 #include "window/ReplayKeeper.h"
 #include "window/ReplayWatch.h"
 #include "dialogs/TfrmReplay.h"
-#include "window/TfrmMainCommands.h"
-#include "window/TfrmMainSound.h"
+#include "window/MainWindowCommands.h"
+#include "window/MainWindowSound.h"
 #include "qt/QtBoardCanvas.h"
 #include "qt/QtKeyboardState.h"
 #include "qt/QtLabels.h"
@@ -176,7 +176,7 @@ TfrmMain::TfrmMain(std::unique_ptr<IniFile> settings)
     BuildStatusLine();
 
     keyboard_ = std::make_unique<QtKeyboardState>(*this);
-    sound_ = std::make_unique<TfrmMainSound>(TfrmMainSound::Reach{
+    sound_ = std::make_unique<MainWindowSound>(MainWindowSound::Reach{
         *this,
         records_.options,
         [this]() -> SoundEffects& { return form_->Sound(); },
@@ -186,7 +186,7 @@ TfrmMain::TfrmMain(std::unique_ptr<IniFile> settings)
         [this](QAction* entry, bool marked) { SetMark(entry, marked); },
     });
     opponent_ = std::make_unique<OpponentSeat>(*keyboard_, records_.keys, sound_->Joysticks());
-    commands_ = std::make_unique<TfrmMainCommands>(TfrmMainCommands::Reach{
+    commands_ = std::make_unique<MainWindowCommands>(MainWindowCommands::Reach{
         *this,
         records_,
         sound_->Joysticks(),
@@ -405,97 +405,97 @@ void TfrmMain::BuildMenu()
     bar->setCursor(Qt::ArrowCursor);
 
     m.mnuGame = AddMenu(bar, "mnuGame", QT_TR_NOOP("ゲーム(&G)"));
-    m.mnuStart = AddEntry(m.mnuGame, "mnuStart", QT_TR_NOOP("スタート(&S)"), [this] { mnuStartClick(); });
+    m.mnuStart = AddEntry(m.mnuGame, "mnuStart", QT_TR_NOOP("スタート(&S)"), [this] { ChooseStart(); });
     m.mnuStart->setShortcut(Qt::Key_F2);
     m.mnuPause = AddMarkedEntry(m.mnuGame, "mnuPause", QT_TR_NOOP("一時停止(&P)"), false, [this] {
         if (net_ && net_->Active())
             net_->PausePressed();
         else
-            form_->mnuPauseClick();
+            form_->ChoosePause();
     });
     m.mnuPause->setShortcut(Qt::Key_F9);
     m.mnuHighScore =
-        AddEntry(m.mnuGame, "mnuHighScore", QT_TR_NOOP("ハイスコア(&H)..."), [this] { commands_->mnuHighScoreClick(); });
-    m.mnuReplay = AddEntry(m.mnuGame, "mnuReplay", QT_TR_NOOP("リプレイ(&R)..."), [this] { mnuReplayClick(); });
-    m.mnuNetMatch = AddEntry(m.mnuGame, "mnuNetMatch", QT_TR_NOOP("ネット対戦(&N)..."), [this] { mnuNetMatchClick(); });
+        AddEntry(m.mnuGame, "mnuHighScore", QT_TR_NOOP("ハイスコア(&H)..."), [this] { commands_->ShowHighScores(); });
+    m.mnuReplay = AddEntry(m.mnuGame, "mnuReplay", QT_TR_NOOP("リプレイ(&R)..."), [this] { ChooseReplay(); });
+    m.mnuNetMatch = AddEntry(m.mnuGame, "mnuNetMatch", QT_TR_NOOP("ネット対戦(&N)..."), [this] { ChooseNetMatch(); });
     m.mnuDisconnect = AddEntry(m.mnuGame, "mnuDisconnect", QT_TR_NOOP("切断(&D)"), [this] { net_->Leave(); });
-    m.mnuGame->addSeparator()->setObjectName(QStringLiteral("N1"));
+    m.mnuGame->addSeparator()->setObjectName(QStringLiteral("separatorPlayers"));
     auto* players = new QActionGroup(this);
-    m.N1Player =
-        AddMarkedEntry(m.mnuGame, "N1Player", QT_TR_NOOP("&1Player"), false, [this] { mnuPlayerClick(1); });
-    m.N1Player->setShortcut(Qt::Key_F11);
-    m.N1Player->setData(1);
-    m.N2Player =
-        AddMarkedEntry(m.mnuGame, "N2Player", QT_TR_NOOP("&2Players"), true, [this] { mnuPlayerClick(2); });
-    m.N2Player->setShortcut(Qt::Key_F12);
-    m.N2Player->setData(2);
-    players->addAction(m.N1Player);
-    players->addAction(m.N2Player);
-    m.mnuGame->addSeparator()->setObjectName(QStringLiteral("N5"));
-    m.mnuExit = AddEntry(m.mnuGame, "mnuExit", QT_TR_NOOP("終了(&X)"), [this] { commands_->mnuExitClick(); });
+    m.mnuOnePlayer =
+        AddMarkedEntry(m.mnuGame, "mnuOnePlayer", QT_TR_NOOP("&1Player"), false, [this] { ChoosePlayers(1); });
+    m.mnuOnePlayer->setShortcut(Qt::Key_F11);
+    m.mnuOnePlayer->setData(1);
+    m.mnuTwoPlayers =
+        AddMarkedEntry(m.mnuGame, "mnuTwoPlayers", QT_TR_NOOP("&2Players"), true, [this] { ChoosePlayers(2); });
+    m.mnuTwoPlayers->setShortcut(Qt::Key_F12);
+    m.mnuTwoPlayers->setData(2);
+    players->addAction(m.mnuOnePlayer);
+    players->addAction(m.mnuTwoPlayers);
+    m.mnuGame->addSeparator()->setObjectName(QStringLiteral("separatorExit"));
+    m.mnuExit = AddEntry(m.mnuGame, "mnuExit", QT_TR_NOOP("終了(&X)"), [this] { commands_->ExitGame(); });
     m.mnuExit->setShortcut(Qt::CTRL | Qt::Key_X);
 
     m.mnuOption = AddMenu(bar, "mnuOption", QT_TR_NOOP("オプション(&O)"));
     m.mnuHandicap =
-        AddEntry(m.mnuOption, "mnuHandicap", QT_TR_NOOP("設定(&H)..."), [this] { commands_->mnuHandicapClick(); });
+        AddEntry(m.mnuOption, "mnuHandicap", QT_TR_NOOP("設定(&H)..."), [this] { commands_->EditRules(); });
     m.mnuHandicap->setShortcut(Qt::Key_F4);
     m.mnuKeycustom =
-        AddEntry(m.mnuOption, "mnuKeycustom", QT_TR_NOOP("操作設定(&K)..."), [this] { commands_->mnuKeycustomClick(); });
+        AddEntry(m.mnuOption, "mnuKeycustom", QT_TR_NOOP("操作設定(&K)..."), [this] { commands_->EditKeys(); });
     m.mnuOpponent = AddMenu(m.mnuOption, "mnuOpponent", QT_TR_NOOP("対戦相手(&V)"));
     auto* opponents = new QActionGroup(this);
     m.mnuOpponent0 =
-        AddMarkedEntry(m.mnuOpponent, "mnuOpponent0", QT_TR_NOOP("人間(&H)"), true, [this] { mnuOpponentClick(0); });
+        AddMarkedEntry(m.mnuOpponent, "mnuOpponent0", QT_TR_NOOP("人間(&H)"), true, [this] { ChooseOpponent(0); });
     m.mnuOpponent1 = AddMarkedEntry(m.mnuOpponent, "mnuOpponent1", QT_TR_NOOP("コンピュータ: よわい(&1)"), false,
-                                    [this] { mnuOpponentClick(1); });
+                                    [this] { ChooseOpponent(1); });
     m.mnuOpponent2 = AddMarkedEntry(m.mnuOpponent, "mnuOpponent2", QT_TR_NOOP("コンピュータ: ふつう(&2)"), false,
-                                    [this] { mnuOpponentClick(2); });
+                                    [this] { ChooseOpponent(2); });
     m.mnuOpponent3 = AddMarkedEntry(m.mnuOpponent, "mnuOpponent3", QT_TR_NOOP("コンピュータ: つよい(&3)"), false,
-                                    [this] { mnuOpponentClick(3); });
+                                    [this] { ChooseOpponent(3); });
     m.mnuOpponent4 = AddMarkedEntry(m.mnuOpponent, "mnuOpponent4", QT_TR_NOOP("コンピュータ: さいきょう(&4)"), false,
-                                    [this] { mnuOpponentClick(4); });
+                                    [this] { ChooseOpponent(4); });
     for (int level = kPersonOpponent; QAction* entry : OpponentEntries()) {
         entry->setData(level++);
         opponents->addAction(entry);
     }
-    m.mnuOption->addSeparator()->setObjectName(QStringLiteral("N4"));
-    m.K1 = AddMenu(m.mnuOption, "K1", QT_TR_NOOP("&BGM"));
+    m.mnuOption->addSeparator()->setObjectName(QStringLiteral("separatorSound"));
+    m.mnuMusic = AddMenu(m.mnuOption, "mnuMusic", QT_TR_NOOP("&BGM"));
     auto* music = new QActionGroup(this);
     const auto chooseMusic = [this](int tag) {
         return [this, tag] {
-            sound_->mnuSelBGM1Click(tag);
+            sound_->ChooseMusic(tag);
             FollowMusic(*tmrMidi_, sound_->Music());
         };
     };
     m.mnuSelBGM0 =
-        AddMarkedEntry(m.K1, "mnuSelBGM0", QT_TR_NOOP("BGMなし(&N)"), false, chooseMusic(0));
+        AddMarkedEntry(m.mnuMusic, "mnuSelBGM0", QT_TR_NOOP("BGMなし(&N)"), false, chooseMusic(0));
     m.mnuSelBGM1 =
-        AddMarkedEntry(m.K1, "mnuSelBGM1", QT_TR_NOOP("オリジナル(&O)"), false, chooseMusic(1));
+        AddMarkedEntry(m.mnuMusic, "mnuSelBGM1", QT_TR_NOOP("オリジナル(&O)"), false, chooseMusic(1));
     m.mnuSelBGM2 =
-        AddMarkedEntry(m.K1, "mnuSelBGM2", QT_TR_NOOP("バトル(&B)"), true, chooseMusic(2));
+        AddMarkedEntry(m.mnuMusic, "mnuSelBGM2", QT_TR_NOOP("バトル(&B)"), true, chooseMusic(2));
     for (int tag = 0; QAction* entry : {m.mnuSelBGM0, m.mnuSelBGM1, m.mnuSelBGM2}) {
         entry->setData(tag++);
         music->addAction(entry);
     }
     m.mnuWave =
-        AddMarkedEntry(m.mnuOption, "mnuWave", QT_TR_NOOP("効果音あり(&W)"), true, [this] { sound_->mnuWaveClick(); });
+        AddMarkedEntry(m.mnuOption, "mnuWave", QT_TR_NOOP("効果音あり(&W)"), true, [this] { sound_->ToggleSoundEffects(); });
     // The language menu reads the same in every language, so that anyone finds it.
     m.mnuLanguage = m.mnuOption->addMenu(QStringLiteral("言語 / Language(&L)"));
     m.mnuLanguage->setObjectName(QStringLiteral("mnuLanguage"));
     auto* languages = new QActionGroup(this);
     m.mnuLanguageJa = AddMarkedEntry(m.mnuLanguage, "mnuLanguageJa", nullptr, true,
-                                     [this] { mnuLanguageClick(GameLanguage::Japanese); });
+                                     [this] { ChooseLanguage(GameLanguage::Japanese); });
     m.mnuLanguageJa->setText(QStringLiteral("日本語(&J)"));
     m.mnuLanguageEn = AddMarkedEntry(m.mnuLanguage, "mnuLanguageEn", nullptr, false,
-                                     [this] { mnuLanguageClick(GameLanguage::English); });
+                                     [this] { ChooseLanguage(GameLanguage::English); });
     m.mnuLanguageEn->setText(QStringLiteral("English(&E)"));
     languages->addAction(m.mnuLanguageJa);
     languages->addAction(m.mnuLanguageEn);
-    m.mnuOption->addSeparator()->setObjectName(QStringLiteral("N6"));
+    m.mnuOption->addSeparator()->setObjectName(QStringLiteral("separatorZoom"));
     m.mnuZoom = AddMenu(m.mnuOption, "mnuZoom", QT_TR_NOOP("表示倍率(&Z)"));
     auto* zoom = new QActionGroup(this);
-    m.mnuZoom1 = AddMarkedEntry(m.mnuZoom, "mnuZoom1", QT_TR_NOOP("等倍(&1)"), true, [this] { mnuZoomClick(1); });
-    m.mnuZoom2 = AddMarkedEntry(m.mnuZoom, "mnuZoom2", QT_TR_NOOP("2倍(&2)"), false, [this] { mnuZoomClick(2); });
-    m.mnuZoom3 = AddMarkedEntry(m.mnuZoom, "mnuZoom3", QT_TR_NOOP("3倍(&3)"), false, [this] { mnuZoomClick(3); });
+    m.mnuZoom1 = AddMarkedEntry(m.mnuZoom, "mnuZoom1", QT_TR_NOOP("等倍(&1)"), true, [this] { ChooseZoom(1); });
+    m.mnuZoom2 = AddMarkedEntry(m.mnuZoom, "mnuZoom2", QT_TR_NOOP("2倍(&2)"), false, [this] { ChooseZoom(2); });
+    m.mnuZoom3 = AddMarkedEntry(m.mnuZoom, "mnuZoom3", QT_TR_NOOP("3倍(&3)"), false, [this] { ChooseZoom(3); });
     for (int factor = kSmallestZoom; QAction* entry : ZoomEntries()) {
         entry->setData(factor++);
         zoom->addAction(entry);
@@ -503,10 +503,10 @@ void TfrmMain::BuildMenu()
 
     m.mnuHelp = AddMenu(bar, "mnuHelp", QT_TR_NOOP("ヘルプ(&H)"));
     m.mnuCallHelp =
-        AddEntry(m.mnuHelp, "mnuCallHelp", QT_TR_NOOP("ヘルプ目次(&C)"), [this] { commands_->mnuCallHelpClick(); });
+        AddEntry(m.mnuHelp, "mnuCallHelp", QT_TR_NOOP("ヘルプ目次(&C)"), [this] { commands_->ShowHelpContents(); });
     m.mnuCallHelp->setShortcut(Qt::Key_F1);
-    m.mnuHelp->addSeparator()->setObjectName(QStringLiteral("N2"));
-    m.munAbout = AddEntry(m.mnuHelp, "munAbout", QT_TR_NOOP("バージョン情報(&A)..."), [this] { commands_->munAboutClick(); });
+    m.mnuHelp->addSeparator()->setObjectName(QStringLiteral("separatorAbout"));
+    m.mnuAbout = AddEntry(m.mnuHelp, "mnuAbout", QT_TR_NOOP("バージョン情報(&A)..."), [this] { commands_->ShowAbout(); });
 }
 
 void TfrmMain::BuildTimers()
@@ -559,8 +559,8 @@ QAction* TfrmMain::MenuAction(MenuItem item) const
     case MenuItem::Pause: return menu_.mnuPause;
     case MenuItem::Option: return menu_.mnuOption->menuAction();
     case MenuItem::Help: return menu_.mnuHelp->menuAction();
-    case MenuItem::OnePlayer: return menu_.N1Player;
-    case MenuItem::TwoPlayers: return menu_.N2Player;
+    case MenuItem::OnePlayer: return menu_.mnuOnePlayer;
+    case MenuItem::TwoPlayers: return menu_.mnuTwoPlayers;
     }
     return nullptr;
 }
@@ -606,7 +606,7 @@ void TfrmMain::ApplyMode()
     m.mnuReplay->setEnabled(rules.replay);
     m.mnuNetMatch->setEnabled(rules.netMatch);
     m.mnuDisconnect->setEnabled(rules.disconnect);
-    for (QAction* entry : {m.N1Player, m.N2Player, m.mnuHandicap, m.mnuOpponent->menuAction()})
+    for (QAction* entry : {m.mnuOnePlayer, m.mnuTwoPlayers, m.mnuHandicap, m.mnuOpponent->menuAction()})
         entry->setEnabled(rules.offline);
     m.mnuOpponent->setEnabled(rules.offline);
     for (QAction* entry : ZoomEntries())
@@ -782,7 +782,7 @@ void TfrmMain::keyPressEvent(QKeyEvent* event)
     QMainWindow::keyPressEvent(event);
 }
 
-void TfrmMain::mnuReplayClick()
+void TfrmMain::ChooseReplay()
 {
     if (!menu_.mnuReplay->isEnabled())
         return;
@@ -882,7 +882,7 @@ void TfrmMain::ShowOwnLabels()
         labels_->SetText(static_cast<Label>(label), form_->LabelText(static_cast<Label>(label)));
 }
 
-void TfrmMain::mnuNetMatchClick()
+void TfrmMain::ChooseNetMatch()
 {
     if (net_->Active() || !menu_.mnuNetMatch->isEnabled())
         return;
@@ -906,23 +906,23 @@ void TfrmMain::mnuNetMatchClick()
     net_->Begin(request);
 }
 
-void TfrmMain::mnuStartClick()
+void TfrmMain::ChooseStart()
 {
     if (net_ && net_->Active()) {
         net_->StartPressed();
         return;
     }
     // During a match the start asks first; the seats change only if the match starts.
-    if (form_->mnuStartClick()) {
+    if (form_->ChooseStart()) {
         opponent_->TakeSeats(records_.options.Players);
         ApplyMode();
     }
 }
 
-void TfrmMain::mnuPlayerClick(int players)
+void TfrmMain::ChoosePlayers(int players)
 {
     const int before = records_.options.Players;
-    form_->mnuPlayerClick(players);
+    form_->ChoosePlayers(players);
     if (records_.options.Players == before)
         return;
     // Nobody plays until the next start: the caption names no computer meanwhile.
@@ -941,7 +941,7 @@ std::array<QAction*, kStrongestOpponent + 1> TfrmMain::OpponentEntries() const
     return {menu_.mnuOpponent0, menu_.mnuOpponent1, menu_.mnuOpponent2, menu_.mnuOpponent3, menu_.mnuOpponent4};
 }
 
-void TfrmMain::mnuOpponentClick(int level)
+void TfrmMain::ChooseOpponent(int level)
 {
     if (level < kPersonOpponent || level > kStrongestOpponent)
         return;
@@ -959,8 +959,8 @@ void TfrmMain::StartWinsAgainIfOpponentChanged()
     GameManager& game = form_->Game();
     game.board1P.wins = 0;
     game.board2P.wins = 0;
-    form_->Adapter().Labels().SetText(Label::lblWin1, "0");
-    form_->Adapter().Labels().SetText(Label::lblWin2, "0");
+    form_->Presenter().Labels().SetText(Label::lblWin1, "0");
+    form_->Presenter().Labels().SetText(Label::lblWin2, "0");
 }
 
 std::array<QAction*, kLargestZoom> TfrmMain::ZoomEntries() const
@@ -968,7 +968,7 @@ std::array<QAction*, kLargestZoom> TfrmMain::ZoomEntries() const
     return {menu_.mnuZoom1, menu_.mnuZoom2, menu_.mnuZoom3};
 }
 
-void TfrmMain::mnuLanguageClick(GameLanguage language)
+void TfrmMain::ChooseLanguage(GameLanguage language)
 {
     languageChosen_ = true;
     UseLanguage(language);
@@ -979,7 +979,7 @@ void TfrmMain::mnuLanguageClick(GameLanguage language)
     commands_->LanguageChanged();
 }
 
-void TfrmMain::mnuZoomClick(int factor)
+void TfrmMain::ChooseZoom(int factor)
 {
     const auto entries = ZoomEntries();
     if (factor < kSmallestZoom || factor > kLargestZoom || !entries[static_cast<std::size_t>(factor - 1)]->isEnabled())

@@ -36,8 +36,8 @@ class OpponentSeat;
 class NetPlay;
 class ReplayKeeper;
 class ReplayWatch;
-class TfrmMainCommands;
-class TfrmMainSound;
+class MainWindowCommands;
+class MainWindowSound;
 
 // The entries of the main window's menu bar, named as the game names them.
 struct MainMenu {
@@ -48,8 +48,8 @@ struct MainMenu {
     QAction* mnuReplay = nullptr;
     QAction* mnuNetMatch = nullptr;
     QAction* mnuDisconnect = nullptr;
-    QAction* N1Player = nullptr;  // data 1 (the number of players)
-    QAction* N2Player = nullptr;  // data 2
+    QAction* mnuOnePlayer = nullptr;  // data 1 (the number of players)
+    QAction* mnuTwoPlayers = nullptr;  // data 2
     QAction* mnuExit = nullptr;
     QMenu* mnuOption = nullptr;
     QAction* mnuHandicap = nullptr;
@@ -60,7 +60,7 @@ struct MainMenu {
     QAction* mnuOpponent2 = nullptr;
     QAction* mnuOpponent3 = nullptr;
     QAction* mnuOpponent4 = nullptr;
-    QMenu* K1 = nullptr;
+    QMenu* mnuMusic = nullptr;
     QAction* mnuSelBGM0 = nullptr;  // data 0 … 2 (the music chosen)
     QAction* mnuSelBGM1 = nullptr;
     QAction* mnuSelBGM2 = nullptr;
@@ -74,7 +74,7 @@ struct MainMenu {
     QAction* mnuZoom3 = nullptr;
     QMenu* mnuHelp = nullptr;
     QAction* mnuCallHelp = nullptr;
-    QAction* munAbout = nullptr;
+    QAction* mnuAbout = nullptr;
 };
 
 // Installs the font names the game's texts ask for ("ＭＳ Ｐゴシック", "ＭＳ ゴシック",
@@ -95,8 +95,8 @@ protected:
 // bar and the game timers. Its creation starts the game (MainForm::FormCreate) and
 // leaves it idle; closing it saves the settings (MainForm::FormDestroy), once.
 //
-// The menu commands outside play live in TfrmMainCommands (dialogs, help, exit, the
-// settings store) and the music and sound in TfrmMainSound (wave output, joysticks,
+// The menu commands outside play live in MainWindowCommands (dialogs, help, exit, the
+// settings store) and the music and sound in MainWindowSound (wave output, joysticks,
 // music, tmrMidi); this window only owns and wires them.
 class TfrmMain final : private MainWindowPictures, public QMainWindow, public MainWindowView {
     Q_DECLARE_TR_FUNCTIONS(TfrmMain)
@@ -114,34 +114,34 @@ public:
     IniFile& Settings() { return *settings_; }
     QtBoardCanvas& Canvas() { return canvas_; }
     QtKeyboardState& Keyboard() { return *keyboard_; }
-    TfrmMainCommands& Commands() { return *commands_; }
-    TfrmMainSound& Sound() { return *sound_; }
+    MainWindowCommands& Commands() { return *commands_; }
+    MainWindowSound& Sound() { return *sound_; }
     const MainMenu& Menu() const { return menu_; }
 
     // The zoom factor the client area is shown at.
     int Zoom() const { return zoom_.Factor(); }
     // "表示倍率(&Z)": a factor that fits on the screen becomes the chosen one, kept in
     // the settings.
-    void mnuZoomClick(int factor);
+    void ChooseZoom(int factor);
     // "言語 / Language(&L)": the game speaks the language from now on (menus, the
     // window, the help at once; the dialogs when they open next), kept in the settings.
-    void mnuLanguageClick(GameLanguage language);
+    void ChooseLanguage(GameLanguage language);
 
     // "スタート(&S)": starts a match (after asking during one); the opponent chosen
     // takes its seat as the match starts.
-    void mnuStartClick();
+    void ChooseStart();
     // "対戦相手(&V)": a person (0) or the computer at a strength 1 … 4 plays the right
     // board from the next start on, kept in the settings. A choice that differs from
     // the opponent the wins were counted against starts the count again: at once, or,
     // while a match is being played, once it is over or left.
-    void mnuOpponentClick(int level);
+    void ChooseOpponent(int level);
     OpponentSeat& Opponent() { return *opponent_; }
     // "&1Player", "&2Players": the game's player-count command; a confirmed change leaves
     // the computer's seat.
-    void mnuPlayerClick(int players);
+    void ChoosePlayers(int players);
 
     // "リプレイ(&R)...": the list of saved matches; the one chosen is watched.
-    void mnuReplayClick();
+    void ChooseReplay();
     // Watches a replay file in this window; a file that cannot be watched is told in a
     // message and changes nothing. True when watching started.
     bool WatchReplayFile(const QString& path);
@@ -150,7 +150,7 @@ public:
     void AnotherStart(const QString& replay);
     ReplayKeeper& Replays() { return *keeper_; }
     // "ネット対戦(&N)...": host or join a match with another machine.
-    void mnuNetMatchClick();
+    void ChooseNetMatch();
     NetPlay& Net() { return *net_; }
     ReplayWatch& Watch() { return *watch_; }
     // tmrMain: the computer, when seated, chooses its keys, then the game ticks.
@@ -257,9 +257,9 @@ private:
     GameRecords records_;
     std::unique_ptr<QtLabels> labels_;
     std::unique_ptr<QtKeyboardState> keyboard_;
-    std::unique_ptr<TfrmMainSound> sound_;
+    std::unique_ptr<MainWindowSound> sound_;
     std::unique_ptr<OpponentSeat> opponent_;
-    std::unique_ptr<TfrmMainCommands> commands_;
+    std::unique_ptr<MainWindowCommands> commands_;
     std::unique_ptr<IniFile> settings_;
     std::unique_ptr<ReplayKeeper> keeper_;
     std::unique_ptr<MainForm> form_;

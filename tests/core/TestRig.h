@@ -11,11 +11,11 @@
 #include "core/SimRunner.h"
 #include "core/GameRecords.h"
 #include "core/GameManager.h"
-#include "core/GameShell.h"
+#include "core/MainForm.h"
 #include "core/Joystick.h"
 #include "core/KeyboardState.h"
 #include "core/Sound.h"
-#include "core/SystemAdapter.h"
+#include "core/BoardPresenter.h"
 #include "core/RuleContext.h"
 #include "core/MatchEvents.h"
 #include "core/TickInput.h"
@@ -57,14 +57,15 @@ public:
     std::set<std::int32_t> down;
 };
 
-class FakeShell final : public GameShell {
+class FakeShell final {
 public:
-    void SetTimerEnabled(Timer timer, bool enabled) override { timers[static_cast<int>(timer)] = enabled; }
-    void SetMenuEnabled(MenuItem item, bool enabled) override { menuEnabled[static_cast<int>(item)] = enabled; }
-    void SetMenuChecked(MenuItem item, bool checked) override { menuChecked[static_cast<int>(item)] = checked; }
-    void ShowTitleCaption() override { ++titleShown; }
-    void LayoutWindow() override { ++layouts; }
-    std::string AskHighScoreName(int table, int rank) override
+    void SetTimerEnabled(Timer timer, bool enabled) { timers[static_cast<int>(timer)] = enabled; }
+    void SetMenuEnabled(MenuItem item, bool enabled) { menuEnabled[static_cast<int>(item)] = enabled; }
+    void SetMenuChecked(MenuItem item, bool checked) { menuChecked[static_cast<int>(item)] = checked; }
+    void ShowTitleCaption() { ++titleShown; }
+    void LayoutWindow() { ++layouts; }
+    void MatchEnded(const MatchOutcome&) {}
+    std::string AskHighScoreName(int table, int rank)
     {
         asked.emplace_back(table, rank);
         return nameToType;
@@ -88,7 +89,7 @@ struct Rig {
     NoJoysticks joysticks;
     RecordedWaves waves;
     FakeShell shell;
-    SystemAdapter adapter{labels, canvas};
+    BoardPresenter adapter{labels, canvas};
     SoundEffects sound{waves};
     GameManager& game = records.match;
     MatchEvents events;

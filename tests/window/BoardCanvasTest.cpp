@@ -10,7 +10,7 @@
 #include "core/GameRecords.h"
 #include "core/GameField.h"
 #include "core/GameManager.h"
-#include "core/GameShell.h"
+#include "core/MainForm.h"
 #include "core/Joystick.h"
 #include "core/KeyboardState.h"
 #include "../support/Replicated.h"
@@ -18,7 +18,7 @@
 #include "qt/QtLabels.h"
 #include "qt/ZoomedPicture.h"
 #include "core/Sound.h"
-#include "core/SystemAdapter.h"
+#include "core/BoardPresenter.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ struct DrawnBoard {
     GameRecords records;
     QtBoardCanvas canvas;
     QtLabels labels;
-    SystemAdapter adapter{labels, canvas};
+    BoardPresenter adapter{labels, canvas};
     GameManager& game = records.match;
 
     // A board shown as a tick shows it (on a copy: the rules' own step may end an erase

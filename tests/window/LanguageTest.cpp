@@ -44,7 +44,7 @@
 #include "dialogs/TfrmReplay.h"
 #include "core/ReplayHeader.h"
 #include "qt/ReplayLibrary.h"
-#include "window/TfrmMainSound.h"
+#include "window/MainWindowSound.h"
 
 namespace {
 

@@ -96,7 +96,7 @@ private slots:
         for (TfrmMain* window : {&host, &guest}) {
             const MainMenu& menu = window->Menu();
             for (const QAction* closed :
-                 {menu.N1Player, menu.N2Player, menu.mnuHandicap, menu.mnuReplay, menu.mnuNetMatch})
+                 {menu.mnuOnePlayer, menu.mnuTwoPlayers, menu.mnuHandicap, menu.mnuReplay, menu.mnuNetMatch})
                 QVERIFY2(!closed->isEnabled(), qPrintable(closed->objectName()));
             QVERIFY(!menu.mnuOpponent->isEnabled());
             QVERIFY(menu.mnuDisconnect->isEnabled());
@@ -139,7 +139,7 @@ private slots:
         QVERIFY(!guest.Menu().mnuDisconnect->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!host.Net().Active(), kWaitMs);
         QVERIFY(host.Net().LastMessage().contains(QStringLiteral("相手が切断")));
-        QVERIFY(host.Menu().N1Player->isEnabled());
+        QVERIFY(host.Menu().mnuOnePlayer->isEnabled());
     }
 
     // A local match paused, then a net match hosted and left by the guest: the host is

@@ -107,9 +107,9 @@ const ModeCase kModes[] = {
 // The entries tried; help and exit have tests of their own and leave the test's window.
 QAction* MainMenu::* const kTriedEntries[] = {
     &MainMenu::mnuStart,    &MainMenu::mnuPause,      &MainMenu::mnuHighScore, &MainMenu::mnuReplay,
-    &MainMenu::mnuNetMatch, &MainMenu::mnuDisconnect, &MainMenu::N1Player,     &MainMenu::N2Player,
+    &MainMenu::mnuNetMatch, &MainMenu::mnuDisconnect, &MainMenu::mnuOnePlayer,     &MainMenu::mnuTwoPlayers,
     &MainMenu::mnuHandicap, &MainMenu::mnuKeycustom,  &MainMenu::mnuOpponent1, &MainMenu::mnuWave,
-    &MainMenu::munAbout,
+    &MainMenu::mnuAbout,
 };
 
 }  // namespace
@@ -175,7 +175,7 @@ private slots:
         QCOMPARE(m.mnuPause->isChecked(), paused);
         QCOMPARE(m.mnuReplay->isEnabled(), !net && !matchRuns);
         QCOMPARE(m.mnuDisconnect->isEnabled(), net);
-        for (const QAction* offline : {m.mnuNetMatch, m.N1Player, m.N2Player, m.mnuHandicap})
+        for (const QAction* offline : {m.mnuNetMatch, m.mnuOnePlayer, m.mnuTwoPlayers, m.mnuHandicap})
             QCOMPARE(offline->isEnabled(), !net);
         QCOMPARE(window.windowTitle().endsWith(QStringLiteral(" - Pause")), paused);
         QCOMPARE(window.TimerEnabled(Timer::Main), matchRuns);

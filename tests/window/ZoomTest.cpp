@@ -286,7 +286,7 @@ private slots:
             QVERIFY(MoveTo(window, screen));
             if (chosen != 0) {
                 ZoomEntry(window, chosen)->trigger();
-                window.mnuZoomClick(chosen);  // also when called past the menu
+                window.ChooseZoom(chosen);  // also when called past the menu
             }
             window.close();
         }
@@ -355,7 +355,7 @@ private slots:
         const auto ratio = static_cast<int>(window.screen()->devicePixelRatio());
         QCOMPARE(ratio, screen == QStringLiteral("hidpi") ? 2 : 1);
 
-        window.Form().mnuStartClick();
+        window.Form().ChooseStart();
         int tick = 0;
         const auto playUntil = [&](int until) {
             for (; tick < until; ++tick)
@@ -406,7 +406,7 @@ private slots:
             return QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
         };
         for (const int factor : {1, 2, 3}) {
-            window.mnuZoomClick(factor);
+            window.ChooseZoom(factor);
             QCOMPARE(window.Zoom(), factor);
             QTRY_VERIFY(status->isVisible());
             QVERIFY(status->text().contains(QStringLiteral("ZOOM7")));

@@ -132,7 +132,7 @@ int main(int argc, char* argv[])
     window.activateWindow();
     QApplication::processEvents();
 
-    window.Form().mnuStartClick();
+    window.Form().ChooseStart();
     // The game timer rests: the ticks below are the match's clock.
     int status = 1;
     bool shown = false;

@@ -17,7 +17,7 @@
 #include "core/Settings.h"
 #include "window/TfrmMain.h"
 #include "core/BackgroundMusic.h"
-#include "window/TfrmMainSound.h"
+#include "window/MainWindowSound.h"
 #include "sdl/SdlMidiDevice.h"
 #include "sdl/SdlSystem.h"
 #include "sdl/SdlWaveOutput.h"
