@@ -142,7 +142,6 @@ bool NetPlay::Begin(const NetRequest& request)
     });
     matchesSeen_ = 0;
     keptMatch_ = 0;
-    toldRefusals_.clear();
     startSent_ = false;
     endHandled_ = true;
     joined_ = false;
@@ -297,10 +296,9 @@ void NetPlay::HandleNotices()
             break;
         case Kind::Refused: Stop(Text(QT_TRANSLATE_NOOP("NetPlay", "参加を断られました: %1")).arg(RefusalText(notice.reason))); return;
         case Kind::RefusedGuest:
+            // Told on the status line, however often someone knocks: the host goes on
+            // waiting for its friend without a box to close.
             notice_ = Text(QT_TRANSLATE_NOOP("NetPlay", "参加を断りました: %1")).arg(RefusalText(notice.reason));
-            // Told once a reason, however often someone knocks.
-            if (toldRefusals_.insert(notice.reason).second)
-                Tell(notice_);
             break;
         case Kind::Disconnected:
             if (auto* session = peer_->session())
@@ -325,7 +323,9 @@ void NetPlay::MatchBegun()
     const int side = request_.host ? 0 : 1;
     if (request_.computerLevel > 0)
         computer_.emplace(side, opponent::Strength::ForLevel(request_.computerLevel));
-    notice_ = peer_->settings() ? RulesText(*peer_->settings()) : QString();
+    const QString board = request_.host ? Text(QT_TRANSLATE_NOOP("NetPlay", "あなたは左の盤です。"))
+                                        : Text(QT_TRANSLATE_NOOP("NetPlay", "あなたは右の盤です。"));
+    notice_ = peer_->settings() ? board + QLatin1Char(' ') + RulesText(*peer_->settings()) : board;
     reach_.form.View().ArrangeControls(2);
     reach_.form.RedrawFrom(peer_->session()->state().match);
 }
@@ -383,7 +383,8 @@ QString NetPlay::StatusText() const
         return {};
     QString line;
     if (!joined_)
-        line = request_.host ? Text(QT_TRANSLATE_NOOP("NetPlay", "接続待ち (ポート %1, 対戦コード %2)"))
+        line = request_.host ? Text(QT_TRANSLATE_NOOP("NetPlay", "接続待ち — 相手に伝えること: アドレス %1, ポート %2, 対戦コード %3"))
+                                   .arg(ThisMachinesAddresses().join(QStringLiteral(" / ")))
                                    .arg(Port())
                                    .arg(QString::fromStdString(request_.code))
                              : Text(QT_TRANSLATE_NOOP("NetPlay", "接続中…"));

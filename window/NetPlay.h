@@ -4,7 +4,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 
 #include <QElapsedTimer>
@@ -141,7 +140,6 @@ private:
     net::Wins wins_{};
     net::Wins winsAtStart_{};
     QString notice_;  // a line for the label (a refused guest, the rules)
-    std::set<net::RefuseReason> toldRefusals_;
     QString lastMessage_;
     // What the window was last told, so that it is told again only on a change.
     std::optional<NetPhase> shownPhase_;

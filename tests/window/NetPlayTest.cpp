@@ -92,6 +92,11 @@ private slots:
         guest.Replays().onFinished = [&](const MatchRecorder::Replay& replay) { kept[1].push_back(replay.text); };
 
         QVERIFY(host.Net().Begin(HostRequest(4)));
+        // The host's status line tells what to give the friend: address, port and code.
+        const QString waiting = host.Net().StatusText();
+        QVERIFY2(waiting.contains(ThisMachinesAddresses().first()), qPrintable(waiting));
+        QVERIFY2(waiting.contains(QString::number(host.Net().Port())), qPrintable(waiting));
+        QVERIFY2(waiting.contains(QStringLiteral("TEST7")), qPrintable(waiting));
         QVERIFY(guest.Net().Begin(GuestRequest(host.Net().Port(), "TEST7", 1)));
         for (TfrmMain* window : {&host, &guest}) {
             const MainMenu& menu = window->Menu();
@@ -103,6 +108,9 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(host.Net().Playing() && guest.Net().Playing(), kWaitMs);
         QVERIFY(host.windowTitle().contains(QStringLiteral("ネット対戦")));
+        // Each side is told which board is its own.
+        QVERIFY(host.Net().StatusText().contains(QStringLiteral("あなたは左の盤です")));
+        QVERIFY(guest.Net().StatusText().contains(QStringLiteral("あなたは右の盤です")));
         // The guest's start would do nothing: only the host starts a match.
         QVERIFY(!guest.Menu().mnuStart->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(host.Net().StatusText().contains(QStringLiteral("接続中")), kWaitMs);
@@ -278,7 +286,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!guest.Net().Active(), kWaitMs);
         QVERIFY(guest.Net().LastMessage().contains(QStringLiteral("対戦コードがちがいます")));
         QTRY_VERIFY_WITH_TIMEOUT(host.Net().StatusText().contains(QStringLiteral("参加を断りました")), kWaitMs);
-        QVERIFY(host.Net().LastMessage().contains(QStringLiteral("対戦コードがちがいます")));
+        // The host is told on its status line, without a box to close.
+        QVERIFY(host.Net().StatusText().contains(QStringLiteral("対戦コードがちがいます")));
+        QVERIFY(host.Net().LastMessage().isEmpty());
+        QVERIFY(host.findChild<QMessageBox*>(QStringLiteral("netMessage")) == nullptr);
         QVERIFY(host.Net().Active());
         host.Net().Leave();
     }
