@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -78,9 +79,10 @@ TfrmNetMatch::TfrmNetMatch(QWidget* parent, const QStringList& addresses, const 
 }
 
 std::optional<NetMatchChoice> TfrmNetMatch::Choose(QWidget* parent, const QStringList& addresses,
-                                                   const QString& code, int port)
+                                                   const QString& code, int port, Check check)
 {
     TfrmNetMatch dialog(parent, addresses, code, port);
+    dialog.check_ = std::move(check);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.Choice();
@@ -97,6 +99,19 @@ NetMatchChoice TfrmNetMatch::Choice() const
 }
 
 void TfrmNetMatch::Prepare() { ShowChoice(); }
+
+void TfrmNetMatch::accept()
+{
+    const QString error = check_ ? check_(Choice()) : QString();
+    if (error.isEmpty()) {
+        GameDialog::accept();
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, windowTitle(), error, QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("netChoiceRefused"));
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
 
 // Only the chosen side's fields are open, and a join needs an address and a code.
 void TfrmNetMatch::ShowChoice()

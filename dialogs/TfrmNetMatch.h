@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QString>
@@ -30,9 +31,16 @@ public:
     // `addresses`: this machine's addresses to show; `code`: the code a hosted match gets.
     TfrmNetMatch(QWidget* parent, const QStringList& addresses, const QString& code, int port);
 
-    // Opens the dialog; the choice, or nothing when it was cancelled.
+    // What is wrong with a choice, in the player's words; empty when nothing is.
+    using Check = std::function<QString(const NetMatchChoice& choice)>;
+
+    // Opens the dialog; the choice, or nothing when it was cancelled. A choice `check`
+    // refuses is told over the dialog, which stays open with what was typed.
     static std::optional<NetMatchChoice> Choose(QWidget* parent, const QStringList& addresses, const QString& code,
-                                                int port);
+                                                int port, Check check = {});
+
+    // OK: the choice is checked first.
+    void accept() override;
 
     NetMatchChoice Choice() const;
 
@@ -53,4 +61,5 @@ private:
     void ShowChoice();
 
     QString code_;
+    Check check_;
 };

@@ -887,22 +887,24 @@ void TfrmMain::ChooseNetMatch()
     if (net_->Active() || !menu_.mnuNetMatch->isEnabled())
         return;
     const std::string code = RandomMatchCode();
-    const std::optional<NetMatchChoice> choice = TfrmNetMatch::Choose(
-        this, ThisMachinesAddresses(), QString::fromStdString(code), kDefaultNetPort);
-    activateWindow();
-    if (!choice)
-        return;
     NetRequest request;
-    request.host = choice->host;
-    request.code = choice->code.toStdString();
-    QString error;
-    if (choice->host)
-        request.port = static_cast<std::uint16_t>(choice->port);
-    else if (!ReadHostAndPort(choice->address, request.address, request.port, error) ||
-             !CheckMatchCode(choice->code, error)) {
-        QMessageBox::warning(this, QString::fromUtf8(kApplicationTitle), error);
+    // A join is read as it is chosen: what cannot be read keeps the dialog open.
+    const auto read = [&request](const NetMatchChoice& choice) {
+        request = NetRequest{};
+        request.host = choice.host;
+        request.code = choice.code.toStdString();
+        QString error;
+        if (choice.host)
+            request.port = static_cast<std::uint16_t>(choice.port);
+        else if (ReadHostAndPort(choice.address, request.address, request.port, error))
+            CheckMatchCode(choice.code, error);
+        return error;
+    };
+    const std::optional<NetMatchChoice> choice = TfrmNetMatch::Choose(
+        this, ThisMachinesAddresses(), QString::fromStdString(code), kDefaultNetPort, read);
+    activateWindow();
+    if (!choice || !read(*choice).isEmpty())
         return;
-    }
     net_->Begin(request);
 }
 

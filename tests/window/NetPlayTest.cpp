@@ -317,6 +317,47 @@ private slots:
         QCOMPARE(choice.code, QStringLiteral("ABCDE"));
     }
 
+    // An address or code that cannot be read is told over the dialog, which stays open
+    // with what was typed; nothing is opened meanwhile.
+    void AnAddressThatCannotBeReadKeepsTheDialogOpen_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("bad port") << "127.0.0.1:99999" << "ABCDE" << "ポート";
+        QTest::newRow("bad name") << "a host" << "ABCDE" << "ホストの名前";
+        QTest::newRow("bad code") << "127.0.0.1" << "AB-DE" << "英数字";
+    }
+    void AnAddressThatCannotBeReadKeepsTheDialogOpen()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, code);
+        QFETCH(QString, told);
+        TfrmMain window(SettingsFor(2));
+        QVERIFY(Activate(window));
+        QString shownAfter[2];
+        bool openAfter = false;
+        MessageBoxAnswerer answer;
+        WhenModalOpens([&](QWidget* modal) {
+            auto* dialog = static_cast<TfrmNetMatch*>(modal);
+            dialog->rdoJoin->setChecked(true);
+            dialog->edtAddress->setText(address);
+            dialog->edtCode->setText(code);
+            dialog->btnOK->click();  // the refusal is answered inside
+            openAfter = dialog->isVisible();
+            shownAfter[0] = dialog->edtAddress->text();
+            shownAfter[1] = dialog->edtCode->text();
+            dialog->reject();
+        });
+        window.Menu().mnuNetMatch->trigger();
+        QCOMPARE(answer.Count(), 1);
+        QVERIFY2(answer.Last().text.contains(told), qPrintable(answer.Last().text));
+        QVERIFY(openAfter);
+        QCOMPARE(shownAfter[0], address);
+        QCOMPARE(shownAfter[1], code);
+        QVERIFY(!window.Net().Active());
+    }
+
     // Every net option is checked; what is wrong is said and nothing is taken.
     void TheCommandLineIsChecked_data()
     {
