@@ -406,10 +406,13 @@ QString NetPlay::Caption() const
 void NetPlay::ShowStatus()
 {
     const QString text = StatusText();
-    if (Phase() != shownPhase_ || text != shownStatus_) {
+    if (Phase() != shownPhase_) {
         shownPhase_ = Phase();
         shownStatus_ = text;
         reach_.modeChanged();
+    } else if (text != shownStatus_) {
+        shownStatus_ = text;
+        reach_.statusChanged();
     }
 }
 

@@ -70,6 +70,8 @@ public:
         std::function<void(bool lent)> lendBoards;
         // Where the net match stands changed: the window shows its mode again.
         std::function<void()> modeChanged;
+        // Only the words of the status line changed (the round trip, a notice).
+        std::function<void()> statusChanged;
     };
 
     explicit NetPlay(Reach reach);

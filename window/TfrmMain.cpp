@@ -232,6 +232,7 @@ TfrmMain::TfrmMain(std::unique_ptr<IniFile> settings)
             }
         },
         [this] { ApplyMode(); },
+        [this] { ShowNetStatus(); },
     });
     FollowMusic(*tmrMidi_, sound_->Music());
 }
@@ -621,15 +622,12 @@ void TfrmMain::ApplyMode()
     const bool timersMayRun = !held_ && !shutDown_;
     run(tmrMain_, timersMayRun && rules.mainTimer);
     run(tmrJoystick_, timersMayRun && rules.joystickTimer);
-    // The net match's state shows below the boards, where it hides nothing of them.
-    const QString netStatus = rules.netCaption ? net_->StatusText() : QString();
-    if (netStatus_->text() != netStatus)
-        netStatus_->setText(netStatus);
-    statusBar()->setVisible(!netStatus.isEmpty());
-    // A replay being watched names itself.
     if (rules.netCaption)
-        setWindowTitle(net_->Caption());
-    else if (mode != WindowMode::WatchingReplay)
+        ShowNetStatus();
+    else
+        statusBar()->hide();
+    // A replay being watched names itself.
+    if (!rules.netCaption && mode != WindowMode::WatchingReplay)
         setWindowTitle(CaptionWithOpponent(rules.paused));
     if (mode == WindowMode::Idle) {
         // A match is over or left: once its recording is finished, the wins may start again.
@@ -637,6 +635,17 @@ void TfrmMain::ApplyMode()
         if (keeper_ && keeper_->Recorder().Recording())
             QTimer::singleShot(0, this, [this] { StartWinsAgainIfOpponentChanged(); });
     }
+}
+
+// The net match's state shows below the boards, where it hides nothing of them, and in
+// the caption.
+void TfrmMain::ShowNetStatus()
+{
+    const QString status = net_->StatusText();
+    if (netStatus_->text() != status)
+        netStatus_->setText(status);
+    statusBar()->setVisible(!status.isEmpty());
+    setWindowTitle(net_->Caption());
 }
 
 // "Vozerore! 2 - vs コンピュータ (つよい)", and " - Pause" after it while paused.

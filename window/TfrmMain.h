@@ -200,6 +200,8 @@ private:
     void BuildTimers();
     // The line below the boards that tells a net match's state.
     void BuildStatusLine();
+    // The status line and the caption tell the net match's state.
+    void ShowNetStatus();
     QAction* AddEntry(QMenu* menu, const char* name, const char* caption, std::function<void()> handler);
     QAction* AddMarkedEntry(QMenu* menu, const char* name, const char* caption, bool marked,
                             std::function<void()> handler);
