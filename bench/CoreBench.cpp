@@ -33,12 +33,12 @@ void BM_TwoPlayerTick(benchmark::State& state)
 {
     SimRunner runner;
     runner.Boot();
-    runner.Form().mnuStartClick();
+    runner.Form().ChooseStart();
     const auto input = RandomInput(4096);
     std::size_t i = 0;
     for (auto _ : state) {
         if (!runner.View().TimerEnabled(Timer::Main))
-            runner.Form().mnuStartClick();  // a new match once one has ended
+            runner.Form().ChooseStart();  // a new match once one has ended
         runner.Tick(1, input[i++ & 4095]);
     }
     state.SetItemsProcessed(state.iterations());
@@ -55,12 +55,12 @@ void BM_TwoPlayerTickRecorded(benchmark::State& state)
     MatchRecorder recorder([] { return ReplayHeader{}; },
                            [&replayBytes](MatchRecorder::Replay replay) { replayBytes += replay.text.size(); });
     runner.Form().SetRecorder(&recorder);
-    runner.Form().mnuStartClick();
+    runner.Form().ChooseStart();
     const auto input = RandomInput(4096);
     std::size_t i = 0;
     for (auto _ : state) {
         if (!runner.View().TimerEnabled(Timer::Main))
-            runner.Form().mnuStartClick();
+            runner.Form().ChooseStart();
         runner.Tick(1, input[i++ & 4095]);
     }
     benchmark::DoNotOptimize(replayBytes);
@@ -82,11 +82,11 @@ void BM_CheckReplay(benchmark::State& state)
                                        text = replay.text;
                                });
         runner.Form().SetRecorder(&recorder);
-        runner.Form().mnuStartClick();
+        runner.Form().ChooseStart();
         const auto input = RandomInput(4096);
         for (std::size_t i = 0; i < 4096; ++i) {
             if (!runner.View().TimerEnabled(Timer::Main))
-                runner.Form().mnuStartClick();
+                runner.Form().ChooseStart();
             runner.Tick(1, input[i]);
         }
         runner.Form().AbandonMatch();

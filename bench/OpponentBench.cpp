@@ -36,7 +36,7 @@ std::vector<Sight> Positions(int eraseMode, std::size_t wanted)
     GameManager& game = runner.Form().Game();
     while (positions.size() < wanted) {
         if (!runner.View().TimerEnabled(Timer::Main))
-            runner.Form().mnuStartClick();
+            runner.Form().ChooseStart();
         runner.Tick(1, {});
         if (game.isStarting || game.isGameOver)
             continue;

@@ -209,9 +209,9 @@ TfrmHandicap::TfrmHandicap(QWidget* parent) : GameDialog(parent)
     connect(btnHelp, &QPushButton::clicked, this, &TfrmHandicap::btnHelpClick);
 }
 
-int TfrmHandicap::Edit(GameOptions& options, std::int32_t& speed1P, std::int32_t& speed2P)
+int TfrmHandicap::Edit(GameOptions& options, std::int32_t& player1Speed, std::int32_t& player2Speed)
 {
-    EditedValues values{options, speed1P, speed2P};
+    EditedValues values{options, player1Speed, player2Speed};
     edited_ = &values;
     const auto release = qScopeGuard([this] { edited_ = nullptr; });
     return exec();
@@ -222,8 +222,8 @@ void TfrmHandicap::FormShow()
     if (edited_ == nullptr)
         return;
     const GameOptions& options = edited_->options;
-    SetSlider(*speedSlider1P, edited_->speed1P, kDefaultSpeed);
-    SetSlider(*speedSlider2P, edited_->speed2P, kDefaultSpeed);
+    SetSlider(*speedSlider1P, edited_->player1Speed, kDefaultSpeed);
+    SetSlider(*speedSlider2P, edited_->player2Speed, kDefaultSpeed);
     SelectRadio(*rdgEraseButtons, options.EraseMode);
     SelectRadio(*rdg1PdiffButtons, options.Diff1P - 1);
     SetSlider(*itemSlider1P, options.ItemInterval1P, kDefaultItemPosition);
@@ -247,8 +247,8 @@ void TfrmHandicap::btnRogerClick()
     if (edited_ == nullptr)
         return;
     GameOptions& options = edited_->options;
-    edited_->speed1P = speedSlider1P->value();
-    edited_->speed2P = speedSlider2P->value();
+    edited_->player1Speed = speedSlider1P->value();
+    edited_->player2Speed = speedSlider2P->value();
     // A radio group left without a choice (a stored value it cannot show) keeps the value.
     if (const int erase = rdgEraseButtons->checkedId(); erase >= 0)
         options.EraseMode = static_cast<std::int16_t>(erase);

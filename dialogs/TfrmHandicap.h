@@ -29,7 +29,7 @@ public:
 
     // Shows the dialog modally over these values and returns its result (Accepted on
     // OK). The fall speeds are the two-player speeds of player 1's and player 2's pair.
-    int Edit(GameOptions& options, std::int32_t& speed1P, std::int32_t& speed2P);
+    int Edit(GameOptions& options, std::int32_t& player1Speed, std::int32_t& player2Speed);
 
     // While Edit runs: loads the controls from the values, stores them back.
     void FormShow();
@@ -89,8 +89,8 @@ private:
     // The values of the showing in progress.
     struct EditedValues {
         GameOptions& options;
-        std::int32_t& speed1P;
-        std::int32_t& speed2P;
+        std::int32_t& player1Speed;
+        std::int32_t& player2Speed;
     };
     EditedValues* edited_ = nullptr;  // only while Edit runs
 };

@@ -79,10 +79,10 @@ TfrmHighScore::TfrmHighScore(HighScoreTables& tables, const GameOptions& options
             gridLabels[static_cast<std::size_t>(column * 6 + row)] = label;
         }
 
-    Edit1 = new QLineEdit(this);
-    Edit1->setMaxLength(kNameLength);
-    Edit1->hide();
-    connect(Edit1, &QLineEdit::returnPressed, this, &TfrmHighScore::Edit1Enter);
+    nameBox = new QLineEdit(this);
+    nameBox->setMaxLength(kNameLength);
+    nameBox->hide();
+    connect(nameBox, &QLineEdit::returnPressed, this, &TfrmHighScore::NameEntered);
     edtDummy = new QLineEdit(this);
     edtDummy->setFocusPolicy(Qt::ClickFocus);
     edtDummy->move(width() + 10, height() + 10);
@@ -124,17 +124,17 @@ void TfrmHighScore::BeginEntry(int table, int rank)
     if (rank < 1 || rank > kHighScoreRanks)
         return;
     QLabel* name = NameLabel(rank);
-    Edit1->setGeometry(name->x(), name->y(), name->width(), 20);
+    nameBox->setGeometry(name->x(), name->y(), name->width(), 20);
     name->hide();
     keysPressedInBox_.clear();
-    Edit1->installEventFilter(this);
-    Edit1->show();
-    Edit1->raise();
-    Edit1->setFocus();
+    nameBox->installEventFilter(this);
+    nameBox->show();
+    nameBox->raise();
+    nameBox->setFocus();
     entryTable = static_cast<std::int16_t>(table == 0 ? 0 : 1);
 }
 
-bool TfrmHighScore::Entering() const { return !Edit1->isHidden(); }
+bool TfrmHighScore::Entering() const { return !nameBox->isHidden(); }
 
 void TfrmHighScore::FormActivate()
 {
@@ -144,7 +144,7 @@ void TfrmHighScore::FormActivate()
         radio->setEnabled(false);
     radios[static_cast<std::size_t>(entryTable)]->setEnabled(true);
     ShowTable(entryTable);
-    Edit1->setFocus();
+    nameBox->setFocus();
 }
 
 void TfrmHighScore::radioClick(QRadioButton* clicked)
@@ -197,14 +197,14 @@ void TfrmHighScore::keyPressEvent(QKeyEvent* event)
     }
     // Esc while a name is typed ends the entry as Enter does, keeping the name.
     if (event->key() == Qt::Key_Escape && Entering()) {
-        Edit1Enter();
+        NameEntered();
         return;
     }
     // No other key closes the dialog; Enter counts only in the name box.
     event->accept();
 }
 
-void TfrmHighScore::Edit1Enter()
+void TfrmHighScore::NameEntered()
 {
     edtDummy->show();
     edtDummy->setFocus();
@@ -217,7 +217,7 @@ void TfrmHighScore::closeEvent(QCloseEvent* event)
     // Closed while a name is typed (the title bar's close button): the name stands as
     // typed, as after Enter, so that it is never lost and the match goes on.
     if (Entering()) {
-        Edit1Enter();
+        NameEntered();
         event->accept();
         return;
     }
@@ -228,7 +228,7 @@ void TfrmHighScore::closeEvent(QCloseEvent* event)
 // dropped until it is pressed afresh, so only keys pressed while the box is open type.
 bool TfrmHighScore::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Edit1 && event->type() == QEvent::KeyPress) {
+    if (watched == nameBox && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<const QKeyEvent*>(event);
         if (!key->isAutoRepeat())
             keysPressedInBox_.insert(key->key());
@@ -244,5 +244,5 @@ std::string AskHighScoreName(HighScoreTables& tables, const GameOptions& options
     TfrmHighScore dialog(tables, options, parent);
     dialog.BeginEntry(table, rank);
     dialog.exec();
-    return dialog.Edit1->text().toStdString();
+    return dialog.nameBox->text().toStdString();
 }

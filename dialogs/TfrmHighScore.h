@@ -35,12 +35,11 @@ public:
 
     static constexpr const char* kCaption = QT_TR_NOOP("ハイスコア(1Player)");
 
-    // Rank column Label1 … Label6, score column Label7 … Label12, level column
-    // Label13 … Label18, name column Label19 … Label24; each column's first label is
-    // its heading.
+    // Four columns of six labels: rank, score, level and name; each column's first
+    // label is its heading.
     std::array<QLabel*, 24> gridLabels{};
     std::array<QRadioButton*, 2> radios{};
-    QLineEdit* Edit1;
+    QLineEdit* nameBox;
     QLineEdit* edtDummy;
     std::int16_t entryTable = -1;
 
@@ -59,7 +58,7 @@ protected:
 private:
     void radioClick(QRadioButton* clicked);
     void FormClick();
-    void Edit1Enter();
+    void NameEntered();
     bool Entering() const;
 
     HighScoreTables& tables_;

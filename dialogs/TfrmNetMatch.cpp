@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -99,9 +100,11 @@ TfrmNetMatch::TfrmNetMatch(QWidget* parent, const QStringList& addresses, const 
 }
 
 std::optional<NetMatchChoice> TfrmNetMatch::Choose(QWidget* parent, const QStringList& addresses,
-                                                   const QString& code, int port, const QString& lobby, LanPoll poll)
+                                                   const QString& code, int port, const QString& lobby, LanPoll poll,
+                                                   Check check)
 {
     TfrmNetMatch dialog(parent, addresses, code, port, lobby);
+    dialog.check_ = std::move(check);
     if (poll) {
         auto* timer = new QTimer(&dialog);
         connect(timer, &QTimer::timeout, &dialog, [&dialog, poll] { poll(dialog); });
@@ -141,6 +144,19 @@ void TfrmNetMatch::SetLanGames(const QList<LanGameEntry>& games)
 }
 
 void TfrmNetMatch::Prepare() { ShowChoice(); }
+
+void TfrmNetMatch::accept()
+{
+    const QString error = check_ ? check_(Choice()) : QString();
+    if (error.isEmpty()) {
+        GameDialog::accept();
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, windowTitle(), error, QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("netChoiceRefused"));
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
 
 // Only the chosen side's fields are open, and a join needs a code and an address or a
 // lobby.

@@ -46,12 +46,19 @@ public:
     // on the local network and show them with SetLanGames().
     using LanPoll = std::function<void(TfrmNetMatch& dialog)>;
 
-    // Opens the dialog; the choice, or nothing when it was cancelled.
+    // What is wrong with a choice, in the player's words; empty when nothing is.
+    using Check = std::function<QString(const NetMatchChoice& choice)>;
+
+    // Opens the dialog; the choice, or nothing when it was cancelled. A choice `check`
+    // refuses is told over the dialog, which stays open with what was typed.
     static std::optional<NetMatchChoice> Choose(QWidget* parent, const QStringList& addresses, const QString& code,
-                                                int port, const QString& lobby = QString(), LanPoll poll = {});
+                                                int port, const QString& lobby = QString(), LanPoll poll = {},
+                                                Check check = {});
 
     // The games found on the local network; choosing one fills in its address.
     void SetLanGames(const QList<LanGameEntry>& games);
+    // OK: the choice is checked first.
+    void accept() override;
 
     NetMatchChoice Choice() const;
 
@@ -75,4 +82,5 @@ private:
 
     QString code_;
     QList<LanGameEntry> games_;
+    Check check_;
 };

@@ -168,8 +168,8 @@ std::pair<MatchGame, MatchState> MakeMatch(const MatchSettings& settings, Wins w
     GameManager& match = state.match;
     MatchEvents unseen(false);
     match.SetUp(game.options, unseen);
-    match.board1P.pair.speed2P = settings.fallSpeed1P;
-    match.board2P.pair.speed2P = settings.fallSpeed2P;
+    match.board1P.pair.twoPlayerSpeed = settings.fallSpeed1P;
+    match.board2P.pair.twoPlayerSpeed = settings.fallSpeed2P;
     match.random.state = settings.randomState;
     RuleContext context = match.Context(game.options, unseen);
     for (std::size_t player = 0; player < wins.size(); ++player) {

@@ -9,8 +9,8 @@ void PieceMotion::Prepare(const Sight& sight)
     options_.Players = static_cast<std::int16_t>(sight.players);
     pair_.kind1 = sight.kind1;
     pair_.kind2 = sight.kind2;
-    pair_.speed1P = sight.speed1P;
-    pair_.speed2P = sight.speed2P;
+    pair_.onePlayerSpeed = sight.onePlayerSpeed;
+    pair_.twoPlayerSpeed = sight.twoPlayerSpeed;
     for (std::size_t column = 0; column < pair_.heights.size(); ++column)
         pair_.heights[column] = sight.heights[column];
     heights_ = sight.heights;

@@ -43,8 +43,8 @@ Sight Look(const GameManager& game, const GameOptions& options, int player)
     sight.kind2 = pair.kind2;
     sight.nextKind1 = pair.nextKind1;
     sight.nextKind2 = pair.nextKind2;
-    sight.speed1P = pair.speed1P;
-    sight.speed2P = pair.speed2P;
+    sight.onePlayerSpeed = pair.onePlayerSpeed;
+    sight.twoPlayerSpeed = pair.twoPlayerSpeed;
 
     if (sight.twoPlayers) {
         sight.opponent = CopyBoard(other);

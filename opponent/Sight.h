@@ -39,7 +39,7 @@ struct Sight {
     PieceState piece;
     int kind1 = 0, kind2 = 0;          // the falling piece (a weight: 10 and 0)
     int nextKind1 = 0, nextKind2 = 0;  // the preview
-    int speed1P = 0, speed2P = 2;      // fall steps of the piece
+    int onePlayerSpeed = 0, twoPlayerSpeed = 2;      // fall steps of the piece
 
     Board opponent;
     bool opponentResolving = false;  // the opponent's cells blink or fall

@@ -127,7 +127,7 @@ void GameManager::Tick(const GameOptions& options, const TickInput& input, Match
         context.SetLabel(Label::lbl1pKillnum, LabelValue::Of(Form::Caught, board1P.removed));
         board1P.level = board1P.removed / 10 + 1;
         context.SetLabel(Label::lbl1pLevel, LabelValue::Of(Form::Level, board1P.level));
-        board1P.pair.speed1P = board1P.level <= 20 ? 2 * board1P.level : 40;
+        board1P.pair.onePlayerSpeed = board1P.level <= 20 ? 2 * board1P.level : 40;
         context.SetLabel(Label::lbl1pChain, board1P.chainText);
         context.SetLabel(Label::lbl1pScore, LabelValue::Of(Form::Score, board1P.score));
         context.SetLabel(Label::lbl1pBonus, board1P.bonusText);

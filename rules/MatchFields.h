@@ -97,8 +97,8 @@ void DescribeFields(Self& pair, Visit&& visit)
     visit(Dumped("grace"), pair.grace);
     visit(DumpedKept("landings", 0, kAnyInt32Highest), pair.landings);
     visit(DumpedKept("turnArmed", 0, 1), pair.turnArmed);
-    visit(DumpedKept("speed1P", 0, kAnyInt32Highest), pair.speed1P);
-    visit(Dumped("speed2P"), pair.speed2P);
+    visit(DumpedKept("speed1P", 0, kAnyInt32Highest), pair.onePlayerSpeed);
+    visit(Dumped("speed2P"), pair.twoPlayerSpeed);
     visit(Dumped("heights"), pair.heights);
     visit(Hashed("c1"), pair.c1);
     visit(Hashed("r1"), pair.r1);
@@ -111,7 +111,7 @@ constexpr std::size_t kPairFieldCount = 20;
 inline void EveryMemberDescribed(MovingCharacter& pair)
 {
     [[maybe_unused]] auto& [player, turnArmed, x1, y1, x2, y2, c1, r1, c2, r2, kind1, kind2, nextKind1, nextKind2,
-                            heights, speed2P, speed1P, grace, landings, kindCount] = pair;
+                            heights, twoPlayerSpeed, onePlayerSpeed, grace, landings, kindCount] = pair;
 }
 
 template <MatchPart<GameField> Self, class Visit>

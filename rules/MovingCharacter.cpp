@@ -187,7 +187,7 @@ void MovingCharacter::ShowNext(RuleContext& context) const
 void MovingCharacter::Fall(int step, bool timerStep)
 {
     if (step == 0)
-        step = speed2P;
+        step = twoPlayerSpeed;
     if (cell::IsWeight(kind1))
         step = timerStep ? 2 : 38;
     y1 += step;
@@ -235,7 +235,7 @@ void MovingCharacter::Move(const GameOptions& options, KeyAction action)
         const auto players = options.Players;
         if (players != 1 && players != 2)
             break;
-        const int speed = players == 2 ? speed2P : speed1P;
+        const int speed = players == 2 ? twoPlayerSpeed : onePlayerSpeed;
         if (speed < kFastFall || cell::IsWeight(kind1))
             Fall(kFastFall - speed, false);
         break;
@@ -293,7 +293,7 @@ bool MovingCharacter::IsLanded(MatchEvents& events)
 bool MovingCharacter::Step(const GameOptions& options, MatchEvents& events, std::span<const ActionKeys> keySets)
 {
     if (grace == 0)
-        Fall(options.Players == 1 ? speed1P : 0, true);
+        Fall(options.Players == 1 ? onePlayerSpeed : 0, true);
     for (const ActionKeys keys : keySets)
         for (int action = 0; action < kActionsPerPlayer; ++action)
             if ((keys >> action & 1u) != 0)

@@ -57,8 +57,8 @@ public:
     std::int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
     std::int32_t kind1 = 0, kind2 = 0, nextKind1 = 0, nextKind2 = 0;
     std::array<std::int32_t, 9> heights{};
-    std::int32_t speed2P = 2;
-    std::int32_t speed1P = 0;
+    std::int32_t twoPlayerSpeed = 2;
+    std::int32_t onePlayerSpeed = 0;
     std::int32_t grace = 0;
     std::int32_t landings = 0;
     std::int32_t kindCount = 4;

@@ -274,13 +274,31 @@ std::optional<SimRunner::TickLine> SimRunner::TickLineOf(const std::string& line
     }
 }
 
+bool HeadlessView::TimerEnabled(Timer timer) const
+{
+    const PlayModeLook look = LookOf(mode_);
+    return !held_ && (timer == Timer::Main ? look.mainTimer : look.joystickTimer);
+}
+
+bool HeadlessView::MenuEnabled(MenuItem item) const
+{
+    return item == MenuItem::Pause ? LookOf(mode_).pauseEnabled : true;
+}
+
+bool HeadlessView::MenuChecked(MenuItem item) const
+{
+    switch (item) {
+    case MenuItem::Pause: return LookOf(mode_).pauseChecked;
+    case MenuItem::OnePlayer: return onePlayerMarked_;
+    case MenuItem::TwoPlayers: return !onePlayerMarked_;
+    default: return false;
+    }
+}
+
 void HeadlessView::SetMenuChecked(MenuItem item, bool checked)
 {
-    menuChecked_[Index(item)] = checked;
-    if (checked && item == MenuItem::OnePlayer)
-        menuChecked_[Index(MenuItem::TwoPlayers)] = false;
-    if (checked && item == MenuItem::TwoPlayers)
-        menuChecked_[Index(MenuItem::OnePlayer)] = false;
+    if (item == MenuItem::OnePlayer || item == MenuItem::TwoPlayers)
+        onePlayerMarked_ = (item == MenuItem::OnePlayer) == checked;
 }
 
 std::string HeadlessView::AskHighScoreName(int, int)
@@ -367,20 +385,21 @@ std::string DumpState(MainForm& form, std::int64_t ticks, const std::vector<std:
     JsonWriter json;
     GameManager& game = form.Game();
     const GameRecords& records = form.Records();
-    const MainWindowView& view = form.View();
     json.BeginObject();
     json.Key("ticks");
     json.Value(ticks);
     json.Key("rng");
     json.Value(static_cast<std::int64_t>(records.match.random.state));
+    // The window's timers and pause entry as its mode has them.
+    const PlayModeLook look = LookOf(form.Mode());
     json.Key("tmrMain");
-    json.Value(view.TimerEnabled(Timer::Main));
+    json.Value(look.mainTimer);
     json.Key("tmrJoystick");
-    json.Value(view.TimerEnabled(Timer::Joystick));
+    json.Value(look.joystickTimer);
     json.Key("pauseEnabled");
-    json.Value(view.MenuEnabled(MenuItem::Pause));
+    json.Value(look.pauseEnabled);
     json.Key("pauseChecked");
-    json.Value(view.MenuChecked(MenuItem::Pause));
+    json.Value(look.pauseChecked);
     json.Key("caption");
     json.Value(form.Caption());
     json.Key("isStarting");
@@ -619,7 +638,7 @@ void SimRunner::RunSpeed(const ScriptLine& line)
     if (value < 2 || value > 50)
         throw ScriptError("speed must be 2 … 50: " + Excerpt(line.words[2]));
     MovingCharacter& pair = player == 0 ? form_->Game().board1P.pair : form_->Game().board2P.pair;
-    pair.speed2P = static_cast<std::int32_t>(value);
+    pair.twoPlayerSpeed = static_cast<std::int32_t>(value);
 }
 
 void SimRunner::RunCpu(const ScriptLine& line)
@@ -641,7 +660,7 @@ void SimRunner::RunCpu(const ScriptLine& line)
 void SimRunner::RunStart(const ScriptLine& line)
 {
     Expect(line.words, 1, "start");
-    form_->mnuStartClick();
+    form_->ChooseStart();
 }
 
 void SimRunner::RunPlayers(const ScriptLine& line)
@@ -650,13 +669,13 @@ void SimRunner::RunPlayers(const ScriptLine& line)
     const std::int64_t players = ParseNumber(line.words[1]);
     if (players != 1 && players != 2)
         throw ScriptError("players must be 1 or 2: " + Excerpt(line.words[1]));
-    form_->mnuPlayerClick(static_cast<int>(players));
+    form_->ChoosePlayers(static_cast<int>(players));
 }
 
 void SimRunner::RunPause(const ScriptLine& line)
 {
     Expect(line.words, 1, "pause");
-    form_->mnuPauseClick();
+    form_->ChoosePause();
 }
 
 void SimRunner::RunTick(const ScriptLine& line)

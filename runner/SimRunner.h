@@ -20,13 +20,15 @@
 // The main window without widgets: plain state that the runner reads back.
 class HeadlessView final : public MainWindowView {
 public:
-    bool TimerEnabled(Timer timer) const override { return timers_[Index(timer)]; }
-    void SetTimerEnabled(Timer timer, bool enabled) override { timers_[Index(timer)] = enabled; }
-    bool MenuEnabled(MenuItem item) const override { return menuEnabled_[Index(item)]; }
-    void SetMenuEnabled(MenuItem item, bool enabled) override { menuEnabled_[Index(item)] = enabled; }
-    bool MenuChecked(MenuItem item) const override { return menuChecked_[Index(item)]; }
+    bool TimerEnabled(Timer timer) const override;
+    bool MenuEnabled(MenuItem item) const override;
+    bool MenuChecked(MenuItem item) const override;
+    void ShowMode(PlayMode mode, bool held) override
+    {
+        mode_ = mode;
+        held_ = held;
+    }
     void SetMenuChecked(MenuItem item, bool checked) override;
-    void SetCaption(const std::string& text) override { caption = text; }
     void ArrangeControls(int players) override
     {
         if (arrangedWindow)
@@ -45,7 +47,6 @@ public:
     void SetWindowVisible(bool) override {}
     std::string AskHighScoreName(int table, int rank) override;
 
-    std::string caption;
     // The questions asked, and the answer given to them (the runner answers Yes).
     std::vector<std::string> questions;
     bool answer = true;
@@ -55,12 +56,9 @@ public:
     MainWindowView* arrangedWindow = nullptr;
 
 private:
-    template <typename E>
-    static std::size_t Index(E value) { return static_cast<std::size_t>(value); }
-
-    std::array<bool, 2> timers_{};
-    std::array<bool, 5> menuEnabled_{false, true, true, true, true};
-    std::array<bool, 5> menuChecked_{false, false, false, false, true};
+    PlayMode mode_ = PlayMode::Idle;
+    bool held_ = false;
+    bool onePlayerMarked_ = false;
 };
 
 // Labels as plain strings, with the texts the window starts with.

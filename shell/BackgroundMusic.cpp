@@ -58,7 +58,7 @@ void BackgroundMusic::MidiTimer()
     }
 }
 
-void BackgroundMusic::mnuSelBGM1Click(int tag)
+void BackgroundMusic::ChooseMusic(int tag)
 {
     if (!IsMusicEntry(tag))
         return;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rules/GameOptions.h"
+#include "shell/MusicMenu.h"
 
 // What the music needs from a MIDI player: one piece open at a time.
 class MidiDevice {
@@ -22,17 +23,6 @@ public:
     virtual void Rewind() = 0;
     // The open piece was played and has come to its end (or was stopped).
     virtual bool HasStopped() const = 0;
-};
-
-// The music entries of the options menu and the message box, as the music sees them.
-class MusicMenu {
-public:
-    virtual ~MusicMenu() = default;
-    // Radio mark on the entry with this Tag: 0 "BGMなし(&N)", 1 "オリジナル(&O)",
-    // 2 "バトル(&B)".
-    virtual void MarkMusicEntry(int tag) = 0;
-    // A plain message box with an OK button, titled "Vozerore! 2".
-    virtual void ShowMusicMessage(const std::string& text) = 0;
 };
 
 // The background music of the main window: one of two MIDI pieces over and over, or
@@ -52,7 +42,7 @@ public:
     // Every second: restarts a piece that has played to its end.
     void MidiTimer();
     // A music entry chosen from the menu (its Tag).
-    void mnuSelBGM1Click(int tag);
+    void ChooseMusic(int tag);
     // Exit: stops and closes the music. When the stored piece could not be opened at
     // start-up and no other choice was made since, SelectBGM gets the stored choice
     // back, so that a run without a sound device does not lose it.

@@ -10,7 +10,7 @@ MainForm::MainForm(GameRecords& records, const Platform& platform)
       keyboard_(platform.keyboard),
       joysticks_(platform.joysticks),
       sound_(platform.waves),
-      adapter_(platform.labels, platform.canvas),
+      presenter_(platform.labels, platform.canvas),
       game_(records.match)
 {
 }
@@ -29,45 +29,41 @@ void MainForm::PresentEvents(const MatchEvents& events, const LabelValues& label
         if (const auto* sound = std::get_if<event::SoundPlayed>(&happened)) {
             sound_.Play(sound->effect, sound->mode);
         } else if (std::holds_alternative<event::ResultShowing>(happened)) {
-            if (endsMatches)
-                SetTimerEnabled(Timer::Joystick, false);
+            if (endsMatches && mode_ == PlayMode::Playing)
+                SetMode(PlayMode::PlayingJoystickOff);
         } else if (const auto* over = std::get_if<event::MatchOver>(&happened)) {
             if (endsMatches)
                 EndMatch(*over);
         } else {
-            adapter_.Present(happened, labels);
+            presenter_.Present(happened, labels);
         }
     }
 }
 
 void MainForm::EndMatch(const event::MatchOver& over)
 {
-    SetTimerEnabled(Timer::Main, false);
-    SetTimerEnabled(Timer::Joystick, false);
+    SetMode(PlayMode::Idle);
     const int rank = over.outcome.rank;
     if (rank > 0) {
         const std::string name = AskHighScoreName(over.table, rank);
         game_.highScores[static_cast<std::size_t>(over.table)][static_cast<std::size_t>(rank - 1)].Name = name;
     }
     MatchEnded(over.outcome);
-    SetMenuEnabled(MenuItem::Pause, false);
-    SetMenuEnabled(MenuItem::Option, true);
-    SetMenuEnabled(MenuItem::Help, true);
 }
 
 void MainForm::ShowLabels(const LabelValues& labels)
 {
     for (int label = 0; label < kLabelCount; ++label)
-        adapter_.Present(event::LabelChanged{static_cast<Label>(label)}, labels);
+        presenter_.Present(event::LabelChanged{static_cast<Label>(label)}, labels);
 }
 
 void MainForm::RedrawFrom(const GameManager& from)
 {
     for (const GameField* board : {&from.board1P, &from.board2P}) {
-        adapter_.DrawField(*board);
-        adapter_.DrawCharacter(board->pair);
-        adapter_.DrawNext(board->pair);
-        adapter_.RefreshBoard(board->player);
+        presenter_.DrawField(*board);
+        presenter_.DrawCharacter(board->pair);
+        presenter_.DrawNext(board->pair);
+        presenter_.RefreshBoard(board->player);
     }
     ShowLabels(from.labels);
 }
@@ -81,7 +77,7 @@ void MainForm::SetLabel(Label label, const std::string& text)
 
 void MainForm::SetLabelWording(const LabelWording& wording)
 {
-    adapter_.SetWording(wording);
+    presenter_.SetWording(wording);
     ShowLabels(game_.labels);
 }
 
@@ -92,20 +88,15 @@ void MainForm::FormCreate(IniFile& settings)
     if (records_.options.Players == 1)
         view_.SetMenuChecked(MenuItem::OnePlayer, true);
     view_.PrepareClientArea();
-    ShowTitleCaption();
+    SetMode(PlayMode::Idle);
     QueryJoystick(joysticks_, records_.keys.joystick[0], 0);
     QueryJoystick(joysticks_, records_.keys.joystick[1], 1);
-    adapter_.ClearBoard(0);
-    adapter_.ClearBoard(1);
+    presenter_.ClearBoard(0);
+    presenter_.ClearBoard(1);
     events_.Clear();
     game_.SetUp(records_.options, events_);
     Present(events_);
     ArrangeWindow();
-    view_.SetMenuEnabled(MenuItem::Pause, false);
-    view_.SetMenuEnabled(MenuItem::Option, true);
-    view_.SetMenuEnabled(MenuItem::Help, true);
-    view_.SetTimerEnabled(Timer::Main, false);
-    view_.SetTimerEnabled(Timer::Joystick, false);
 }
 
 void MainForm::FormDestroy(IniFile& settings)
@@ -132,12 +123,12 @@ void MainForm::MainTimer()
 {
     const TickInput input = ReadDevices(game_.NextTickReads(records_.options), keyboard_, joysticks_, records_.keys);
     if (recorder_)
-        recorder_->BeforeTick(*this, input);
+        recorder_->BeforeTick(records_, input);
     events_.Clear();
     game_.Tick(records_.options, input, events_);
     Present(events_);
     if (recorder_)
-        recorder_->AfterTick(*this);
+        recorder_->AfterTick(records_);
 }
 
 void MainForm::tmrJoystickTimer()
@@ -146,50 +137,55 @@ void MainForm::tmrJoystickTimer()
     PollJoystick(joysticks_, joysticks[0]);
     PollJoystick(joysticks_, joysticks[1]);
     if (joysticks[0].pauseHit || joysticks[1].pauseHit) {
-        mnuPauseClick();
+        ChoosePause();
         ClearJoystickHits(joysticks[0]);
         ClearJoystickHits(joysticks[1]);
     }
 }
 
-bool MainForm::StopTimers()
-{
-    const bool mainWasEnabled = view_.TimerEnabled(Timer::Main);
-    view_.SetTimerEnabled(Timer::Main, false);
-    view_.SetTimerEnabled(Timer::Joystick, false);
-    return mainWasEnabled;
-}
-
-void MainForm::RestoreTimers(bool mainWasEnabled)
-{
-    view_.SetTimerEnabled(Timer::Main, mainWasEnabled);
-    view_.SetTimerEnabled(Timer::Joystick, view_.TimerEnabled(Timer::Main));
-}
-
 void MainForm::WithTimersHeld(const std::function<void()>& command)
 {
-    const bool mainWasEnabled = StopTimers();
+    // The timers run again however the command ends, the joystick's as the game's.
+    struct Held {
+        MainForm& form;
+        explicit Held(MainForm& held) : form(held)
+        {
+            ++form.held_;
+            form.view_.ShowMode(form.mode_, true);
+        }
+        ~Held()
+        {
+            --form.held_;
+            form.SetMode(AfterQuestion(form.mode_));
+        }
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+    } held(*this);
     command();
-    RestoreTimers(mainWasEnabled);
 }
 
-void MainForm::mnuStartClick()
+bool MainForm::Ask(const std::string& question)
 {
-    if (!view_.MenuEnabled(MenuItem::Pause)) {
-        StartMatch();
-        return;
+    bool yes = false;
+    WithTimersHeld([&] { yes = view_.Confirm(question); });
+    return yes;
+}
+
+bool MainForm::ChooseStart()
+{
+    if (LookOf(mode_).pauseEnabled) {
+        if (!Ask("はじめからやり直しますか？"))
+            return false;
+        LeaveMatch();
     }
-    const bool mainWasEnabled = StopTimers();
-    if (view_.Confirm("はじめからやり直しますか？"))
-        StartMatch();
-    else
-        RestoreTimers(mainWasEnabled);
+    StartMatch();
+    return true;
 }
 
 void MainForm::StartMatch()
 {
     if (recorder_)
-        recorder_->MatchStarting(*this);
+        recorder_->MatchStarting(records_);
     events_.Clear();
     game_.BeginMatch(records_.options, events_);
     Present(events_);
@@ -197,74 +193,51 @@ void MainForm::StartMatch()
     // must not pause the new match.
     for (JoystickBinding& joystick : records_.keys.joystick)
         ClearJoystickHits(joystick);
-    SetMenuEnabled(MenuItem::Pause, true);
-    SetMenuChecked(MenuItem::Pause, false);
-    SetTimerEnabled(Timer::Main, true);
-    SetTimerEnabled(Timer::Joystick, true);
-    ShowTitleCaption();
+    SetMode(PlayMode::Playing);
     ArrangeWindow();
 }
 
-void MainForm::mnuPauseClick()
+void MainForm::ChoosePause()
 {
-    if (!view_.MenuEnabled(MenuItem::Pause))
+    if (!LookOf(mode_).pauseEnabled)
         return;
     if (recorder_)
         recorder_->Paused();
-    const bool paused = !view_.MenuChecked(MenuItem::Pause);
-    view_.SetMenuChecked(MenuItem::Pause, paused);
-    view_.SetTimerEnabled(Timer::Main, !paused);
+    SetMode(PauseToggled(mode_));
     sound_.Play(SoundEffect::Pause);
-    if (paused) {
-        SetCaption(std::string(kApplicationTitle) + " - Pause");
-        view_.SetMenuEnabled(MenuItem::Option, true);
-        view_.SetMenuEnabled(MenuItem::Help, true);
-    } else {
-        ShowTitleCaption();
-    }
 }
 
-void MainForm::mnuPlayerClick(int players)
+void MainForm::ChoosePlayers(int players)
 {
     const MenuItem entry = players == 1 ? MenuItem::OnePlayer : MenuItem::TwoPlayers;
     if (view_.MenuChecked(entry))
         return;
-    const bool mainWasEnabled = StopTimers();
-    if (!view_.Confirm("ゲームの途中です。やり直しますか？")) {
-        RestoreTimers(mainWasEnabled);
+    if (!Ask("ゲームの途中です。やり直しますか？"))
         return;
-    }
     // Any match in progress is abandoned without a result; the window is idle.
     AbandonMatch();
+    SetMode(LookOf(mode_).pauseChecked ? PlayMode::LeftWhilePaused : PlayMode::Idle);
     records_.options.Players = static_cast<std::int16_t>(players);
     view_.SetWindowVisible(false);
     view_.SetMenuChecked(entry, true);
-    view_.SetMenuEnabled(MenuItem::Pause, false);
     events_.Clear();
     RuleContext context = game_.Context(records_.options, events_);
     game_.board1P.Reset(context);
     game_.board2P.Reset(context);
     Present(events_);
-    adapter_.ClearBoard(0);
-    adapter_.ClearBoard(1);
-    adapter_.RefreshBoard(0);
-    adapter_.RefreshBoard(1);
+    presenter_.ClearBoard(0);
+    presenter_.ClearBoard(1);
+    presenter_.RefreshBoard(0);
+    presenter_.RefreshBoard(1);
     LayoutWindow();
     view_.SetWindowVisible(true);
 }
 
-void MainForm::SetTimerEnabled(Timer timer, bool enabled) { view_.SetTimerEnabled(timer, enabled); }
-
-void MainForm::SetMenuEnabled(MenuItem item, bool enabled) { view_.SetMenuEnabled(item, enabled); }
-
-void MainForm::SetMenuChecked(MenuItem item, bool checked) { view_.SetMenuChecked(item, checked); }
-
-void MainForm::ShowTitleCaption() { SetCaption(kApplicationTitle); }
-
-void MainForm::SetCaption(const std::string& caption)
+void MainForm::SetMode(PlayMode mode)
 {
-    caption_ = caption;
-    view_.SetCaption(caption);
+    mode_ = mode;
+    caption_ = std::string(kApplicationTitle) + (LookOf(mode).pauseCaption ? " - Pause" : "");
+    view_.ShowMode(mode_, held_ > 0);
 }
 
 std::string MainForm::AskHighScoreName(int table, int rank)
@@ -284,5 +257,11 @@ void MainForm::MatchEnded(const MatchOutcome& outcome)
 void MainForm::AbandonMatch()
 {
     if (recorder_)
-        recorder_->Abandon(*this);
+        recorder_->Abandon(records_);
+}
+
+void MainForm::LeaveMatch()
+{
+    AbandonMatch();
+    SetMode(PlayMode::Idle);
 }

@@ -6,9 +6,10 @@
 #include "rules/GameManager.h"
 #include "shell/GameRecords.h"
 #include "rules/MatchEvents.h"
-#include "shell/GameShell.h"
 #include "shell/Sound.h"
-#include "shell/SystemAdapter.h"
+#include "shell/BoardPresenter.h"
+#include "shell/MatchObserver.h"
+#include "shell/PlayMode.h"
 
 class IniFile;
 class KeyboardState;
@@ -17,23 +18,28 @@ class MainForm;
 
 constexpr const char* kApplicationTitle = "Vozerore! 2";
 
+// The main window's game timers and the menu entries the window's logic reads and marks.
+enum class Timer { Main, Joystick };
+enum class MenuItem { Pause, Option, Help, OnePlayer, TwoPlayers };
+
 // The widgets of the main window, as the window logic sees them: a real window, or
 // plain state in the headless runner.
 class MainWindowView {
 public:
     virtual ~MainWindowView() = default;
+    // What the window shows now (derived from the mode it was last shown).
     virtual bool TimerEnabled(Timer timer) const = 0;
-    virtual void SetTimerEnabled(Timer timer, bool enabled) = 0;
     virtual bool MenuEnabled(MenuItem item) const = 0;
-    virtual void SetMenuEnabled(MenuItem item, bool enabled) = 0;
     virtual bool MenuChecked(MenuItem item) const = 0;
+    // The game's mode changed, or a question or dialog opened or closed (`held`: the
+    // game timers rest meanwhile): the timers, the pause entry and the caption follow.
+    virtual void ShowMode(PlayMode mode, bool held) = 0;
     // Radio entries: marking one of "1Player"/"2Players" removes the other's mark.
     virtual void SetMenuChecked(MenuItem item, bool checked) = 0;
-    virtual void SetCaption(const std::string& caption) = 0;
     // Client width, visible control groups and their places for 1 or 2 players.
     virtual void ArrangeControls(int players) = 0;
     virtual void CenterWindow() = 0;
-    // A question titled "Vododidi!" with Yes and No; true for Yes.
+    // A question titled "Vododidi!" with Yes and No; true for Yes. It changes nothing.
     virtual bool Confirm(const std::string& question) = 0;
     virtual void SetWindowVisible(bool visible) = 0;
     // The high-score dialog in entry mode; returns the name typed.
@@ -44,21 +50,6 @@ public:
     virtual void StartMusic() {}
     // Stops and closes the music (when the window is destroyed).
     virtual void StopMusic() {}
-};
-
-// Who follows the matches played through a MainForm, step by step (the replay
-// recorder): a start, a pause, each tick (its input, then the tick), the high-score
-// name, the end of a match by game over, and a match abandoned.
-class MatchObserver {
-public:
-    virtual ~MatchObserver() = default;
-    virtual void MatchStarting(const MainForm& form) = 0;
-    virtual void Paused() = 0;
-    virtual void BeforeTick(const MainForm& form, const TickInput& input) = 0;
-    virtual void NameTyped(const std::string& name) = 0;
-    virtual void MatchEnded(const MatchOutcome& outcome) = 0;
-    virtual void AfterTick(const MainForm& form) = 0;
-    virtual void Abandon(const MainForm& form) = 0;
 };
 
 // The devices and outputs the window gives the game.
@@ -76,7 +67,7 @@ struct Platform {
 // both drive the game through it. It runs the match kept in the records and presents
 // what each step of the rules reports: the drawing, the sounds, the labels, the end of
 // a match.
-class MainForm final : public GameShell {
+class MainForm final {
 public:
     MainForm(GameRecords& records, const Platform& platform);
 
@@ -87,22 +78,26 @@ public:
 
     void MainTimer();
     void tmrJoystickTimer();
-    void mnuStartClick();
-    void mnuPauseClick();
-    void mnuPlayerClick(int players);
+    // Starts a match (after asking during one); true when one started.
+    bool ChooseStart();
+    void ChoosePause();
+    void ChoosePlayers(int players);
 
-    // Runs a dialog command with the game timers stopped, then gives tmrMain its old
-    // state and tmrJoystick the state of tmrMain.
+    // Runs a dialog command with the game timers resting; afterwards the game timer runs
+    // as before and the joystick timer as the game timer (AfterQuestion).
     void WithTimersHeld(const std::function<void()>& command);
 
-    // GameShell
-    void SetTimerEnabled(Timer timer, bool enabled) override;
-    void SetMenuEnabled(MenuItem item, bool enabled) override;
-    void SetMenuChecked(MenuItem item, bool checked) override;
-    void ShowTitleCaption() override;
-    void LayoutWindow() override;
-    std::string AskHighScoreName(int table, int rank) override;
-    void MatchEnded(const MatchOutcome& outcome) override;
+    // What the window's own game is doing.
+    PlayMode Mode() const { return mode_; }
+    // A match being played or paused is left without a result (a net match takes the
+    // window): its recording is finished and the window is idle.
+    void LeaveMatch();
+
+    // Arranges the window for the current number of players and resets both boards.
+    void LayoutWindow();
+    // Opens the high-score dialog in entry mode on rank 1 … 5 of a table and returns
+    // the name typed (UTF-8).
+    std::string AskHighScoreName(int table, int rank);
 
     // Every match played from now on is written down by `recorder` (none: nothing is).
     void SetRecorder(MatchObserver* recorder) { recorder_ = recorder; }
@@ -131,7 +126,7 @@ public:
     const GameRecords& Records() const { return records_; }
     const GameManager& Game() const { return game_; }
     GameManager& Game() { return game_; }
-    SystemAdapter& Adapter() { return adapter_; }
+    BoardPresenter& Presenter() { return presenter_; }
     const GameOptions& Options() const { return records_.options; }
     SoundEffects& Sound() { return sound_; }
     MainWindowView& View() { return view_; }
@@ -144,12 +139,11 @@ private:
     // name, the observer hears of the end, the menus come back.
     void EndMatch(const event::MatchOver& over);
     void ShowLabels(const LabelValues& labels);
-    // Stops both game timers while a question or dialog is open; returns whether the
-    // game timer was running.
-    bool StopTimers();
-    // tmrMain back to its old state, tmrJoystick to the state tmrMain now has.
-    void RestoreTimers(bool mainWasEnabled);
-    void SetCaption(const std::string& caption);
+    // The mode changes: the caption follows and the window is told.
+    void SetMode(PlayMode mode);
+    // Asks with the game timers resting; the answer, nothing else.
+    bool Ask(const std::string& question);
+    void MatchEnded(const MatchOutcome& outcome);
     // A new match starts (the one in progress, if any, is recorded as it stands).
     void StartMatch();
     // The window's controls arranged for the number of players, the window centred.
@@ -160,9 +154,11 @@ private:
     KeyboardState& keyboard_;
     JoystickDriver& joysticks_;
     SoundEffects sound_;
-    SystemAdapter adapter_;
+    BoardPresenter presenter_;
     GameManager& game_;
     MatchEvents events_;
     std::string caption_;
+    PlayMode mode_ = PlayMode::Idle;
+    int held_ = 0;  // questions and dialogs open
     MatchObserver* recorder_ = nullptr;
 };

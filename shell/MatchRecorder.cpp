@@ -3,7 +3,6 @@
 #include <string_view>
 #include <utility>
 
-#include "shell/MainForm.h"
 #include "rules/MatchFields.h"
 #include "formats/ScriptFields.h"
 
@@ -38,13 +37,13 @@ std::string OnOneLine(std::string text)
 
 MatchRecorder::MatchRecorder(Describe describe, Sink sink) : describe_(std::move(describe)), sink_(std::move(sink)) {}
 
-void MatchRecorder::MatchStarting(const MainForm& form)
+void MatchRecorder::MatchStarting(const GameRecords& records)
 {
     if (recording_)
-        Finish(form);
+        Finish(records);
     recording_ = true;
     header_ = describe_ ? describe_() : ReplayHeader{};
-    const GameOptions& options = form.Records().options;
+    const GameOptions& options = records.options;
     header_.players = options.Players == 1 ? 1 : 2;
     header_.rules = HighScoreTableFor(options.EraseMode);
     if (header_.players == 1)
@@ -54,19 +53,18 @@ void MatchRecorder::MatchStarting(const MainForm& form)
     body_.clear();
     pending_ = 0;
     outcome_.reset();
-    WriteStartingState(form);
+    WriteStartingState(records);
     body_ += "start\n";
 }
 
-void MatchRecorder::WriteStartingState(const MainForm& form)
+void MatchRecorder::WriteStartingState(const GameRecords& records)
 {
-    const GameRecords& records = form.Records();
-    const GameManager& game = form.Game();
+    const GameManager& game = records.match;
     options_ = records.options;
     for (const ScriptOption& field : kScriptOptions)
         body_ += OptionLine(field, options_);
     body_ += "boot\n";
-    speeds_ = {game.board1P.pair.speed2P, game.board2P.pair.speed2P};
+    speeds_ = {game.board1P.pair.twoPlayerSpeed, game.board2P.pair.twoPlayerSpeed};
     for (int player = 0; player < 2; ++player)
         body_ += "speed " + std::to_string(player) + ' ' + std::to_string(speeds_[static_cast<std::size_t>(player)]) + '\n';
     // What a start keeps from before it, field by field, as the descriptions name them.
@@ -87,14 +85,14 @@ void MatchRecorder::WriteStartingState(const MainForm& form)
                      std::to_string(entry.Score) + ' ' + std::to_string(entry.Level) + ' ' + Escaped(entry.Name) + '\n';
         }
     for (const auto& [name, label] : kLabelNames)
-        body_ += std::string("restore label ") + name + ' ' + Escaped(form.LabelText(label)) + '\n';
+        body_ += std::string("restore label ") + name + ' ' + Escaped(records.match.LabelText(label)) + '\n';
 }
 
-void MatchRecorder::WriteChangedOptions(const MainForm& form)
+void MatchRecorder::WriteChangedOptions(const GameRecords& records)
 {
-    const GameOptions& options = form.Records().options;
-    const GameManager& game = form.Game();
-    const std::array<std::int32_t, 2> speeds{game.board1P.pair.speed2P, game.board2P.pair.speed2P};
+    const GameOptions& options = records.options;
+    const GameManager& game = records.match;
+    const std::array<std::int32_t, 2> speeds{game.board1P.pair.twoPlayerSpeed, game.board2P.pair.twoPlayerSpeed};
     std::string changes;
     for (const ScriptOption& field : kScriptOptions)
         if (field.read(options) != field.read(options_))
@@ -119,11 +117,11 @@ void MatchRecorder::Paused()
     body_ += "pause\n";
 }
 
-void MatchRecorder::BeforeTick(const MainForm& form, const TickInput& input)
+void MatchRecorder::BeforeTick(const GameRecords& records, const TickInput& input)
 {
     if (!recording_)
         return;
-    WriteChangedOptions(form);
+    WriteChangedOptions(records);
     tickInput_ = input;
 }
 
@@ -142,7 +140,7 @@ void MatchRecorder::MatchEnded(const MatchOutcome& outcome)
         outcome_ = outcome;
 }
 
-void MatchRecorder::AfterTick(const MainForm& form)
+void MatchRecorder::AfterTick(const GameRecords& records)
 {
     if (!recording_)
         return;
@@ -160,14 +158,14 @@ void MatchRecorder::AfterTick(const MainForm& form)
             header_.level = outcome_->level;
             header_.highScore = outcome_->rank > 0;
         }
-        Finish(form);
+        Finish(records);
     }
 }
 
-void MatchRecorder::Abandon(const MainForm& form)
+void MatchRecorder::Abandon(const GameRecords& records)
 {
     if (recording_)
-        Finish(form);
+        Finish(records);
 }
 
 void MatchRecorder::FlushTicks()
@@ -178,13 +176,13 @@ void MatchRecorder::FlushTicks()
     pending_ = 0;
 }
 
-void MatchRecorder::Finish(const MainForm& form)
+void MatchRecorder::Finish(const GameRecords& records)
 {
-    WriteChangedOptions(form);
+    WriteChangedOptions(records);
     FlushTicks();
     if (header_.ending == ReplayHeader::Ending::Abandoned && header_.players == 1) {
-        header_.score = form.Game().board1P.score;
-        header_.level = form.Game().board1P.level;
+        header_.score = records.match.board1P.score;
+        header_.level = records.match.board1P.level;
     }
     body_ += "dump\n";
     recording_ = false;

@@ -7,12 +7,11 @@
 #include <string>
 
 #include "rules/GameOptions.h"
-#include "shell/GameShell.h"
 #include "formats/ReplayHeader.h"
 #include "rules/TickInput.h"
 
-#include "shell/MainForm.h"
 
+#include "shell/MatchObserver.h"
 // Writes down every match played through a MainForm as a replay: a runner script that
 // brings a freshly started program into the state the match started from and then
 // plays the match's ticks, with the input each tick applied, its pauses, option
@@ -37,19 +36,19 @@ public:
 
     bool Recording() const { return recording_; }
 
-    void MatchStarting(const MainForm& form) override;
+    void MatchStarting(const GameRecords& records) override;
     void Paused() override;
-    void BeforeTick(const MainForm& form, const TickInput& input) override;
+    void BeforeTick(const GameRecords& records, const TickInput& input) override;
     void NameTyped(const std::string& name) override;
     void MatchEnded(const MatchOutcome& outcome) override;
-    void AfterTick(const MainForm& form) override;
-    void Abandon(const MainForm& form) override;
+    void AfterTick(const GameRecords& records) override;
+    void Abandon(const GameRecords& records) override;
 
 private:
-    void WriteStartingState(const MainForm& form);
-    void WriteChangedOptions(const MainForm& form);
+    void WriteStartingState(const GameRecords& records);
+    void WriteChangedOptions(const GameRecords& records);
     void FlushTicks();
-    void Finish(const MainForm& form);
+    void Finish(const GameRecords& records);
 
     Describe describe_;
     Sink sink_;

@@ -28,8 +28,8 @@ MatchRecorder::Replay PlayComputerMatch(const ComputerMatchRequest& request, con
         runner.SetOption(option.name, std::clamp(option.read(options), option.lowest, option.highest));
     runner.Boot();
     GameManager& game = runner.Form().Game();
-    game.board1P.pair.speed2P = std::clamp(request.speeds[0], kSlowestFall, kFastestFall);
-    game.board2P.pair.speed2P = std::clamp(request.speeds[1], kSlowestFall, kFastestFall);
+    game.board1P.pair.twoPlayerSpeed = std::clamp(request.speeds[0], kSlowestFall, kFastestFall);
+    game.board2P.pair.twoPlayerSpeed = std::clamp(request.speeds[1], kSlowestFall, kFastestFall);
     const std::array<int, 2> strengths{ValidStrength(request.strengths[0]), ValidStrength(request.strengths[1])};
     opponent::SeatsOf(*runner.Seats()).Seat(0, strengths[0]);
     opponent::SeatsOf(*runner.Seats()).Seat(1, strengths[1]);
@@ -44,7 +44,7 @@ MatchRecorder::Replay PlayComputerMatch(const ComputerMatchRequest& request, con
         },
         [&kept](MatchRecorder::Replay replay) { kept = std::move(replay); });
     runner.Form().SetRecorder(&recorder);
-    runner.Form().mnuStartClick();
+    runner.Form().ChooseStart();
     const std::int64_t limit = request.tickLimit > 0 ? request.tickLimit : kComputerMatchTickLimit;
     while (!kept && runner.View().TimerEnabled(Timer::Main) && runner.Ticks() < limit)
         runner.Tick(1, {});

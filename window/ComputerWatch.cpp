@@ -19,7 +19,7 @@
 
 ComputerWatch::ComputerWatch(Reach reach) : reach_(reach) {}
 
-void ComputerWatch::mnuWatchComputerClick()
+void ComputerWatch::Choose()
 {
     if (playing_ || !reach_.entry.isEnabled())
         return;
@@ -37,7 +37,7 @@ bool ComputerWatch::Play(const ComputerMatchChoice& choice)
         return false;
     ComputerMatchRequest request;
     request.options = reach_.form.Records().options;
-    request.speeds = {reach_.form.Game().board1P.pair.speed2P, reach_.form.Game().board2P.pair.speed2P};
+    request.speeds = {reach_.form.Game().board1P.pair.twoPlayerSpeed, reach_.form.Game().board2P.pair.twoPlayerSpeed};
     request.strengths = {choice.left, choice.right};
     request.tickLimit = tickLimit;
     MatchRecorder::Replay replay = PlayThrough(request);

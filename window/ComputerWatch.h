@@ -34,7 +34,7 @@ public:
     explicit ComputerWatch(Reach reach);
 
     // The entry chosen: the dialog, then the match.
-    void mnuWatchComputerClick();
+    void Choose();
     // Plays a match of these choices, keeps it and starts watching it. False when it is
     // not watched: a message tells why when it cannot be; none is told when the window
     // has closed meanwhile or watches a replay another start of the game handed over.

@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QHostAddress>
-#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QNetworkInterface>
@@ -17,11 +16,10 @@
 #include <thread>
 
 #include "net/HostRoutes.h"
+#include "shell/MainForm.h"
+#include "rules/TickInput.h"
 #include "opponent/Strength.h"
 #include "window/ReplayKeeper.h"
-#include "window/TfrmMain.h"
-#include "window/TfrmMainSound.h"
-#include "qt/QtKeyboardState.h"
 
 namespace {
 
@@ -136,18 +134,11 @@ QStringList ThisMachinesAddresses()
     return addresses;
 }
 
-NetPlay::NetPlay(TfrmMain& window) : QObject(&window), window_(window)
+NetPlay::NetPlay(Reach reach) : QObject(&reach.window), reach_(std::move(reach))
 {
     timer_ = new QTimer(this);
     timer_->setInterval(kPumpEveryMs);
     connect(timer_, &QTimer::timeout, this, [this] { Pump(); });
-    status_ = new QLabel(window.centralWidget() ? window.centralWidget() : &window);
-    status_->setObjectName(QStringLiteral("lblNetStatus"));
-    status_->setGeometry(160, 2, 310, 34);
-    status_->setAlignment(Qt::AlignCenter);
-    status_->setWordWrap(true);
-    status_->setStyleSheet(QStringLiteral("QLabel { color: white; background-color: rgba(0, 0, 0, 160); }"));
-    status_->hide();
     clock_.start();
 }
 
@@ -216,7 +207,6 @@ bool NetPlay::Connect(net::TransportOptions options)
     });
     matchesSeen_ = 0;
     keptMatch_ = 0;
-    toldRefusals_.clear();
     startSent_ = false;
     endHandled_ = true;
     joined_ = false;
@@ -236,21 +226,38 @@ bool NetPlay::Playing() const
 
 std::uint16_t NetPlay::Port() const { return peer_ ? peer_->transport().port() : 0; }
 
-void NetPlay::StartPressed()
+bool NetPlay::CanStartNow() const
 {
     if (!peer_ || !request_.host || !joined_ || startSent_)
+        return false;
+    const auto* session = peer_->session();
+    if (!session)
+        return true;
+    // The next match only when this one is over on both machines.
+    const net::MatchState& end = session->confirmedState();
+    return end.ended && session->peerHolds() >= end.ticksPlayed;
+}
+
+std::optional<NetPhase> NetPlay::Phase() const
+{
+    if (!peer_)  // a guest asking the lobby where the host is waits as a host does
+        return finding_ ? std::optional<NetPhase>(NetPhase::Waiting) : std::nullopt;
+    if (!joined_)
+        return NetPhase::Waiting;
+    if (Playing())
+        return peer_->session()->pausing() ? NetPhase::Paused : NetPhase::Playing;
+    return CanStartNow() ? NetPhase::CanStart : NetPhase::BetweenMatches;
+}
+
+void NetPlay::StartPressed()
+{
+    if (!CanStartNow())
         return;
-    if (const auto* session = peer_->session()) {
-        // The next match only when this one is over on both machines.
-        const net::MatchState& end = session->confirmedState();
-        if (!end.ended || session->peerHolds() < end.ticksPlayed)
-            return;
-    }
-    const GameRecords& records = window_.Records();
-    const GameManager& game = window_.Form().Game();
+    const GameRecords& records = reach_.records;
+    const GameManager& game = reach_.form.Game();
     std::random_device device;
     const net::MatchSettings settings = net::SettingsFrom(
-        records.options, game.board1P.pair.speed2P, game.board2P.pair.speed2P, request_.tickMs,
+        records.options, game.board1P.pair.twoPlayerSpeed, game.board2P.pair.twoPlayerSpeed, request_.tickMs,
         static_cast<std::uint32_t>(device()));
     startSent_ = peer_->StartMatch(settings, Now());
     ShowStatus();
@@ -294,9 +301,8 @@ std::uint8_t NetPlay::LocalSlots()
     if (computer_ && session)
         return computer_->KeysFor(session->state().match, net::MatchOptions(*peer_->settings()));
     // Both key sets and the joysticks drive this machine's board, as in a one-player game.
-    GameRecords& records = window_.Records();
-    const TickInput read = ReadDevices(InputNeeds{true, TickInput::kAllSlots}, window_.Keyboard(),
-                                       window_.Sound().Joysticks(), records.keys);
+    const TickInput read = ReadDevices(InputNeeds{true, TickInput::kAllSlots}, reach_.keyboard, reach_.joysticks,
+                                       reach_.records.keys);
     const std::uint16_t keys = read.requested;
     return static_cast<std::uint8_t>((keys | keys >> kActionsPerPlayer) & net::kPlayerSlotBits);
 }
@@ -313,7 +319,7 @@ void NetPlay::Pump()
         Now(), [this](std::uint32_t) { return LocalSlots(); },
         [this](const MatchEvents& events) {
             if (const auto* session = peer_->session())
-                window_.Form().PresentFrom(events, session->state().match);
+                reach_.form.PresentFrom(events, session->state().match);
         });
     if (peer_->matchesBegun() != matchesSeen_) {
         matchesSeen_ = peer_->matchesBegun();
@@ -321,7 +327,7 @@ void NetPlay::Pump()
     }
     if (auto* session = peer_->session()) {
         if (session->TakeRedraw())
-            window_.Form().RedrawFrom(session->state().match);
+            reach_.form.RedrawFrom(session->state().match);
         switch (session->status()) {
         case net::SessionStatus::Running: break;
         case net::SessionStatus::Desynced:
@@ -362,10 +368,9 @@ void NetPlay::HandleNotices()
             break;
         case Kind::Refused: Stop(Text(QT_TRANSLATE_NOOP("NetPlay", "参加を断られました: %1")).arg(RefusalText(notice.reason))); return;
         case Kind::RefusedGuest:
+            // Told on the status line, however often someone knocks: the host goes on
+            // waiting for its friend without a box to close.
             notice_ = Text(QT_TRANSLATE_NOOP("NetPlay", "参加を断りました: %1")).arg(RefusalText(notice.reason));
-            // Told once a reason, however often someone knocks.
-            if (toldRefusals_.insert(notice.reason).second)
-                Tell(notice_);
             break;
         case Kind::Disconnected:
             // Without a match begun there is no match to end.
@@ -445,9 +450,11 @@ void NetPlay::MatchBegun()
     const int side = request_.host ? 0 : 1;
     if (request_.computerLevel > 0)
         computer_.emplace(side, opponent::Strength::ForLevel(request_.computerLevel));
-    notice_ = peer_->settings() ? RulesText(*peer_->settings()) : QString();
-    window_.ArrangeControls(2);
-    window_.Form().RedrawFrom(peer_->session()->state().match);
+    const QString board = request_.host ? Text(QT_TRANSLATE_NOOP("NetPlay", "あなたは左の盤です。"))
+                                        : Text(QT_TRANSLATE_NOOP("NetPlay", "あなたは右の盤です。"));
+    notice_ = peer_->settings() ? board + QLatin1Char(' ') + RulesText(*peer_->settings()) : board;
+    reach_.form.View().ArrangeControls(2);
+    reach_.form.RedrawFrom(peer_->session()->state().match);
 }
 
 void NetPlay::HandleEnd(const net::RollbackSession<net::MatchGame>& session)
@@ -480,7 +487,7 @@ bool NetPlay::KeepReplay(const net::RollbackSession<net::MatchGame>& session)
         net::MatchReplay(*peer_->settings(), cutShort ? session.CheckpointInputs() : session.ConfirmedInputs(),
                          cutShort ? session.CheckpointState() : session.confirmedState(), ReplayKeeper::Describe(0),
                          winsAtStart_);
-    window_.Replays().Keep(MatchRecorder::Replay{replay.header, replay.text});
+    reach_.keepReplay(MatchRecorder::Replay{replay.header, replay.text});
     return true;
 }
 
@@ -494,7 +501,6 @@ void NetPlay::Stop(const QString& message)
     lingering_ = std::move(peer_);
     QTimer::singleShot(kLingerMs, this, [this] { lingering_.reset(); });
     computer_.reset();
-    status_->hide();
     HoldWindow(false);
     if (!message.isEmpty())
         Tell(message);
@@ -503,7 +509,7 @@ void NetPlay::Stop(const QString& message)
 void NetPlay::Tell(const QString& message)
 {
     lastMessage_ = message;
-    auto* box = new QMessageBox(QMessageBox::Warning, Text(QT_TRANSLATE_NOOP("NetPlay", "ネット対戦")), message, QMessageBox::Ok, &window_);
+    auto* box = new QMessageBox(QMessageBox::Warning, Text(QT_TRANSLATE_NOOP("NetPlay", "ネット対戦")), message, QMessageBox::Ok, &reach_.window);
     box->setObjectName(QStringLiteral("netMessage"));
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -519,7 +525,8 @@ QString NetPlay::StatusText() const
         return {};
     QString line;
     if (!joined_)
-        line = request_.host ? Text(QT_TRANSLATE_NOOP("NetPlay", "接続待ち (ポート %1, 対戦コード %2)"))
+        line = request_.host ? Text(QT_TRANSLATE_NOOP("NetPlay", "接続待ち — 相手に伝えること: アドレス %1, ポート %2, 対戦コード %3"))
+                                   .arg(ThisMachinesAddresses().join(QStringLiteral(" / ")))
                                    .arg(Port())
                                    .arg(QString::fromStdString(request_.code))
                              : Text(QT_TRANSLATE_NOOP("NetPlay", "接続中…"));
@@ -537,43 +544,30 @@ QString NetPlay::StatusText() const
     return line;
 }
 
+QString NetPlay::Caption() const
+{
+    return QString::fromUtf8(kApplicationTitle) + Text(QT_TRANSLATE_NOOP("NetPlay", " - ネット対戦 ")) +
+           StatusText().section(QLatin1Char('\n'), 0, 0);
+}
+
 void NetPlay::ShowStatus()
 {
     const QString text = StatusText();
-    if (status_->text() != text)
-        status_->setText(text);
-    status_->setVisible(!text.isEmpty());
-    status_->raise();
-    const QString caption =
-        QString::fromUtf8(kApplicationTitle) + Text(QT_TRANSLATE_NOOP("NetPlay", " - ネット対戦 ")) + text.section(QLatin1Char('\n'), 0, 0);
-    if (window_.windowTitle() != caption)
-        window_.setWindowTitle(caption);
+    if (Phase() != shownPhase_) {
+        shownPhase_ = Phase();
+        shownStatus_ = text;
+        reach_.modeChanged();
+    } else if (text != shownStatus_) {
+        shownStatus_ = text;
+        reach_.statusChanged();
+    }
 }
 
-// While a net match lasts, the window's own game is idle and what would break the
-// match is closed; afterwards the window is as it was for offline play.
+// While a net match lasts, the window's own game is idle and lends its boards; the
+// entries follow the window's mode. Afterwards the window shows its own game again.
 void NetPlay::HoldWindow(bool held)
 {
-    const MainMenu& menu = window_.Menu();
-    if (held) {
-        window_.Form().AbandonMatch();
-        window_.SetTimerEnabled(Timer::Main, false);
-        window_.SetTimerEnabled(Timer::Joystick, false);
-    }
-    for (QAction* entry : {menu.N1Player, menu.N2Player, menu.mnuHandicap, menu.mnuReplay, menu.mnuNetMatch})
-        if (entry)
-            entry->setEnabled(!held);
-    if (menu.mnuOpponent)
-        menu.mnuOpponent->setEnabled(!held);
-    if (menu.mnuDisconnect)
-        menu.mnuDisconnect->setEnabled(held);
-    menu.mnuPause->setEnabled(held || window_.MenuEnabled(MenuItem::Pause));
-    if (held) {
-        menu.mnuPause->setEnabled(true);
-        menu.mnuStart->setEnabled(true);
-    } else {
-        window_.Form().SetMenuEnabled(MenuItem::Pause, false);
-        window_.ArrangeControls(window_.Records().options.Players == 1 ? 1 : 2);
-        window_.SetCaption(window_.Form().Caption());
-    }
+    reach_.lendBoards(held);
+    shownPhase_ = Phase();
+    reach_.modeChanged();
 }

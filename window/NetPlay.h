@@ -1,25 +1,32 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
+#include "shell/MatchRecorder.h"
 #include "net/MatchGame.h"
 #include "net/NetPeer.h"
 #include "opponent/ComputerPlayer.h"
+#include "window/WindowMode.h"
 
 #include "net/HostRoutes.h"
 
 class QLabel;
+
+struct GameRecords;
+class JoystickDriver;
+class KeyboardState;
+class MainForm;
 class QTimer;
-class TfrmMain;
+class QWidget;
 
 // The port a net match uses unless another is given.
 constexpr std::uint16_t kDefaultNetPort = 24716;
@@ -55,13 +62,30 @@ QStringList ThisMachinesAddresses();
 // A net match in the main window: the connection and the match (window/NetPeer), driven
 // from a timer of a few milliseconds in the window's thread. The host plays the left
 // board, the guest the right one, each with their usual keys (both sets) and joystick 1.
-// While it lasts, the window's own game is idle and the entries that would break the
-// match are disabled; the caption and a label show the connection. Faults are told in
+// While it lasts, the window's own game is idle and lends its boards; the window's mode
+// (WindowMode) closes the entries that would break the match, and the caption and the
+// status line below the boards show the connection (Caption, StatusText). Faults are told in
 // message boxes and end the net match; every match is kept as a replay of its
 // confirmed slots.
 class NetPlay final : public QObject {
 public:
-    explicit NetPlay(TfrmMain& window);
+    // What a net match reaches of the window.
+    struct Reach {
+        QWidget& window;             // the owner of the status line and the messages
+        GameRecords& records;  // the options a match starts with, the keys and joysticks read
+        KeyboardState& keyboard;
+        JoystickDriver& joysticks;
+        MainForm& form;              // shows the net match on the window's boards
+        std::function<void(const MatchRecorder::Replay&)> keepReplay;
+        // The window's own match is left and its boards lent (true), or taken back.
+        std::function<void(bool lent)> lendBoards;
+        // Where the net match stands changed: the window shows its mode again.
+        std::function<void()> modeChanged;
+        // Only the words of the status line changed (the round trip, a notice).
+        std::function<void()> statusChanged;
+    };
+
+    explicit NetPlay(Reach reach);
     ~NetPlay() override;
     NetPlay(const NetPlay&) = delete;
     NetPlay& operator=(const NetPlay&) = delete;
@@ -73,6 +97,10 @@ public:
     // A match is being played (not yet decided).
     bool Playing() const;
     bool IsHost() const { return request_.host; }
+    // Where the net match stands; none while there is no connection.
+    std::optional<NetPhase> Phase() const;
+    // The window's caption during a net match: the title and the state of the connection.
+    QString Caption() const;
     // F2: the host starts the next match once a guest is there and the last match is over.
     void StartPressed();
     // F9: pauses both machines, or goes on.
@@ -107,11 +135,14 @@ private:
     bool KeepReplay(const net::RollbackSession<net::MatchGame>& session);
     void Stop(const QString& message);
     void Tell(const QString& message);
+    // Tells the window when the phase or the status line changed.
     void ShowStatus();
     void HoldWindow(bool held);
+    // The host may start the next match now.
+    bool CanStartNow() const;
     net::Milliseconds Now() const { return clock_.elapsed(); }
 
-    TfrmMain& window_;
+    Reach reach_;
     NetRequest request_;
     std::unique_ptr<Peer> peer_;
     std::unique_ptr<Peer> lingering_;  // the last connection, for a moment after it ended
@@ -125,7 +156,6 @@ private:
     };
     std::shared_ptr<Finding> finding_;
     QTimer* timer_ = nullptr;
-    QLabel* status_ = nullptr;
     QElapsedTimer clock_;
     std::optional<opponent::ComputerPlayer> computer_;
     std::uint32_t matchesSeen_ = 0;
@@ -137,6 +167,8 @@ private:
     net::Wins wins_{};
     net::Wins winsAtStart_{};
     QString notice_;  // a line for the label (a refused guest, the rules)
-    std::set<net::RefuseReason> toldRefusals_;
     QString lastMessage_;
+    // What the window was last told, so that it is told again only on a change.
+    std::optional<NetPhase> shownPhase_;
+    QString shownStatus_;
 };

@@ -23,7 +23,7 @@
 #include "formats/ReplayHeader.h"
 #include "dialogs/DialogLook.h"
 #include "dialogs/GameLanguage.h"
-#include "window/TfrmMainCommands.h"
+#include "window/MainWindowCommands.h"
 #include "window/SingleInstance.h"
 #include "window/TfrmMain.h"
 

@@ -22,12 +22,14 @@
 #include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
 #include <QWindow>
 
 #include "formats/IniFile.h"
 #include "shell/Settings.h"
+#include "shell/BackgroundMusic.h"
 #include "dialogs/DialogLook.h"
 #include "dialogs/CoreTexts.h"
 #include "dialogs/HelpWindow.h"
@@ -42,8 +44,8 @@
 #include "window/ReplayWatch.h"
 #include "window/ComputerWatch.h"
 #include "dialogs/TfrmReplay.h"
-#include "window/TfrmMainCommands.h"
-#include "window/TfrmMainSound.h"
+#include "window/MainWindowCommands.h"
+#include "window/MainWindowSound.h"
 #include "qt/QtBoardCanvas.h"
 #include "qt/QtKeyboardState.h"
 #include "qt/QtLabels.h"
@@ -175,9 +177,10 @@ TfrmMain::TfrmMain(std::unique_ptr<IniFile> settings)
     ShareKeyboardWithMenus(*this);
     BuildTimers();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    BuildStatusLine();
 
     keyboard_ = std::make_unique<QtKeyboardState>(*this);
-    sound_ = std::make_unique<TfrmMainSound>(TfrmMainSound::Reach{
+    sound_ = std::make_unique<MainWindowSound>(MainWindowSound::Reach{
         *this,
         records_.options,
         [this]() -> SoundEffects& { return form_->Sound(); },
@@ -187,7 +190,7 @@ TfrmMain::TfrmMain(std::unique_ptr<IniFile> settings)
         [this](QAction* entry, bool marked) { SetMark(entry, marked); },
     });
     opponent_ = std::make_unique<OpponentSeat>(*keyboard_, sound_->Joysticks());
-    commands_ = std::make_unique<TfrmMainCommands>(TfrmMainCommands::Reach{
+    commands_ = std::make_unique<MainWindowCommands>(MainWindowCommands::Reach{
         *this,
         records_,
         sound_->Joysticks(),
@@ -227,7 +230,24 @@ TfrmMain::TfrmMain(std::unique_ptr<IniFile> settings)
     });
     computerWatch_ = std::make_unique<ComputerWatch>(
         ComputerWatch::Reach{*this, *form_, *keeper_, *watch_, *menu_.mnuWatchComputer});
-    net_ = new NetPlay(*this);
+    net_ = new NetPlay(NetPlay::Reach{
+        *this,
+        records_,
+        opponent_->Keyboard(),
+        sound_->Joysticks(),
+        *form_,
+        [this](const MatchRecorder::Replay& replay) { keeper_->Keep(replay); },
+        [this](bool lent) {
+            if (lent) {
+                form_->LeaveMatch();
+                LendBoardsToNetMatch();
+            } else {
+                TakeBackBoardsFromNetMatch();
+            }
+        },
+        [this] { ApplyMode(); },
+        [this] { ShowNetStatus(); },
+    });
     FollowMusic(*tmrMidi_, sound_->Music());
     if (LoadFullScreen(*settings_).value_or(false))
         ShowFullScreen(true);
@@ -314,6 +334,19 @@ void TfrmMain::BuildControls()
         zoom_.Add(widget);
 }
 
+void TfrmMain::BuildStatusLine()
+{
+    netStatus_ = new QLabel(statusBar());
+    netStatus_->setObjectName(QStringLiteral("lblNetStatus"));
+    netStatus_->setTextFormat(Qt::PlainText);
+    netStatus_->setAlignment(Qt::AlignCenter);
+    netStatus_->setWordWrap(true);
+    statusBar()->setObjectName(QStringLiteral("netStatusBar"));
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->addWidget(netStatus_, 1);
+    statusBar()->hide();
+}
+
 QAction* TfrmMain::AddEntry(QMenu* menu, const char* name, const char* caption, std::function<void()> handler)
 {
     QAction* entry = menu->addAction(caption != nullptr ? tr(caption) : QString());
@@ -389,116 +422,115 @@ void TfrmMain::BuildMenu()
     bar->setCursor(Qt::ArrowCursor);
 
     m.mnuGame = AddMenu(bar, "mnuGame", QT_TR_NOOP("ゲーム(&G)"));
-    m.mnuStart = AddEntry(m.mnuGame, "mnuStart", QT_TR_NOOP("スタート(&S)"), [this] { mnuStartClick(); });
+    m.mnuStart = AddEntry(m.mnuGame, "mnuStart", QT_TR_NOOP("スタート(&S)"), [this] { ChooseStart(); });
     m.mnuStart->setShortcut(Qt::Key_F2);
     m.mnuPause = AddMarkedEntry(m.mnuGame, "mnuPause", QT_TR_NOOP("一時停止(&P)"), false, [this] {
         if (net_ && net_->Active())
             net_->PausePressed();
         else
-            form_->mnuPauseClick();
+            form_->ChoosePause();
     });
     m.mnuPause->setShortcut(Qt::Key_F9);
     m.mnuHighScore =
-        AddEntry(m.mnuGame, "mnuHighScore", QT_TR_NOOP("ハイスコア(&H)..."), [this] { commands_->mnuHighScoreClick(); });
-    m.mnuReplay = AddEntry(m.mnuGame, "mnuReplay", QT_TR_NOOP("リプレイ(&R)..."), [this] { mnuReplayClick(); });
+        AddEntry(m.mnuGame, "mnuHighScore", QT_TR_NOOP("ハイスコア(&H)..."), [this] { commands_->ShowHighScores(); });
+    m.mnuReplay = AddEntry(m.mnuGame, "mnuReplay", QT_TR_NOOP("リプレイ(&R)..."), [this] { ChooseReplay(); });
     m.mnuWatchComputer = AddEntry(m.mnuGame, "mnuWatchComputer", QT_TR_NOOP("観戦(&W)..."),
-                                  [this] { computerWatch_->mnuWatchComputerClick(); });
+                                  [this] { computerWatch_->Choose(); });
     // It may be chosen whenever a replay may be watched.
     connect(m.mnuReplay, &QAction::changed, m.mnuWatchComputer,
             [&m] { m.mnuWatchComputer->setEnabled(m.mnuReplay->isEnabled()); });
-    m.mnuNetMatch = AddEntry(m.mnuGame, "mnuNetMatch", QT_TR_NOOP("ネット対戦(&N)..."), [this] { mnuNetMatchClick(); });
+    m.mnuNetMatch = AddEntry(m.mnuGame, "mnuNetMatch", QT_TR_NOOP("ネット対戦(&N)..."), [this] { ChooseNetMatch(); });
     m.mnuDisconnect = AddEntry(m.mnuGame, "mnuDisconnect", QT_TR_NOOP("切断(&D)"), [this] { net_->Leave(); });
-    m.mnuDisconnect->setEnabled(false);
-    m.mnuGame->addSeparator()->setObjectName(QStringLiteral("N1"));
+    m.mnuGame->addSeparator()->setObjectName(QStringLiteral("separatorPlayers"));
     auto* players = new QActionGroup(this);
-    m.N1Player =
-        AddMarkedEntry(m.mnuGame, "N1Player", QT_TR_NOOP("&1Player"), false, [this] { mnuPlayerClick(1); });
-    m.N1Player->setShortcut(Qt::Key_F11);
-    m.N1Player->setData(1);
-    m.N2Player =
-        AddMarkedEntry(m.mnuGame, "N2Player", QT_TR_NOOP("&2Players"), true, [this] { mnuPlayerClick(2); });
-    m.N2Player->setShortcut(Qt::Key_F12);
-    m.N2Player->setData(2);
-    players->addAction(m.N1Player);
-    players->addAction(m.N2Player);
-    m.mnuGame->addSeparator()->setObjectName(QStringLiteral("N5"));
-    m.mnuExit = AddEntry(m.mnuGame, "mnuExit", QT_TR_NOOP("終了(&X)"), [this] { commands_->mnuExitClick(); });
+    m.mnuOnePlayer =
+        AddMarkedEntry(m.mnuGame, "mnuOnePlayer", QT_TR_NOOP("&1Player"), false, [this] { ChoosePlayers(1); });
+    m.mnuOnePlayer->setShortcut(Qt::Key_F11);
+    m.mnuOnePlayer->setData(1);
+    m.mnuTwoPlayers =
+        AddMarkedEntry(m.mnuGame, "mnuTwoPlayers", QT_TR_NOOP("&2Players"), true, [this] { ChoosePlayers(2); });
+    m.mnuTwoPlayers->setShortcut(Qt::Key_F12);
+    m.mnuTwoPlayers->setData(2);
+    players->addAction(m.mnuOnePlayer);
+    players->addAction(m.mnuTwoPlayers);
+    m.mnuGame->addSeparator()->setObjectName(QStringLiteral("separatorExit"));
+    m.mnuExit = AddEntry(m.mnuGame, "mnuExit", QT_TR_NOOP("終了(&X)"), [this] { commands_->ExitGame(); });
     m.mnuExit->setShortcut(Qt::CTRL | Qt::Key_X);
 
     m.mnuOption = AddMenu(bar, "mnuOption", QT_TR_NOOP("オプション(&O)"));
     m.mnuHandicap =
-        AddEntry(m.mnuOption, "mnuHandicap", QT_TR_NOOP("設定(&H)..."), [this] { commands_->mnuHandicapClick(); });
+        AddEntry(m.mnuOption, "mnuHandicap", QT_TR_NOOP("設定(&H)..."), [this] { commands_->EditRules(); });
     m.mnuHandicap->setShortcut(Qt::Key_F4);
     m.mnuKeycustom =
-        AddEntry(m.mnuOption, "mnuKeycustom", QT_TR_NOOP("操作設定(&K)..."), [this] { commands_->mnuKeycustomClick(); });
+        AddEntry(m.mnuOption, "mnuKeycustom", QT_TR_NOOP("操作設定(&K)..."), [this] { commands_->EditKeys(); });
     m.mnuOpponent = AddMenu(m.mnuOption, "mnuOpponent", QT_TR_NOOP("対戦相手(&V)"));
     auto* opponents = new QActionGroup(this);
     m.mnuOpponent0 =
-        AddMarkedEntry(m.mnuOpponent, "mnuOpponent0", QT_TR_NOOP("人間(&H)"), true, [this] { mnuOpponentClick(0); });
+        AddMarkedEntry(m.mnuOpponent, "mnuOpponent0", QT_TR_NOOP("人間(&H)"), true, [this] { ChooseOpponent(0); });
     m.mnuOpponent1 = AddMarkedEntry(m.mnuOpponent, "mnuOpponent1", QT_TR_NOOP("コンピュータ: よわい(&1)"), false,
-                                    [this] { mnuOpponentClick(1); });
+                                    [this] { ChooseOpponent(1); });
     m.mnuOpponent2 = AddMarkedEntry(m.mnuOpponent, "mnuOpponent2", QT_TR_NOOP("コンピュータ: ふつう(&2)"), false,
-                                    [this] { mnuOpponentClick(2); });
+                                    [this] { ChooseOpponent(2); });
     m.mnuOpponent3 = AddMarkedEntry(m.mnuOpponent, "mnuOpponent3", QT_TR_NOOP("コンピュータ: つよい(&3)"), false,
-                                    [this] { mnuOpponentClick(3); });
+                                    [this] { ChooseOpponent(3); });
     m.mnuOpponent4 = AddMarkedEntry(m.mnuOpponent, "mnuOpponent4", QT_TR_NOOP("コンピュータ: さいきょう(&4)"), false,
-                                    [this] { mnuOpponentClick(4); });
+                                    [this] { ChooseOpponent(4); });
     for (int level = kPersonOpponent; QAction* entry : OpponentEntries()) {
         entry->setData(level++);
         opponents->addAction(entry);
     }
-    m.mnuOption->addSeparator()->setObjectName(QStringLiteral("N4"));
-    m.K1 = AddMenu(m.mnuOption, "K1", QT_TR_NOOP("&BGM"));
+    m.mnuOption->addSeparator()->setObjectName(QStringLiteral("separatorSound"));
+    m.mnuMusic = AddMenu(m.mnuOption, "mnuMusic", QT_TR_NOOP("&BGM"));
     auto* music = new QActionGroup(this);
     const auto chooseMusic = [this](int tag) {
         return [this, tag] {
-            sound_->mnuSelBGM1Click(tag);
+            sound_->ChooseMusic(tag);
             FollowMusic(*tmrMidi_, sound_->Music());
         };
     };
     m.mnuSelBGM0 =
-        AddMarkedEntry(m.K1, "mnuSelBGM0", QT_TR_NOOP("BGMなし(&N)"), false, chooseMusic(0));
+        AddMarkedEntry(m.mnuMusic, "mnuSelBGM0", QT_TR_NOOP("BGMなし(&N)"), false, chooseMusic(0));
     m.mnuSelBGM1 =
-        AddMarkedEntry(m.K1, "mnuSelBGM1", QT_TR_NOOP("オリジナル(&O)"), false, chooseMusic(1));
+        AddMarkedEntry(m.mnuMusic, "mnuSelBGM1", QT_TR_NOOP("オリジナル(&O)"), false, chooseMusic(1));
     m.mnuSelBGM2 =
-        AddMarkedEntry(m.K1, "mnuSelBGM2", QT_TR_NOOP("バトル(&B)"), true, chooseMusic(2));
+        AddMarkedEntry(m.mnuMusic, "mnuSelBGM2", QT_TR_NOOP("バトル(&B)"), true, chooseMusic(2));
     for (int tag = 0; QAction* entry : {m.mnuSelBGM0, m.mnuSelBGM1, m.mnuSelBGM2}) {
         entry->setData(tag++);
         music->addAction(entry);
     }
     m.mnuWave =
-        AddMarkedEntry(m.mnuOption, "mnuWave", QT_TR_NOOP("効果音あり(&W)"), true, [this] { sound_->mnuWaveClick(); });
+        AddMarkedEntry(m.mnuOption, "mnuWave", QT_TR_NOOP("効果音あり(&W)"), true, [this] { sound_->ToggleSoundEffects(); });
     // The language menu names itself and both languages in both, so that anyone finds
     // it; only the access letters follow the language spoken.
     m.mnuLanguage = AddMenu(m.mnuOption, "mnuLanguage", QT_TR_NOOP("言語 / Language(&L)"));
     auto* languages = new QActionGroup(this);
     m.mnuLanguageJa = AddMarkedEntry(m.mnuLanguage, "mnuLanguageJa", QT_TR_NOOP("日本語(&J)"), true,
-                                     [this] { mnuLanguageClick(GameLanguage::Japanese); });
+                                     [this] { ChooseLanguage(GameLanguage::Japanese); });
     m.mnuLanguageEn = AddMarkedEntry(m.mnuLanguage, "mnuLanguageEn", QT_TR_NOOP("English(&E)"), false,
-                                     [this] { mnuLanguageClick(GameLanguage::English); });
+                                     [this] { ChooseLanguage(GameLanguage::English); });
     languages->addAction(m.mnuLanguageJa);
     languages->addAction(m.mnuLanguageEn);
-    m.mnuOption->addSeparator()->setObjectName(QStringLiteral("N6"));
+    m.mnuOption->addSeparator()->setObjectName(QStringLiteral("separatorZoom"));
     m.mnuZoom = AddMenu(m.mnuOption, "mnuZoom", QT_TR_NOOP("表示倍率(&Z)"));
     auto* zoom = new QActionGroup(this);
-    m.mnuZoom1 = AddMarkedEntry(m.mnuZoom, "mnuZoom1", QT_TR_NOOP("等倍(&1)"), true, [this] { mnuZoomClick(1); });
-    m.mnuZoom2 = AddMarkedEntry(m.mnuZoom, "mnuZoom2", QT_TR_NOOP("2倍(&2)"), false, [this] { mnuZoomClick(2); });
-    m.mnuZoom3 = AddMarkedEntry(m.mnuZoom, "mnuZoom3", QT_TR_NOOP("3倍(&3)"), false, [this] { mnuZoomClick(3); });
+    m.mnuZoom1 = AddMarkedEntry(m.mnuZoom, "mnuZoom1", QT_TR_NOOP("等倍(&1)"), true, [this] { ChooseZoom(1); });
+    m.mnuZoom2 = AddMarkedEntry(m.mnuZoom, "mnuZoom2", QT_TR_NOOP("2倍(&2)"), false, [this] { ChooseZoom(2); });
+    m.mnuZoom3 = AddMarkedEntry(m.mnuZoom, "mnuZoom3", QT_TR_NOOP("3倍(&3)"), false, [this] { ChooseZoom(3); });
     for (int factor = kSmallestZoom; QAction* entry : ZoomEntries()) {
         entry->setData(factor++);
         zoom->addAction(entry);
     }
     m.mnuFullScreen =
-        AddMarkedEntry(m.mnuOption, "mnuFullScreen", QT_TR_NOOP("全画面(&F)"), false, [this] { mnuFullScreenClick(); });
+        AddMarkedEntry(m.mnuOption, "mnuFullScreen", QT_TR_NOOP("全画面(&F)"), false, [this] { ChooseFullScreen(); });
     // F11 chooses one player: the desktop's other key for full screen, on either Enter.
     m.mnuFullScreen->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)});
 
     m.mnuHelp = AddMenu(bar, "mnuHelp", QT_TR_NOOP("ヘルプ(&H)"));
     m.mnuCallHelp =
-        AddEntry(m.mnuHelp, "mnuCallHelp", QT_TR_NOOP("ヘルプ目次(&C)"), [this] { commands_->mnuCallHelpClick(); });
+        AddEntry(m.mnuHelp, "mnuCallHelp", QT_TR_NOOP("ヘルプ目次(&C)"), [this] { commands_->ShowHelpContents(); });
     m.mnuCallHelp->setShortcut(Qt::Key_F1);
-    m.mnuHelp->addSeparator()->setObjectName(QStringLiteral("N2"));
-    m.munAbout = AddEntry(m.mnuHelp, "munAbout", QT_TR_NOOP("バージョン情報(&A)..."), [this] { commands_->munAboutClick(); });
+    m.mnuHelp->addSeparator()->setObjectName(QStringLiteral("separatorAbout"));
+    m.mnuAbout = AddEntry(m.mnuHelp, "mnuAbout", QT_TR_NOOP("バージョン情報(&A)..."), [this] { commands_->ShowAbout(); });
 }
 
 void TfrmMain::BuildTimers()
@@ -551,8 +583,8 @@ QAction* TfrmMain::MenuAction(MenuItem item) const
     case MenuItem::Pause: return menu_.mnuPause;
     case MenuItem::Option: return menu_.mnuOption->menuAction();
     case MenuItem::Help: return menu_.mnuHelp->menuAction();
-    case MenuItem::OnePlayer: return menu_.N1Player;
-    case MenuItem::TwoPlayers: return menu_.N2Player;
+    case MenuItem::OnePlayer: return menu_.mnuOnePlayer;
+    case MenuItem::TwoPlayers: return menu_.mnuTwoPlayers;
     }
     return nullptr;
 }
@@ -561,61 +593,93 @@ QTimer* TfrmMain::TimerOf(Timer timer) const { return timer == Timer::Main ? tmr
 
 bool TfrmMain::TimerEnabled(Timer timer) const { return TimerOf(timer)->isActive(); }
 
-void TfrmMain::SetTimerEnabled(Timer timer, bool enabled)
-{
-    QTimer* target = TimerOf(timer);
-    // Switching on a running timer leaves its rhythm alone.
-    if (!enabled)
-        target->stop();
-    else if (!target->isActive())
-        target->start();
-}
-
 bool TfrmMain::MenuEnabled(MenuItem item) const
 {
     const QAction* entry = MenuAction(item);
     return entry != nullptr && entry->isEnabled();
 }
 
-void TfrmMain::SetMenuEnabled(MenuItem item, bool enabled)
+bool TfrmMain::MenuChecked(MenuItem item) const { return Marked(MenuAction(item)); }
+
+void TfrmMain::SetMenuChecked(MenuItem item, bool checked) { SetMark(MenuAction(item), checked); }
+
+void TfrmMain::ShowMode(PlayMode, bool held)
 {
-    if (QAction* entry = MenuAction(item))
-        entry->setEnabled(enabled);
-    if (item == MenuItem::Pause) {
-        UpdateReplayEntry();
+    held_ = held;
+    ApplyMode();
+}
+
+WindowMode TfrmMain::Mode() const
+{
+    return WindowModeOf(form_ ? form_->Mode() : PlayMode::Idle, live_.has_value(),
+                        net_ ? net_->Phase() : std::nullopt);
+}
+
+void TfrmMain::ApplyMode()
+{
+    const WindowMode mode = Mode();
+    const ModeRules rules = RulesOf(mode);
+    const MainMenu& m = menu_;
+    for (QAction* entry : menuBar()->findChildren<QAction*>())
+        entry->setEnabled(rules.menus);
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>())
+        menu->menuAction()->setEnabled(rules.menus);
+    m.mnuStart->setEnabled(rules.start);
+    m.mnuPause->setEnabled(rules.pause);
+    SetMark(m.mnuPause, rules.paused);
+    m.mnuReplay->setEnabled(rules.replay);
+    m.mnuNetMatch->setEnabled(rules.netMatch);
+    m.mnuDisconnect->setEnabled(rules.disconnect);
+    for (QAction* entry : {m.mnuOnePlayer, m.mnuTwoPlayers, m.mnuHandicap, m.mnuOpponent->menuAction()})
+        entry->setEnabled(rules.offline);
+    m.mnuOpponent->setEnabled(rules.offline);
+    for (QAction* entry : ZoomEntries())
+        entry->setEnabled(rules.menus && entry->data().toInt() <= largestZoom_);
+    // Switching on a running timer leaves its rhythm alone.
+    const auto run = [](QTimer* timer, bool running) {
+        if (!running)
+            timer->stop();
+        else if (!timer->isActive())
+            timer->start();
+    };
+    const bool timersMayRun = !held_ && !shutDown_;
+    run(tmrMain_, timersMayRun && rules.mainTimer);
+    run(tmrJoystick_, timersMayRun && rules.joystickTimer);
+    if (rules.netCaption)
+        ShowNetStatus();
+    else
+        statusBar()->hide();
+    // A replay being watched names itself.
+    if (!rules.netCaption && mode != WindowMode::WatchingReplay)
+        setWindowTitle(CaptionWithOpponent(rules.paused));
+    if (mode == WindowMode::Idle) {
         // A match is over or left: once its recording is finished, the wins may start again.
-        if (!enabled)
+        StartWinsAgainIfOpponentChanged();
+        if (keeper_ && keeper_->Recorder().Recording())
             QTimer::singleShot(0, this, [this] { StartWinsAgainIfOpponentChanged(); });
     }
 }
 
-// Replays may be watched when no match runs: idle (the pause entry disabled) or with the
-// match paused.
-void TfrmMain::UpdateReplayEntry()
+// The net match's state shows below the boards, where it hides nothing of them, and in
+// the caption.
+void TfrmMain::ShowNetStatus()
 {
-    menu_.mnuReplay->setEnabled(!menu_.mnuPause->isEnabled() || Marked(menu_.mnuPause));
+    const QString status = net_->StatusText();
+    if (netStatus_->text() != status)
+        netStatus_->setText(status);
+    statusBar()->setVisible(!status.isEmpty());
+    setWindowTitle(net_->Caption());
 }
-
-bool TfrmMain::MenuChecked(MenuItem item) const { return Marked(MenuAction(item)); }
-
-void TfrmMain::SetMenuChecked(MenuItem item, bool checked)
-{
-    SetMark(MenuAction(item), checked);
-    if (item == MenuItem::Pause)
-        UpdateReplayEntry();
-}
-
-void TfrmMain::SetCaption(const std::string& caption) { setWindowTitle(CaptionWithOpponent(caption)); }
 
 // "Vozerore! 2 - vs コンピュータ (つよい)", and " - Pause" after it while paused.
-QString TfrmMain::CaptionWithOpponent(const std::string& caption) const
+QString TfrmMain::CaptionWithOpponent(bool paused) const
 {
-    const QString text = QString::fromStdString(caption);
-    if (!opponent_ || !opponent_->ComputerPlays() || records_.options.Players != 2)
-        return text;
-    const QString title = QString::fromUtf8(kApplicationTitle);
-    const QString opponent = tr(" - vs コンピュータ (%1)").arg(ComputerStrengthName(opponent_->Seated()));
-    return text.startsWith(title) ? title + opponent + text.mid(title.size()) : text + opponent;
+    QString caption = QString::fromUtf8(kApplicationTitle);
+    if (opponent_ && opponent_->ComputerPlays() && records_.options.Players == 2)
+        caption += tr(" - vs コンピュータ (%1)").arg(ComputerStrengthName(opponent_->Seated()));
+    if (paused)
+        caption += QStringLiteral(" - Pause");
+    return caption;
 }
 
 void TfrmMain::PrepareClientArea()
@@ -670,20 +734,12 @@ void TfrmMain::CenterWindow()
 
 bool TfrmMain::Confirm(const std::string& question)
 {
-    lastAnswer_ = false;
     QMessageBox box(QMessageBox::Question, QStringLiteral("Vododidi!"), TranslateCoreText(question),
                     QMessageBox::Yes | QMessageBox::No, this);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
     const bool yes = box.exec() == QMessageBox::Yes;
-    lastAnswer_ = yes;
-    // Both questions leave the match being played. When its wins are to start again,
-    // it is left first, so that its replay keeps the wins it was played with.
-    if (yes && opponent_->Chosen() != winsOpponent_) {
-        form_->AbandonMatch();
-        StartWinsAgainIfOpponentChanged();
-    }
     activateWindow();
     return yes;
 }
@@ -773,7 +829,7 @@ void TfrmMain::keyPressEvent(QKeyEvent* event)
     QMainWindow::keyPressEvent(event);
 }
 
-void TfrmMain::mnuReplayClick()
+void TfrmMain::ChooseReplay()
 {
     if (!menu_.mnuReplay->isEnabled())
         return;
@@ -848,22 +904,8 @@ void TfrmMain::TellAnotherStart(const QString& text, const char* boxName)
 
 void TfrmMain::HandOverToReplay()
 {
-    LiveState live;
-    live.drawing = canvas_.Save();
-    live.place = pos();
-    live.mainTimer = tmrMain_->isActive();
-    live.joystickTimer = tmrJoystick_->isActive();
-    tmrMain_->stop();
-    tmrJoystick_->stop();
-    // Every entry's state is noted before any is disabled: a menu's own entry is found
-    // among the entries as well as with its menu, and must be noted as it was.
-    for (QAction* entry : menuBar()->findChildren<QAction*>())
-        live.entriesEnabled.emplace(entry, entry->isEnabled());
-    for (QMenu* menu : menuBar()->findChildren<QMenu*>())
-        live.entriesEnabled.emplace(menu->menuAction(), menu->menuAction()->isEnabled());
-    for (const auto& [entry, enabled] : live.entriesEnabled)
-        entry->setEnabled(false);
-    live_ = std::move(live);
+    live_ = LiveState{canvas_.Save(), pos()};
+    ApplyMode();
     keyboard_->ForgetPresses();
 }
 
@@ -872,75 +914,92 @@ void TfrmMain::TakeBackFromReplay()
     if (!live_)
         return;
     canvas_.PutBack(live_->drawing);
-    for (const auto& [entry, enabled] : live_->entriesEnabled)
-        entry->setEnabled(enabled);
-    for (int label = 0; label < kLabelCount; ++label)
-        labels_->SetText(static_cast<Label>(label), form_->LabelText(static_cast<Label>(label)));
+    ShowOwnLabels();
     ArrangeControls(records_.options.Players == 1 ? 1 : 2);
     // The replay's own layout centres the window; it goes back where the player had it.
     move(live_->place);
-    SetCaption(form_->Caption());
-    keyboard_->ForgetPresses();
-    SetTimerEnabled(Timer::Main, live_->mainTimer);
-    SetTimerEnabled(Timer::Joystick, live_->joystickTimer);
     live_.reset();
+    keyboard_->ForgetPresses();
+    ApplyMode();
 }
 
-void TfrmMain::mnuNetMatchClick()
+void TfrmMain::LendBoardsToNetMatch()
+{
+    netDrawing_ = canvas_.Save();
+}
+
+void TfrmMain::TakeBackBoardsFromNetMatch()
+{
+    if (netDrawing_) {
+        canvas_.PutBack(*netDrawing_);
+        netDrawing_.reset();
+    }
+    ShowOwnLabels();
+    ArrangeControls(records_.options.Players == 1 ? 1 : 2);
+}
+
+void TfrmMain::ShowOwnLabels()
+{
+    for (int label = 0; label < kLabelCount; ++label)
+        labels_->SetText(static_cast<Label>(label), form_->LabelText(static_cast<Label>(label)));
+}
+
+void TfrmMain::ChooseNetMatch()
 {
     if (net_->Active() || !menu_.mnuNetMatch->isEnabled())
         return;
     const std::string code = RandomMatchCode();
-    const std::optional<NetMatchChoice> choice = TfrmNetMatch::Choose(
-        this, ThisMachinesAddresses(), QString::fromStdString(code), kDefaultNetPort, StoredLobby(*settings_),
-        LanGamesPoll());
-    activateWindow();
-    if (!choice)
-        return;
     NetRequest request;
-    request.host = choice->host;
-    request.routes = choice->host;
-    request.code = choice->code.toStdString();
-    request.lobby = choice->lobby.toStdString();
-    request.byCode = !choice->host && choice->address.isEmpty();
-    QString error;
-    if (!CheckLobby(choice->lobby, error) ||
-        (!choice->host && !request.byCode && !ReadHostAndPort(choice->address, request.address, request.port, error)) ||
-        (!choice->host && !CheckMatchCode(choice->code, error))) {
-        QMessageBox::warning(this, QString::fromUtf8(kApplicationTitle), error);
+    const QString storedLobby = StoredLobby(*settings_);
+    // A choice is read as it is made: what cannot be read keeps the dialog open.
+    const auto read = [&request](const NetMatchChoice& choice) {
+        request = NetRequest{};
+        request.host = choice.host;
+        request.routes = choice.host;
+        request.code = choice.code.toStdString();
+        request.lobby = choice.lobby.toStdString();
+        request.byCode = !choice.host && choice.address.isEmpty();
+        QString error;
+        if (!CheckLobby(choice.lobby, error))
+            return error;
+        if (choice.host)
+            request.port = static_cast<std::uint16_t>(choice.port);
+        else if (request.byCode || ReadHostAndPort(choice.address, request.address, request.port, error))
+            CheckMatchCode(choice.code, error);
+        return error;
+    };
+    const std::optional<NetMatchChoice> choice = TfrmNetMatch::Choose(
+        this, ThisMachinesAddresses(), QString::fromStdString(code), kDefaultNetPort, storedLobby, LanGamesPoll(), read);
+    activateWindow();
+    if (!choice || !read(*choice).isEmpty())
         return;
-    }
-    if (choice->host)
-        request.port = static_cast<std::uint16_t>(choice->port);
-    if (choice->lobby != StoredLobby(*settings_))
+    if (choice->lobby != storedLobby)
         StoreLobby(*settings_, choice->lobby);
     net_->Begin(request);
 }
 
-void TfrmMain::mnuStartClick()
+void TfrmMain::ChooseStart()
 {
     if (net_ && net_->Active()) {
         net_->StartPressed();
         return;
     }
     // During a match the start asks first; the seats change only if the match starts.
-    lastAnswer_ = true;
-    form_->mnuStartClick();
-    if (lastAnswer_) {
+    if (form_->ChooseStart()) {
         opponent_->TakeSeats(records_.options.Players);
-        SetCaption(form_->Caption());
+        ApplyMode();
     }
 }
 
-void TfrmMain::mnuPlayerClick(int players)
+void TfrmMain::ChoosePlayers(int players)
 {
     const int before = records_.options.Players;
-    form_->mnuPlayerClick(players);
+    form_->ChoosePlayers(players);
     if (records_.options.Players == before)
         return;
     // Nobody plays until the next start: the caption names no computer meanwhile.
     opponent_->TakeSeats(1);
-    SetCaption(form_->Caption());
+    ApplyMode();
 }
 
 void TfrmMain::tmrMainTimer()
@@ -954,7 +1013,7 @@ std::array<QAction*, kStrongestOpponent + 1> TfrmMain::OpponentEntries() const
     return {menu_.mnuOpponent0, menu_.mnuOpponent1, menu_.mnuOpponent2, menu_.mnuOpponent3, menu_.mnuOpponent4};
 }
 
-void TfrmMain::mnuOpponentClick(int level)
+void TfrmMain::ChooseOpponent(int level)
 {
     if (level < kPersonOpponent || level > kStrongestOpponent)
         return;
@@ -972,8 +1031,8 @@ void TfrmMain::StartWinsAgainIfOpponentChanged()
     GameManager& game = form_->Game();
     game.board1P.wins = 0;
     game.board2P.wins = 0;
-    form_->Adapter().Labels().SetText(Label::lblWin1, "0");
-    form_->Adapter().Labels().SetText(Label::lblWin2, "0");
+    form_->Presenter().Labels().SetText(Label::lblWin1, "0");
+    form_->Presenter().Labels().SetText(Label::lblWin2, "0");
 }
 
 std::array<QAction*, kLargestZoom> TfrmMain::ZoomEntries() const
@@ -981,7 +1040,7 @@ std::array<QAction*, kLargestZoom> TfrmMain::ZoomEntries() const
     return {menu_.mnuZoom1, menu_.mnuZoom2, menu_.mnuZoom3};
 }
 
-void TfrmMain::mnuLanguageClick(GameLanguage language)
+void TfrmMain::ChooseLanguage(GameLanguage language)
 {
     languageChosen_ = true;
     UseLanguage(language);
@@ -992,7 +1051,7 @@ void TfrmMain::mnuLanguageClick(GameLanguage language)
     commands_->LanguageChanged();
 }
 
-void TfrmMain::mnuZoomClick(int factor)
+void TfrmMain::ChooseZoom(int factor)
 {
     const auto entries = ZoomEntries();
     if (factor < kSmallestZoom || factor > kLargestZoom || !entries[static_cast<std::size_t>(factor - 1)]->isEnabled())
@@ -1003,7 +1062,7 @@ void TfrmMain::mnuZoomClick(int factor)
     ShowAtZoom(factor);
 }
 
-void TfrmMain::mnuFullScreenClick()
+void TfrmMain::ChooseFullScreen()
 {
     fullScreenChosen_ = true;
     ShowFullScreen(!IsFullScreen());
@@ -1056,8 +1115,9 @@ void TfrmMain::FitZoomToScreen()
         frame.rheight() += style()->pixelMetric(QStyle::PM_TitleBarHeight);
     const int largest = LargestZoomThatFits(QSize(kClientWidthTwoPlayers, kClientHeight), frame,
                                             display->availableGeometry().size());
+    largestZoom_ = largest;
     for (QAction* entry : ZoomEntries())
-        entry->setEnabled(entry->data().toInt() <= largest);
+        entry->setEnabled(RulesOf(Mode()).menus && entry->data().toInt() <= largest);
     const int wanted = zoomSetting_ != 0 ? zoomSetting_ : DefaultZoom(display->geometry().width());
     const int factor = std::min(wanted, largest);
     if (factor != zoom_.Factor())

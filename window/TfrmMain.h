@@ -19,6 +19,7 @@
 #include "dialogs/GameLanguage.h"
 #include "qt/QtBoardCanvas.h"
 #include "window/ClientZoom.h"
+#include "window/WindowMode.h"
 
 class QAction;
 class QCloseEvent;
@@ -37,8 +38,8 @@ class ComputerWatch;
 class FullScreen;
 class ReplayKeeper;
 class ReplayWatch;
-class TfrmMainCommands;
-class TfrmMainSound;
+class MainWindowCommands;
+class MainWindowSound;
 
 // The entries of the main window's menu bar, named as the game names them.
 struct MainMenu {
@@ -50,8 +51,8 @@ struct MainMenu {
     QAction* mnuWatchComputer = nullptr;
     QAction* mnuNetMatch = nullptr;
     QAction* mnuDisconnect = nullptr;
-    QAction* N1Player = nullptr;  // data 1 (the number of players)
-    QAction* N2Player = nullptr;  // data 2
+    QAction* mnuOnePlayer = nullptr;  // data 1 (the number of players)
+    QAction* mnuTwoPlayers = nullptr;  // data 2
     QAction* mnuExit = nullptr;
     QMenu* mnuOption = nullptr;
     QAction* mnuHandicap = nullptr;
@@ -62,7 +63,7 @@ struct MainMenu {
     QAction* mnuOpponent2 = nullptr;
     QAction* mnuOpponent3 = nullptr;
     QAction* mnuOpponent4 = nullptr;
-    QMenu* K1 = nullptr;
+    QMenu* mnuMusic = nullptr;
     QAction* mnuSelBGM0 = nullptr;  // data 0 … 2 (the music chosen)
     QAction* mnuSelBGM1 = nullptr;
     QAction* mnuSelBGM2 = nullptr;
@@ -77,7 +78,7 @@ struct MainMenu {
     QAction* mnuFullScreen = nullptr;
     QMenu* mnuHelp = nullptr;
     QAction* mnuCallHelp = nullptr;
-    QAction* munAbout = nullptr;
+    QAction* mnuAbout = nullptr;
 };
 
 // Installs the font names the game's texts ask for ("ＭＳ Ｐゴシック", "ＭＳ ゴシック",
@@ -98,8 +99,8 @@ protected:
 // bar and the game timers. Its creation starts the game (MainForm::FormCreate) and
 // leaves it idle; closing it saves the settings (MainForm::FormDestroy), once.
 //
-// The menu commands outside play live in TfrmMainCommands (dialogs, help, exit, the
-// settings store) and the music and sound in TfrmMainSound (wave output, joysticks,
+// The menu commands outside play live in MainWindowCommands (dialogs, help, exit, the
+// settings store) and the music and sound in MainWindowSound (wave output, joysticks,
 // music, tmrMidi); this window only owns and wires them.
 class TfrmMain final : private MainWindowPictures, public QMainWindow, public MainWindowView {
     Q_DECLARE_TR_FUNCTIONS(TfrmMain)
@@ -117,38 +118,38 @@ public:
     IniFile& Settings() { return *settings_; }
     QtBoardCanvas& Canvas() { return canvas_; }
     QtKeyboardState& Keyboard() { return *keyboard_; }
-    TfrmMainCommands& Commands() { return *commands_; }
-    TfrmMainSound& Sound() { return *sound_; }
+    MainWindowCommands& Commands() { return *commands_; }
+    MainWindowSound& Sound() { return *sound_; }
     const MainMenu& Menu() const { return menu_; }
 
     // The zoom factor the client area is shown at.
     int Zoom() const { return zoom_.Factor(); }
     // "表示倍率(&Z)": a factor that fits on the screen becomes the chosen one, kept in
     // the settings.
-    void mnuZoomClick(int factor);
+    void ChooseZoom(int factor);
     // "全画面(&F)" (Alt+Enter): the window on the whole screen, or back; kept in the
     // settings. Esc also goes back while no match runs.
-    void mnuFullScreenClick();
+    void ChooseFullScreen();
     bool IsFullScreen() const;
     // "言語 / Language(&L)": the game speaks the language from now on (menus, the
     // window, the help at once; the dialogs when they open next), kept in the settings.
-    void mnuLanguageClick(GameLanguage language);
+    void ChooseLanguage(GameLanguage language);
 
     // "スタート(&S)": starts a match (after asking during one); the opponent chosen
     // takes its seat as the match starts.
-    void mnuStartClick();
+    void ChooseStart();
     // "対戦相手(&V)": a person (0) or the computer at a strength 1 … 4 plays the right
     // board from the next start on, kept in the settings. A choice that differs from
     // the opponent the wins were counted against starts the count again: at once, or,
     // while a match is being played, once it is over or left.
-    void mnuOpponentClick(int level);
+    void ChooseOpponent(int level);
     OpponentSeat& Opponent() { return *opponent_; }
     // "&1Player", "&2Players": the game's player-count command; a confirmed change leaves
     // the computer's seat.
-    void mnuPlayerClick(int players);
+    void ChoosePlayers(int players);
 
     // "リプレイ(&R)...": the list of saved matches; the one chosen is watched.
-    void mnuReplayClick();
+    void ChooseReplay();
     // Watches a replay file in this window; a file that cannot be watched is told in a
     // message and changes nothing. True when watching started.
     bool WatchReplayFile(const QString& path);
@@ -163,13 +164,24 @@ public:
     void EndingBySignal() { endingBySignal_ = true; }
     ReplayKeeper& Replays() { return *keeper_; }
     // "ネット対戦(&N)...": host or join a match with another machine.
-    void mnuNetMatchClick();
+    void ChooseNetMatch();
     NetPlay& Net() { return *net_; }
     ReplayWatch& Watch() { return *watch_; }
     // "観戦(&W)...": the computer plays both boards, watched like a replay.
     ComputerWatch& ComputerMatch() { return *computerWatch_; }
     // tmrMain: the computer, when seated, chooses its keys, then the game ticks.
     void tmrMainTimer();
+
+    // A net match borrows the boards and labels; taking them back shows the window's
+    // own game as it was.
+    void LendBoardsToNetMatch();
+    void TakeBackBoardsFromNetMatch();
+
+    // What the window is doing: its own game, a replay or a net match.
+    WindowMode Mode() const;
+    // The menus, the game timers and the caption as the mode has them; called whenever
+    // a part of the mode changed.
+    void ApplyMode();
 
     // Check and radio marks. A mark moves only when a handler sets it: choosing an
     // entry never marks it by itself. Marking a radio entry unmarks the others of
@@ -179,12 +191,10 @@ public:
 
     // MainWindowView
     bool TimerEnabled(Timer timer) const override;
-    void SetTimerEnabled(Timer timer, bool enabled) override;
     bool MenuEnabled(MenuItem item) const override;
-    void SetMenuEnabled(MenuItem item, bool enabled) override;
     bool MenuChecked(MenuItem item) const override;
+    void ShowMode(PlayMode mode, bool held) override;
     void SetMenuChecked(MenuItem item, bool checked) override;
-    void SetCaption(const std::string& caption) override;
     void ArrangeControls(int players) override;
     void CenterWindow() override;
     bool Confirm(const std::string& question) override;
@@ -204,6 +214,10 @@ private:
     void BuildControls();
     void BuildMenu();
     void BuildTimers();
+    // The line below the boards that tells a net match's state.
+    void BuildStatusLine();
+    // The status line and the caption tell the net match's state.
+    void ShowNetStatus();
     QAction* AddEntry(QMenu* menu, const char* name, const char* caption, std::function<void()> handler);
     QAction* AddMarkedEntry(QMenu* menu, const char* name, const char* caption, bool marked,
                             std::function<void()> handler);
@@ -227,8 +241,11 @@ private:
     void TellAnotherStart(const QString& text, const char* boxName);
     // "リプレイ(&R)..." follows the pause entry: enabled while no match runs.
     void UpdateReplayEntry();
-    // The caption the game gives, with the computer named while it plays the right board.
-    QString CaptionWithOpponent(const std::string& caption) const;
+    // The labels show the window's own game again.
+    void ShowOwnLabels();
+    // The caption of the window's own game, with the computer named while it plays the
+    // right board.
+    QString CaptionWithOpponent(bool paused) const;
     // Both boards' wins back to 0 when the opponent chosen is not the one they were
     // counted against and no match is being recorded (a replay holds the wins it
     // started from).
@@ -267,9 +284,9 @@ private:
     GameRecords records_;
     std::unique_ptr<QtLabels> labels_;
     std::unique_ptr<QtKeyboardState> keyboard_;
-    std::unique_ptr<TfrmMainSound> sound_;
+    std::unique_ptr<MainWindowSound> sound_;
     std::unique_ptr<OpponentSeat> opponent_;
-    std::unique_ptr<TfrmMainCommands> commands_;
+    std::unique_ptr<MainWindowCommands> commands_;
     std::unique_ptr<IniFile> settings_;
     std::unique_ptr<ReplayKeeper> keeper_;
     std::unique_ptr<MainForm> form_;
@@ -293,24 +310,26 @@ private:
     bool languageChosen_ = false;
     // The entries and menus with their texts as written in the code.
     std::vector<std::pair<QAction*, const char*>> captions_;
-    // The answer to the last question asked (true when none was asked).
-    bool lastAnswer_ = true;
+    // A question or dialog is open: the game timers rest.
+    bool held_ = false;
+    // The largest zoom factor that fits on the screen.
+    int largestZoom_ = kLargestZoom;
     QMetaObject::Connection screenArea_;
     bool watchingScreen_ = false;
     MainMenu menu_;
+    QLabel* netStatus_ = nullptr;
     std::map<QAction*, bool, std::less<>> marks_;
     QTimer* tmrMain_ = nullptr;
     QTimer* tmrJoystick_ = nullptr;
     QTimer* tmrMidi_ = nullptr;
     bool shutDown_ = false;
     bool endingBySignal_ = false;
-    // What a replay being watched put aside.
+    // What a replay being watched put aside; set while one is watched.
     struct LiveState {
         QtBoardCanvas::Drawing drawing;
         QPoint place;  // of the window on the screen
-        bool mainTimer = false;
-        bool joystickTimer = false;
-        std::map<QAction*, bool, std::less<>> entriesEnabled;
     };
     std::optional<LiveState> live_;
+    // The window's own drawing while a net match borrows the boards.
+    std::optional<QtBoardCanvas::Drawing> netDrawing_;
 };

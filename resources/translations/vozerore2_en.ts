@@ -385,10 +385,6 @@ A falling-pair puzzle game for one or two players. Given a FILE, the game watche
         <translation>Net match</translation>
     </message>
     <message>
-        <source>接続待ち (ポート %1, 対戦コード %2)</source>
-        <translation>Waiting (port %1, match code %2)</translation>
-    </message>
-    <message>
         <source>接続中…</source>
         <translation>Connecting…</translation>
     </message>
@@ -411,6 +407,18 @@ A falling-pair puzzle game for one or two players. Given a FILE, the game watche
     <message>
         <source> - ネット対戦 </source>
         <translation> - net match </translation>
+    </message>
+    <message>
+        <source>あなたは左の盤です。</source>
+        <translation>You play the left board.</translation>
+    </message>
+    <message>
+        <source>あなたは右の盤です。</source>
+        <translation>You play the right board.</translation>
+    </message>
+    <message>
+        <source>接続待ち — 相手に伝えること: アドレス %1, ポート %2, 対戦コード %3</source>
+        <translation>Waiting — tell your friend: address %1, port %2, match code %3</translation>
     </message>
     <message>
         <source>ロビー %1 から返事がありません。</source>

@@ -32,8 +32,8 @@ class TfrmHandicapTest : public QObject {
     Q_OBJECT
 
     GameOptions options;
-    std::int32_t speed1P = 2;
-    std::int32_t speed2P = 2;
+    std::int32_t player1Speed = 2;
+    std::int32_t player2Speed = 2;
 
     // Shows the dialog over the test's values and looks at it while it is open; a
     // dialog the look leaves open is closed with Cancel. Returns the dialog's result.
@@ -46,14 +46,14 @@ class TfrmHandicapTest : public QObject {
             });
             look();
         });
-        return dialog.Edit(options, speed1P, speed2P);
+        return dialog.Edit(options, player1Speed, player2Speed);
     }
 
 private slots:
     void init()
     {
         options = GameOptions{};
-        speed1P = speed2P = 2;
+        player1Speed = player2Speed = 2;
     }
 
     void windowLooksAsDesigned()
@@ -151,9 +151,9 @@ private slots:
             dialog.attackSlider2P->setValue(5);
             QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
         });
-        QCOMPARE(dialog.Edit(options, speed1P, speed2P), int(QDialog::Accepted));
-        QCOMPARE(speed1P, 50);
-        QCOMPARE(speed2P, 10);
+        QCOMPARE(dialog.Edit(options, player1Speed, player2Speed), int(QDialog::Accepted));
+        QCOMPARE(player1Speed, 50);
+        QCOMPARE(player2Speed, 10);
         QCOMPARE(options.EraseMode, 1);
         QCOMPARE(options.Diff1P, 3);
         QCOMPARE(options.ItemInterval1P, 1);
@@ -178,8 +178,8 @@ private slots:
                 dialog.itemSliderSingle->setValue(0);
                 QTest::keyClick(&dialog, Qt::Key_Escape);
             });
-            QCOMPARE(dialog.Edit(options, speed1P, speed2P), int(QDialog::Rejected));
-            QCOMPARE(speed1P, 2);
+            QCOMPARE(dialog.Edit(options, player1Speed, player2Speed), int(QDialog::Rejected));
+            QCOMPARE(player1Speed, 2);
             QCOMPARE(options.Diff1P, before.Diff1P);
             QCOMPARE(options.Attack2P, before.Attack2P);
             QCOMPARE(options.ItemIntervalSingle, before.ItemIntervalSingle);
@@ -199,7 +199,7 @@ private slots:
         options.Attack1P = 9;
         options.Attack2P = -1;
         options.ItemInterval2P = 40;
-        speed2P = 1000;
+        player2Speed = 1000;
         TfrmHandicap dialog;
         EditAndLook(dialog, [&dialog] {
             QVERIFY(Checked(*dialog.rdg1PdiffButtons).isEmpty());
@@ -214,7 +214,7 @@ private slots:
         QCOMPARE(options.EraseMode, -3);
         QCOMPARE(options.Attack1P, 3);
         QCOMPARE(options.ItemInterval2P, 2);
-        QCOMPARE(speed2P, 2);
+        QCOMPARE(player2Speed, 2);
     }
 
     // One dialog serves every showing, each over the values it is given; it holds on to
@@ -235,7 +235,7 @@ private slots:
             QCOMPARE(slow, 8);
         }
         options.Attack1P = 1;
-        speed1P = 30;
+        player1Speed = 30;
         int shownSpeed = 0;
         QString shownAttack;
         const int result = EditAndLook(dialog, [&] {
@@ -247,11 +247,11 @@ private slots:
         QCOMPARE(result, int(QDialog::Accepted));
         QCOMPARE(shownSpeed, 30);
         QCOMPARE(shownAttack, QStringLiteral("とても少ない"));
-        QCOMPARE(speed2P, 12);
+        QCOMPARE(player2Speed, 12);
         // Outside a showing there is nothing to store into.
         dialog.speedSlider1P->setValue(50);
         dialog.btnRogerClick();
-        QCOMPARE(speed1P, 30);
+        QCOMPARE(player1Speed, 30);
     }
 
     void helpButtonOpensTheRulesTopic()

@@ -154,8 +154,8 @@ private slots:
         bool closedEarly = false;
         WhenModalOpens([&](QWidget* modal) {
             auto* dialog = static_cast<TfrmHighScore*>(modal);
-            QVERIFY(dialog->Edit1->isVisible());
-            QCOMPARE(dialog->Edit1->pos(), dialog->NameLabel(3)->pos());
+            QVERIFY(dialog->nameBox->isVisible());
+            QCOMPARE(dialog->nameBox->pos(), dialog->NameLabel(3)->pos());
             hiddenName = dialog->NameLabel(3);
             QVERIFY(hiddenName->isHidden());
             QCOMPARE(dialog->ScoreLabel(3)->text(), QStringLiteral("8500"));
@@ -169,9 +169,9 @@ private slots:
             QTest::keyClick(dialog, Qt::Key_Space);
             closedEarly = !dialog->isVisible();
             QCOMPARE(dialog->ScoreLabel(1)->text(), QStringLiteral("10000"));
-            dialog->Edit1->clear();
-            TypeText(dialog->Edit1, QStringLiteral("ペンギン Jr."));
-            QTest::keyClick(dialog->Edit1, Qt::Key_Return);
+            dialog->nameBox->clear();
+            TypeText(dialog->nameBox, QStringLiteral("ペンギン Jr."));
+            QTest::keyClick(dialog->nameBox, Qt::Key_Return);
         });
         const std::string name = AskHighScoreName(tables, options, 0, rank);
         QVERIFY2(!closedEarly, "clicks and Space do not end the entry");
@@ -200,11 +200,11 @@ private slots:
                 if (dialog->isVisible())
                     dialog->done(QDialog::Rejected);
             });
-            TypeText(dialog->Edit1, QStringLiteral("ぺんぎん"));
+            TypeText(dialog->nameBox, QStringLiteral("ぺんぎん"));
             if (how == "enter")
-                QTest::keyClick(dialog->Edit1, Qt::Key_Return);
+                QTest::keyClick(dialog->nameBox, Qt::Key_Return);
             else if (how == "esc")
-                QTest::keyClick(dialog->Edit1, Qt::Key_Escape);
+                QTest::keyClick(dialog->nameBox, Qt::Key_Escape);
             else
                 dialog->close();  // what the window manager's close button sends
             endedThere = !dialog->isVisible();
@@ -235,8 +235,8 @@ private slots:
         WhenModalOpens([typed](QWidget* modal) {
             auto* dialog = static_cast<TfrmHighScore*>(modal);
             QVERIFY(dialog->radios[1]->isEnabled() && !dialog->radios[0]->isEnabled());
-            TypeText(dialog->Edit1, typed);
-            QTest::keyClick(dialog->Edit1, Qt::Key_Enter);
+            TypeText(dialog->nameBox, typed);
+            QTest::keyClick(dialog->nameBox, Qt::Key_Enter);
         });
         tables[1][static_cast<std::size_t>(rank - 1)].Name = AskHighScoreName(tables, options, 1, rank);
         QCOMPARE(QString::fromStdString(tables[1][0].Name), stored);
@@ -256,7 +256,7 @@ private slots:
             disabledInk = CaptionInk(dialog->radios[1]);
             dialog->radios[1]->setEnabled(true);
             enabledInk = CaptionInk(dialog->radios[1]);
-            QTest::keyClick(dialog->Edit1, Qt::Key_Return);
+            QTest::keyClick(dialog->nameBox, Qt::Key_Return);
         });
         AskHighScoreName(tables, GameOptions{}, 0, rank);
         QVERIFY2(enabledInk > 0, "the caption is drawn");
@@ -272,7 +272,7 @@ private slots:
         QString nameWhileHeld;
         WhenModalOpens([&](QWidget* modal) {
             auto* dialog = static_cast<TfrmHighScore*>(modal);
-            QLineEdit* box = dialog->Edit1;
+            QLineEdit* box = dialog->nameBox;
             // The drop key and Enter, both held since the game: repeats only.
             for (int repeat = 0; repeat < 5; ++repeat) {
                 SendKey(box, QEvent::KeyRelease, Qt::Key_X, "x", true);

@@ -178,8 +178,8 @@ TEST(RealNetMatch, AReplayOfAnUndecidedMatchPlaysItsConfirmedTicks)
     const Replayed replayed = RunReplay(replay.text);
     ASSERT_EQ(replayed.status, 0) << replayed.errors;
     EXPECT_TRUE(replayed.match == state.match);
-    EXPECT_EQ(replayed.match.board1P.pair.speed2P, 6);
-    EXPECT_EQ(replayed.match.board2P.pair.speed2P, 4);
+    EXPECT_EQ(replayed.match.board1P.pair.twoPlayerSpeed, 6);
+    EXPECT_EQ(replayed.match.board2P.pair.twoPlayerSpeed, 4);
 }
 
 // The host's stored settings go into a match only as far as the settings dialog offers

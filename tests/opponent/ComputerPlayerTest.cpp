@@ -26,7 +26,7 @@ void PlayUntilNewPiece(SimRunner& runner, int eraseMode, int pieces)
     runner.Boot();
     runner.SetComputer(0, 4);
     runner.SetComputer(1, 4);
-    runner.Form().mnuStartClick();
+    runner.Form().ChooseStart();
     GameManager& game = runner.Form().Game();
     for (int seen = 0; seen < pieces;) {
         runner.Tick(1, {});

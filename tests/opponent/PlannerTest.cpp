@@ -42,9 +42,9 @@ void Prepare(Rig& rig, const Start& start)
     if (start.players == 1) {
         // The level that goes with the speed, so that every tick keeps it.
         field.removed = start.speed >= 40 ? 200 : 10 * (start.speed / 2 - 1);
-        pair.speed1P = start.speed;
+        pair.onePlayerSpeed = start.speed;
     } else {
-        pair.speed2P = start.speed;
+        pair.twoPlayerSpeed = start.speed;
     }
     pair.kind1 = start.kind1;
     pair.kind2 = start.kind2;

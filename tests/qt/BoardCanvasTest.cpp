@@ -10,15 +10,15 @@
 #include "shell/GameRecords.h"
 #include "rules/GameField.h"
 #include "rules/GameManager.h"
-#include "shell/GameShell.h"
 #include "shell/Joystick.h"
 #include "shell/KeyboardState.h"
+#include "shell/MainForm.h"
 #include "../support/Replicated.h"
 #include "qt/QtBoardCanvas.h"
 #include "qt/QtLabels.h"
 #include "qt/ZoomedPicture.h"
 #include "shell/Sound.h"
-#include "shell/SystemAdapter.h"
+#include "shell/BoardPresenter.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ struct DrawnBoard {
     GameRecords records;
     QtBoardCanvas canvas;
     QtLabels labels;
-    SystemAdapter adapter{labels, canvas};
+    BoardPresenter adapter{labels, canvas};
     GameManager& game = records.match;
 
     // A board shown as a tick shows it (on a copy: the rules' own step may end an erase

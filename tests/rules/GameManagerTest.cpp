@@ -154,7 +154,7 @@ TEST_F(MatchFixture, OnePlayerLevelAndSpeedFollowTheRemovedCells)
         game.board1P.removed = c.removed;
         rig.Tick();
         EXPECT_EQ(game.board1P.level, c.level) << "removed " << c.removed;
-        EXPECT_EQ(game.board1P.pair.speed1P, c.speed) << "removed " << c.removed;
+        EXPECT_EQ(game.board1P.pair.onePlayerSpeed, c.speed) << "removed " << c.removed;
         EXPECT_EQ(rig.labels.Text(Label::lbl1pLevel), "Level\n" + std::to_string(c.level));
         EXPECT_EQ(rig.labels.Text(Label::lbl1pKillnum), std::to_string(c.removed) + " 匹");
         const int y = game.board1P.pair.y1;
@@ -170,7 +170,7 @@ TEST_F(MatchFixture, AMatchStartingAtRemovedHundredShowsLevelElevenAndFallsAtTwe
     const int y = game.board1P.pair.y1;
     rig.Tick();
     EXPECT_EQ(rig.labels.Text(Label::lbl1pLevel), "Level\n11");
-    EXPECT_EQ(game.board1P.pair.y1, y + 2) << "the first tick of the first match still falls by speed2P";
+    EXPECT_EQ(game.board1P.pair.y1, y + 2) << "the first tick of the first match still falls by its two-player speed";
     rig.Tick();
     EXPECT_EQ(game.board1P.pair.y1, y + 2 + 22);
     EXPECT_EQ(rig.labels.Text(Label::lbl1pScore), "Score\n0");

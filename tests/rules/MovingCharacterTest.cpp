@@ -96,18 +96,18 @@ TEST_F(PairFixture, DownDuringTheCountdownFixesAtTheNextCount)
 TEST_F(PairFixture, DownAddsUpToFortyPixelsPerTick)
 {
     Place(X(4), -32, X(4), -64);
-    pair.speed2P = 10;
+    pair.twoPlayerSpeed = 10;
     pair.Fall(0, true);
     pair.Move(rig.Rules(), Drop);
     EXPECT_EQ(pair.y1, -32 + 40);
 
-    pair.speed2P = 40;
+    pair.twoPlayerSpeed = 40;
     Place(X(4), -32, X(4), -64);
     pair.Move(rig.Rules(), Drop);
     EXPECT_EQ(pair.y1, -32) << "at a speed of 40 down adds nothing";
 
     rig.records.options.Players = 1;
-    pair.speed1P = 10;
+    pair.onePlayerSpeed = 10;
     Place(X(4), -32, X(4), -64);
     pair.Move(rig.Rules(), Drop);
     EXPECT_EQ(pair.y1, -32 + 30);
@@ -117,7 +117,7 @@ TEST_F(PairFixture, WeightFallsTwoPixelsWhateverTheSpeedAndNeverTurns)
 {
     pair.kind1 = 10;
     pair.kind2 = 0;
-    pair.speed2P = 50;
+    pair.twoPlayerSpeed = 50;
     Place(X(4), -32, X(4), -64);
     pair.Fall(0, true);
     EXPECT_EQ(pair.y1, -30);

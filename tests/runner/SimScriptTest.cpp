@@ -366,10 +366,10 @@ TEST(SimScripts, TicksRunOnlyWhileTheGameTimerIsEnabled)
     runner.Boot();
     runner.Tick(5, {});
     EXPECT_EQ(runner.Ticks(), 0);
-    runner.Form().mnuStartClick();
+    runner.Form().ChooseStart();
     runner.Tick(5, {});
     EXPECT_EQ(runner.Ticks(), 5);
-    runner.Form().mnuPauseClick();
+    runner.Form().ChoosePause();
     runner.Tick(5, {});
     EXPECT_EQ(runner.Ticks(), 5);
 }

@@ -157,7 +157,7 @@ TEST(BackgroundMusic, MenuChoicesSwitchThePiece)
         ASSERT_TRUE(setup.device.open);
         setup.device.calls.clear();
 
-        setup.music.mnuSelBGM1Click(c.tag);
+        setup.music.ChooseMusic(c.tag);
         std::vector<std::string> expectedMessages;
         for (const std::string& message : c.expectedMessages)
             expectedMessages.push_back(message.starts_with("missing ") ? setup.Missing(message.substr(8).c_str()) : message);
@@ -174,13 +174,13 @@ TEST(BackgroundMusic, NoneTwiceStopsOnceThenDoesNothing)
     MusicSetup setup(2);
     setup.music.Start();
     setup.device.calls.clear();
-    setup.music.mnuSelBGM1Click(0);
-    setup.music.mnuSelBGM1Click(0);
+    setup.music.ChooseMusic(0);
+    setup.music.ChooseMusic(0);
     EXPECT_EQ(setup.device.calls, (Calls{"stop", "close"}));
     EXPECT_EQ(setup.menu.mark, 0);
 
     // From silence, a piece starts without closing anything.
-    setup.music.mnuSelBGM1Click(1);
+    setup.music.ChooseMusic(1);
     EXPECT_EQ(setup.device.calls, (Calls{"stop", "close", "open ORIGINAL.MID", "play"}));
     EXPECT_EQ(setup.options.SelectBGM, 1);
 }
@@ -285,14 +285,14 @@ TEST(MusicFolders, EachPieceComesFromTheFirstFolderThatHasIt)
     EXPECT_EQ(device.opened, program.Path() / "original.mid");
     EXPECT_TRUE(menu.messages.empty());
 
-    music.mnuSelBGM1Click(2);
+    music.ChooseMusic(2);
     const std::string missing = "ファイルが見つかりません\n" + (program.Path() / "Plimber2.mid").string() + "\n" +
                                 (data.Path() / "Plimber2.mid").string();
     EXPECT_EQ(menu.messages, std::vector<std::string>{missing});
     EXPECT_EQ(options.SelectBGM, 1);
 
     data.Write("PLIMBER2.MID", {'M', 'T', 'h', 'd'});
-    music.mnuSelBGM1Click(2);
+    music.ChooseMusic(2);
     EXPECT_EQ(device.opened, data.Path() / "PLIMBER2.MID");
     EXPECT_EQ(options.SelectBGM, 2);
 }
@@ -320,14 +320,14 @@ TEST(BackgroundMusic, AFailedStartUpKeepsTheStoredChoiceForTheNextRun)
 
     MusicSetup chosen(2, {"ORIGINAL.MID"});
     chosen.music.Start();
-    chosen.music.mnuSelBGM1Click(1);
+    chosen.music.ChooseMusic(1);
     ASSERT_EQ(chosen.options.SelectBGM, 1);
     chosen.music.Close();
     EXPECT_EQ(chosen.options.SelectBGM, 1) << "a choice made in the menu wins";
 
     MusicSetup none(1, {});
     none.music.Start();
-    none.music.mnuSelBGM1Click(0);
+    none.music.ChooseMusic(0);
     none.music.Close();
     EXPECT_EQ(none.options.SelectBGM, 0);
 }

@@ -39,7 +39,7 @@ struct FakeMainWindow {
     void StartMatch(MemoryIniFile& settings)
     {
         form.FormCreate(settings);
-        form.mnuStartClick();
+        form.ChooseStart();
     }
     bool Paused() const { return view.MenuChecked(MenuItem::Pause); }
 

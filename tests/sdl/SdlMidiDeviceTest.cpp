@@ -94,14 +94,14 @@ TEST_F(SdlMusicTest, AMissingPieceChosenFromTheMenuLeavesThePlayingOne)
     Make(1);
     music->Start();
     ASSERT_TRUE(device->IsPlaying());
-    music->mnuSelBGM1Click(2);
+    music->ChooseMusic(2);
     EXPECT_EQ(menu.messages,
               std::vector<std::string>{"ファイルが見つかりません\n" + (pieces.Path() / "Plimber2.mid").string()});
     EXPECT_TRUE(device->IsPlaying());
     EXPECT_EQ(menu.mark, 1);
     EXPECT_EQ(options.SelectBGM, 1);
 
-    music->mnuSelBGM1Click(0);
+    music->ChooseMusic(0);
     EXPECT_FALSE(device->IsPlaying());
     EXPECT_EQ(menu.mark, 0);
 }

@@ -92,13 +92,13 @@ TEST_F(SdlWaveOutputTest, PauseWorksWithTheEffectsSwitchEitherWay)
         ASSERT_TRUE(WaitFor([&] { return Silent(); }, 5s));
         window.form.Sound().soundEnabled = soundOn;
 
-        window.form.mnuPauseClick();
+        window.form.ChoosePause();
         EXPECT_TRUE(window.Paused());
         EXPECT_FALSE(window.view.TimerEnabled(Timer::Main));
-        EXPECT_EQ(window.view.caption, "Vozerore! 2 - Pause");
+        EXPECT_EQ(window.form.Caption(), "Vozerore! 2 - Pause");
         EXPECT_EQ(output->NowPlaying(), soundOn ? std::optional(wave::Pause) : std::nullopt);
 
-        window.form.mnuPauseClick();
+        window.form.ChoosePause();
         EXPECT_FALSE(window.Paused());
         EXPECT_TRUE(window.view.TimerEnabled(Timer::Main));
         EXPECT_EQ(output->NowPlaying(), soundOn ? std::optional(wave::Pause) : std::nullopt);
@@ -136,7 +136,7 @@ TEST(NoSoundDevice, EverythingKeepsWorkingSilently)
     FakeMainWindow window(output, joysticks);
     MemoryIniFile settings;
     window.StartMatch(settings);
-    window.form.mnuPauseClick();
+    window.form.ChoosePause();
     EXPECT_TRUE(window.Paused());
 
     struct Menu final : MusicMenu {

@@ -129,7 +129,7 @@ struct PauseButton : ::testing::Test {
         settings.WriteBool(kJoySection, "1PEnabled", true);
         settings.WriteInteger(kJoySection, "1PPause", 4);
         form.FormCreate(settings);
-        form.mnuStartClick();
+        form.ChooseStart();
         form.tmrJoystickTimer();  // the button is seen up: the next press counts
         while (form.Game().isStarting)
             form.MainTimer();
@@ -176,10 +176,10 @@ TEST_F(PauseButton, APressSeenFirstByTheTickStillPauses)
 // that only the tick sees cannot pause; it must not pause the next match either.
 TEST_F(PauseButton, APressLeftOverFromBeforeAStartDoesNotPauseTheNewMatch)
 {
-    form.mnuPauseClick();
+    form.ChoosePause();
     view.answer = false;
-    form.mnuStartClick();
-    form.mnuPauseClick();
+    form.ChooseStart();
+    form.ChoosePause();
     ASSERT_FALSE(Paused());
     ASSERT_FALSE(view.TimerEnabled(Timer::Joystick));
     driver.position.buttons = kPauseDown;
@@ -189,7 +189,7 @@ TEST_F(PauseButton, APressLeftOverFromBeforeAStartDoesNotPauseTheNewMatch)
     EXPECT_FALSE(Paused());
 
     view.answer = true;
-    form.mnuStartClick();
+    form.ChooseStart();
     ASSERT_TRUE(view.TimerEnabled(Timer::Joystick));
     form.tmrJoystickTimer();
     EXPECT_FALSE(Paused());

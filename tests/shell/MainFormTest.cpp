@@ -23,7 +23,7 @@ TEST_F(WindowLogic, StartUpLeavesTheWindowIdle)
     EXPECT_FALSE(view.MenuEnabled(MenuItem::Pause));
     EXPECT_TRUE(view.MenuChecked(MenuItem::OnePlayer));
     EXPECT_FALSE(view.MenuChecked(MenuItem::TwoPlayers));
-    EXPECT_EQ(view.caption, "Vozerore! 2");
+    EXPECT_EQ(Form().Caption(), "Vozerore! 2");
     EXPECT_EQ(Form().Records().options.Players, 1);
     EXPECT_NE(runner.Dump().find("\"lbl1pBonus\":\"Vozerore!2\""), std::string::npos);
 }
@@ -31,20 +31,20 @@ TEST_F(WindowLogic, StartUpLeavesTheWindowIdle)
 TEST_F(WindowLogic, StartAsksOnlyDuringAMatch)
 {
     runner.Boot();
-    Form().mnuStartClick();
+    Form().ChooseStart();
     EXPECT_TRUE(view.questions.empty()) << "no match in progress: starts at once";
     EXPECT_TRUE(MainTimer());
     EXPECT_TRUE(JoystickTimer());
     EXPECT_TRUE(view.MenuEnabled(MenuItem::Pause));
 
     view.answer = false;
-    Form().mnuStartClick();
+    Form().ChooseStart();
     EXPECT_EQ(view.questions, std::vector<std::string>{"はじめからやり直しますか？"});
     EXPECT_TRUE(MainTimer()) << "No lets a running match go on";
     EXPECT_TRUE(JoystickTimer());
 
-    Form().mnuPauseClick();
-    Form().mnuStartClick();
+    Form().ChoosePause();
+    Form().ChooseStart();
     EXPECT_FALSE(MainTimer()) << "No leaves a paused match paused";
     EXPECT_FALSE(JoystickTimer()) << "and the joystick timer off until the next start";
     EXPECT_TRUE(view.MenuChecked(MenuItem::Pause));
@@ -52,10 +52,10 @@ TEST_F(WindowLogic, StartAsksOnlyDuringAMatch)
     view.answer = true;
     runner.Tick(5, {});
     const std::int64_t ticks = runner.Ticks();
-    Form().mnuStartClick();
+    Form().ChooseStart();
     EXPECT_TRUE(MainTimer());
     EXPECT_FALSE(view.MenuChecked(MenuItem::Pause));
-    EXPECT_EQ(view.caption, "Vozerore! 2");
+    EXPECT_EQ(Form().Caption(), "Vozerore! 2");
     EXPECT_TRUE(Form().Game().isStarting);
     EXPECT_EQ(runner.Ticks(), ticks) << "a paused match does not tick";
 }
@@ -63,19 +63,19 @@ TEST_F(WindowLogic, StartAsksOnlyDuringAMatch)
 TEST_F(WindowLogic, PauseTogglesTheGameTimerButNotTheJoystickTimer)
 {
     runner.Boot();
-    Form().mnuPauseClick();
+    Form().ChoosePause();
     EXPECT_FALSE(view.MenuChecked(MenuItem::Pause)) << "disabled outside a match";
-    Form().mnuStartClick();
+    Form().ChooseStart();
     runner.Dump();  // forget earlier sounds
 
-    Form().mnuPauseClick();
+    Form().ChoosePause();
     EXPECT_TRUE(view.MenuChecked(MenuItem::Pause));
     EXPECT_FALSE(MainTimer());
     EXPECT_TRUE(JoystickTimer());
-    EXPECT_EQ(view.caption, "Vozerore! 2 - Pause");
-    Form().mnuPauseClick();
+    EXPECT_EQ(Form().Caption(), "Vozerore! 2 - Pause");
+    Form().ChoosePause();
     EXPECT_TRUE(MainTimer());
-    EXPECT_EQ(view.caption, "Vozerore! 2");
+    EXPECT_EQ(Form().Caption(), "Vozerore! 2");
     const std::string dump = runner.Dump();
     EXPECT_NE(dump.find("\"sounds\":[[\"ID_WAVEPAUSE\",0],[\"ID_WAVEPAUSE\",0]]"), std::string::npos);
 }
@@ -83,18 +83,18 @@ TEST_F(WindowLogic, PauseTogglesTheGameTimerButNotTheJoystickTimer)
 TEST_F(WindowLogic, SwitchingPlayersAsksEvenWhenIdleAndLeavesTheWindowIdle)
 {
     runner.Boot();
-    Form().mnuPlayerClick(2);
+    Form().ChoosePlayers(2);
     EXPECT_TRUE(view.questions.empty()) << "the marked entry does nothing";
 
     view.answer = false;
-    Form().mnuPlayerClick(1);
+    Form().ChoosePlayers(1);
     EXPECT_EQ(view.questions, std::vector<std::string>{"ゲームの途中です。やり直しますか？"});
     EXPECT_EQ(Form().Records().options.Players, 2);
     EXPECT_TRUE(view.MenuChecked(MenuItem::TwoPlayers));
 
-    Form().mnuStartClick();
+    Form().ChooseStart();
     view.answer = true;
-    Form().mnuPlayerClick(1);
+    Form().ChoosePlayers(1);
     EXPECT_EQ(Form().Records().options.Players, 1);
     EXPECT_TRUE(view.MenuChecked(MenuItem::OnePlayer));
     EXPECT_FALSE(view.MenuChecked(MenuItem::TwoPlayers));
@@ -109,13 +109,13 @@ TEST_F(WindowLogic, DialogCommandsHoldTheTimers)
     bool timersDuringCommand = true;
     auto command = [&] { timersDuringCommand = MainTimer() || JoystickTimer(); };
 
-    Form().mnuStartClick();
+    Form().ChooseStart();
     Form().WithTimersHeld(command);
     EXPECT_FALSE(timersDuringCommand);
     EXPECT_TRUE(MainTimer());
     EXPECT_TRUE(JoystickTimer());
 
-    Form().mnuPauseClick();
+    Form().ChoosePause();
     Form().WithTimersHeld(command);
     EXPECT_FALSE(MainTimer());
     EXPECT_FALSE(JoystickTimer()) << "a dialog opened during a pause leaves the joystick timer off";
@@ -129,7 +129,7 @@ TEST_F(WindowLogic, StartLaysTheWindowOutAgainWithTheCurrentOptions)
     options.ItemInterval2P = 0;
     options.Attack1P = 5;
     EXPECT_EQ(Form().Game().board1P.weightInterval, 50);
-    Form().mnuStartClick();
+    Form().ChooseStart();
     EXPECT_EQ(Form().Game().board1P.weightInterval, 25);
     EXPECT_EQ(Form().Game().board2P.weightInterval, 999999);
     EXPECT_EQ(Form().Game().board1P.attack, 5);

@@ -160,7 +160,7 @@ TEST(Settings, AStoredRuleSetOtherThanZeroPlaysGroupsAndRanksInTheSecondTable)
     form.FormCreate(stored);
     EXPECT_EQ(WordLabel(form.Game().board1P.bonusText), "ぽよぽよ\n ルール");
 
-    form.mnuStartClick();
+    form.ChooseStart();
     view.nextName = "Tester";
     keyboard.Press(records.keys.keyCode[2]);  // the drop key, held until the end
     for (int tick = 0; tick < 10000 && view.TimerEnabled(Timer::Main); ++tick)

@@ -11,14 +11,15 @@
 #include "runner/SimRunner.h"
 #include "shell/GameRecords.h"
 #include "rules/GameManager.h"
-#include "shell/GameShell.h"
 #include "shell/Joystick.h"
 #include "shell/KeyboardState.h"
 #include "shell/Sound.h"
-#include "shell/SystemAdapter.h"
+#include "shell/BoardPresenter.h"
 #include "rules/RuleContext.h"
 #include "rules/MatchEvents.h"
 #include "shell/DeviceInput.h"
+#include "shell/MainForm.h"
+#include "rules/TickInput.h"
 
 // Records what is drawn where, as text lines.
 class RecordingCanvas final : public BoardCanvas {
@@ -57,14 +58,15 @@ public:
     std::set<std::int32_t> down;
 };
 
-class FakeShell final : public GameShell {
+class FakeShell final {
 public:
-    void SetTimerEnabled(Timer timer, bool enabled) override { timers[static_cast<int>(timer)] = enabled; }
-    void SetMenuEnabled(MenuItem item, bool enabled) override { menuEnabled[static_cast<int>(item)] = enabled; }
-    void SetMenuChecked(MenuItem item, bool checked) override { menuChecked[static_cast<int>(item)] = checked; }
-    void ShowTitleCaption() override { ++titleShown; }
-    void LayoutWindow() override { ++layouts; }
-    std::string AskHighScoreName(int table, int rank) override
+    void SetTimerEnabled(Timer timer, bool enabled) { timers[static_cast<int>(timer)] = enabled; }
+    void SetMenuEnabled(MenuItem item, bool enabled) { menuEnabled[static_cast<int>(item)] = enabled; }
+    void SetMenuChecked(MenuItem item, bool checked) { menuChecked[static_cast<int>(item)] = checked; }
+    void ShowTitleCaption() { ++titleShown; }
+    void LayoutWindow() { ++layouts; }
+    void MatchEnded(const MatchOutcome&) {}
+    std::string AskHighScoreName(int table, int rank)
     {
         asked.emplace_back(table, rank);
         return nameToType;
@@ -88,7 +90,7 @@ struct Rig {
     NoJoysticks joysticks;
     RecordedWaves waves;
     FakeShell shell;
-    SystemAdapter adapter{labels, canvas};
+    BoardPresenter adapter{labels, canvas};
     SoundEffects sound{waves};
     GameManager& game = records.match;
     MatchEvents events;

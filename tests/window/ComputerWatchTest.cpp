@@ -166,11 +166,11 @@ private slots:
         QVERIFY(shown == ComputerMatchChoice{});
 
         QVERIFY(Activate(window));
-        window.mnuStartClick();
+        window.ChooseStart();
         for (int tick = 0; tick < 60; ++tick)
             window.tmrMainTimer();
         QVERIFY(!window.Menu().mnuWatchComputer->isEnabled());
-        window.ComputerMatch().mnuWatchComputerClick();
+        window.ComputerMatch().Choose();
         QVERIFY(!window.Watch().Watching());
         QTest::keyClick(&window, Qt::Key_F9);
         QVERIFY(window.Menu().mnuPause->isChecked());
@@ -239,8 +239,8 @@ private slots:
         const DataHome home;
         TfrmMain window(SettingsFor(2));
         QVERIFY(Activate(window));
-        window.mnuLanguageClick(GameLanguage::English);
-        const auto backToJapanese = qScopeGuard([&window] { window.mnuLanguageClick(GameLanguage::Japanese); });
+        window.ChooseLanguage(GameLanguage::English);
+        const auto backToJapanese = qScopeGuard([&window] { window.ChooseLanguage(GameLanguage::Japanese); });
         QCOMPARE(window.Menu().mnuWatchComputer->text(), QStringLiteral("&Watch the computer..."));
         QStringList shown;
         WhenModalOpens([&shown](QWidget* modal) {

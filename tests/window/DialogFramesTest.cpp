@@ -64,7 +64,7 @@ private slots:
         QTest::addColumn<QString>("entry");
         QTest::newRow("rules settings") << "mnuHandicap";
         QTest::newRow("controls") << "mnuKeycustom";
-        QTest::newRow("about") << "munAbout";
+        QTest::newRow("about") << "mnuAbout";
         QTest::newRow("replays") << "mnuReplay";
         QTest::newRow("high scores") << "mnuHighScore";
         QTest::newRow("watching the computer") << "mnuWatchComputer";
@@ -93,7 +93,7 @@ private slots:
             seen.widget = modal->windowFlags();
             seen.native = modal->windowHandle() != nullptr ? modal->windowHandle()->flags() : Qt::WindowFlags();
             if (auto* dialog = qobject_cast<TfrmHighScore*>(modal)) {
-                dialog->Edit1->setText(QStringLiteral("ぺんぎん"));
+                dialog->nameBox->setText(QStringLiteral("ぺんぎん"));
                 closed = dialog->close();
                 if (dialog->isVisible())
                     dialog->reject();  // never left hanging, whatever the checks say below
@@ -110,8 +110,8 @@ private slots:
     {
         QTest::addColumn<std::function<void(TfrmMain&)>>("open");
         QTest::newRow("a question during a match") << std::function<void(TfrmMain&)>([](TfrmMain& window) {
-            window.mnuStartClick();
-            window.mnuStartClick();
+            window.ChooseStart();
+            window.ChooseStart();
         });
         QTest::newRow("a replay that cannot be watched") << std::function<void(TfrmMain&)>(
             [](TfrmMain& window) { window.WatchReplayFile(QStringLiteral("/nonexistent/match.vzreplay")); });

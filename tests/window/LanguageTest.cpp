@@ -47,7 +47,7 @@
 #include "dialogs/TfrmReplay.h"
 #include "formats/ReplayHeader.h"
 #include "qt/ReplayLibrary.h"
-#include "window/TfrmMainSound.h"
+#include "window/MainWindowSound.h"
 
 namespace {
 
@@ -472,7 +472,7 @@ private slots:
         (english ? window.Menu().mnuLanguageEn : window.Menu().mnuLanguageJa)->trigger();
         HighScoreTables tables;
         TfrmHighScore scores(tables, GameOptions{}, &window);
-        const QString onePlayer = Visible(window.Menu().N1Player->text());
+        const QString onePlayer = Visible(window.Menu().mnuOnePlayer->text());
         QVERIFY2(scores.windowTitle().contains(QStringLiteral("(") + onePlayer + QStringLiteral(")")),
                  qPrintable(scores.windowTitle() + QStringLiteral(" / ") + onePlayer));
     }

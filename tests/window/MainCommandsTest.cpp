@@ -17,7 +17,7 @@
 #include "dialogs/HelpWindow.h"
 #include "window/ProgramEntry.h"
 #include "window/TfrmMain.h"
-#include "window/TfrmMainCommands.h"
+#include "window/MainWindowCommands.h"
 #include "dialogs/TfrmAbout.h"
 #include "dialogs/TfrmHandicap.h"
 #include "dialogs/TfrmHighScore.h"
@@ -51,7 +51,7 @@ char* toString(const TimerStates& states)
 // A match that is running: the opening is over, the pair falls.
 void StartMatch(TfrmMain& window)
 {
-    window.Form().mnuStartClick();
+    window.Form().ChooseStart();
     window.Form().Game().isStarting = false;
 }
 
@@ -102,7 +102,7 @@ private slots:
         QCOMPARE(during, (TimerStates{false, false}));
         QCOMPARE(Timers(window), (TimerStates{true, true}));
         QCOMPARE(window.Records().options.EraseMode, 1);
-        QCOMPARE(window.Form().Game().board2P.pair.speed2P, 20);
+        QCOMPARE(window.Form().Game().board2P.pair.twoPlayerSpeed, 20);
 
         // The same dialog serves every showing.
         TfrmHandicap* first = window.Commands().Handicap();
@@ -112,6 +112,38 @@ private slots:
         QTest::keyClick(&window, Qt::Key_F4);
         QCOMPARE(window.Commands().Handicap(), first);
         QCOMPARE(window.findChildren<TfrmHandicap*>().size(), 1);
+    }
+
+    // Each player's fall-speed slider sets the two-player speed of that player's own
+    // pair, and the dialog opens with each pair's speed on its own slider.
+    void eachSpeedSliderReachesItsOwnBoard_data()
+    {
+        QTest::addColumn<int>("player");
+        QTest::newRow("player 1") << 0;
+        QTest::newRow("player 2") << 1;
+    }
+    void eachSpeedSliderReachesItsOwnBoard()
+    {
+        QFETCH(int, player);
+        TempSettings temp;
+        TfrmMain window;
+        QVERIFY(Activate(window));
+        GameManager& game = window.Form().Game();
+        game.board1P.pair.twoPlayerSpeed = 6;
+        game.board2P.pair.twoPlayerSpeed = 8;
+        int shown[2] = {0, 0};
+        WhenModalOpens([&](QWidget* modal) {
+            auto* dialog = static_cast<TfrmHandicap*>(modal);
+            shown[0] = dialog->speedSlider1P->value();
+            shown[1] = dialog->speedSlider2P->value();
+            (player == 0 ? dialog->speedSlider1P : dialog->speedSlider2P)->setValue(44);
+            dialog->btnOK->click();
+        });
+        window.Commands().EditRules();
+        QCOMPARE(shown[0], 6);
+        QCOMPARE(shown[1], 8);
+        QCOMPARE(game.board1P.pair.twoPlayerSpeed, player == 0 ? 44 : 6);
+        QCOMPARE(game.board2P.pair.twoPlayerSpeed, player == 1 ? 44 : 8);
     }
 
     // A dialog opened during a pause leaves the match paused and the joystick timer off
@@ -166,7 +198,7 @@ private slots:
             QObject::connect(about, &QObject::destroyed, &window, [&] { atDestruction = Timers(window); });
             about->okButton->click();
         });
-        window.Menu().munAbout->trigger();
+        window.Menu().mnuAbout->trigger();
         QCOMPARE(titleLine, QStringLiteral("Vododidi! Ver 2.52F"));
         QCOMPARE(during, (TimerStates{false, false}));
         QCOMPARE(atDestruction, (TimerStates{running, running}));
@@ -255,7 +287,7 @@ private slots:
         QTest::newRow("high scores") << "mnuHighScore";
         QTest::newRow("rules settings") << "mnuHandicap";
         QTest::newRow("controls") << "mnuKeycustom";
-        QTest::newRow("about box") << "munAbout";
+        QTest::newRow("about box") << "mnuAbout";
     }
 
     void theWindowTakesKeysAgainAfterADialog()
@@ -336,9 +368,9 @@ private slots:
         bool entry = false;
         WhenModalOpens([&](QWidget* modal) {
             auto* dialog = static_cast<TfrmHighScore*>(modal);
-            entry = dialog->Edit1->isVisible() && dialog->entryTable == 0;
-            TypeText(dialog->Edit1, QStringLiteral("ぺんた"));
-            QTest::keyClick(dialog->Edit1, Qt::Key_Return);
+            entry = dialog->nameBox->isVisible() && dialog->entryTable == 0;
+            TypeText(dialog->nameBox, QStringLiteral("ぺんた"));
+            QTest::keyClick(dialog->nameBox, Qt::Key_Return);
         });
         for (int tick = 0; tick < 12 && window.Menu().mnuPause->isEnabled(); ++tick)
             window.Form().MainTimer();

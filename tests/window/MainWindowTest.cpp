@@ -10,7 +10,7 @@
 #include <QTimer>
 
 #include "WindowTestSupport.h"
-#include "window/TfrmMainCommands.h"
+#include "window/MainWindowCommands.h"
 #include "qt/QtBoardCanvas.h"
 
 namespace {
@@ -98,8 +98,8 @@ private slots:
         QVERIFY(!window.TimerEnabled(Timer::Main));
         QVERIFY(!window.TimerEnabled(Timer::Joystick));
         QVERIFY(!window.Menu().mnuPause->isEnabled());
-        QCOMPARE(window.Menu().N1Player->isChecked(), players == 1);
-        QCOMPARE(window.Menu().N2Player->isChecked(), players == 2);
+        QCOMPARE(window.Menu().mnuOnePlayer->isChecked(), players == 1);
+        QCOMPARE(window.Menu().mnuTwoPlayers->isChecked(), players == 2);
     }
 
     // Every control at its place, the boards and previews inside their bevels.
@@ -163,7 +163,7 @@ private slots:
         QCOMPARE(m.mnuGame->title(), QStringLiteral("ゲーム(&G)"));
         QCOMPARE(m.mnuOption->title(), QStringLiteral("オプション(&O)"));
         QCOMPARE(m.mnuHelp->title(), QStringLiteral("ヘルプ(&H)"));
-        QCOMPARE(m.K1->title(), QStringLiteral("&BGM"));
+        QCOMPARE(m.mnuMusic->title(), QStringLiteral("&BGM"));
         struct Entry {
             QAction* action;
             const char* caption;
@@ -174,8 +174,8 @@ private slots:
             {m.mnuStart, "スタート(&S)", QKeySequence(Qt::Key_F2), false},
             {m.mnuPause, "一時停止(&P)", QKeySequence(Qt::Key_F9), false},
             {m.mnuHighScore, "ハイスコア(&H)...", {}, false},
-            {m.N1Player, "&1Player", QKeySequence(Qt::Key_F11), false},
-            {m.N2Player, "&2Players", QKeySequence(Qt::Key_F12), true},
+            {m.mnuOnePlayer, "&1Player", QKeySequence(Qt::Key_F11), false},
+            {m.mnuTwoPlayers, "&2Players", QKeySequence(Qt::Key_F12), true},
             {m.mnuExit, "終了(&X)", QKeySequence(Qt::CTRL | Qt::Key_X), false},
             {m.mnuHandicap, "設定(&H)...", QKeySequence(Qt::Key_F4), false},
             {m.mnuKeycustom, "操作設定(&K)...", {}, false},
@@ -184,7 +184,7 @@ private slots:
             {m.mnuSelBGM2, "バトル(&B)", {}, false},
             {m.mnuWave, "効果音あり(&W)", {}, true},
             {m.mnuCallHelp, "ヘルプ目次(&C)", QKeySequence(Qt::Key_F1), false},
-            {m.munAbout, "バージョン情報(&A)...", {}, false},
+            {m.mnuAbout, "バージョン情報(&A)...", {}, false},
         };
         for (const Entry& entry : entries) {
             const QString caption = QString::fromUtf8(entry.caption);
@@ -193,10 +193,10 @@ private slots:
             QVERIFY2(entry.action->isChecked() == entry.marked, entry.caption);
         }
         // Radio groups: the player count and the music.
-        QVERIFY(m.N1Player->actionGroup() != nullptr && m.N1Player->actionGroup() == m.N2Player->actionGroup());
+        QVERIFY(m.mnuOnePlayer->actionGroup() != nullptr && m.mnuOnePlayer->actionGroup() == m.mnuTwoPlayers->actionGroup());
         QVERIFY(m.mnuSelBGM0->actionGroup() != nullptr && m.mnuSelBGM0->actionGroup() == m.mnuSelBGM2->actionGroup());
-        QCOMPARE(m.N1Player->data().toInt(), 1);
-        QCOMPARE(m.N2Player->data().toInt(), 2);
+        QCOMPARE(m.mnuOnePlayer->data().toInt(), 1);
+        QCOMPARE(m.mnuTwoPlayers->data().toInt(), 2);
         QCOMPARE(m.mnuSelBGM1->data().toInt(), 1);
     }
 
@@ -321,8 +321,8 @@ private slots:
                 QCOMPARE(answer.Last().text, QStringLiteral("ゲームの途中です。やり直しますか？"));
         }
         QCOMPARE(int(window.Records().options.Players), playersAfter);
-        QCOMPARE(window.Menu().N1Player->isChecked(), playersAfter == 1);
-        QCOMPARE(window.Menu().N2Player->isChecked(), playersAfter == 2);
+        QCOMPARE(window.Menu().mnuOnePlayer->isChecked(), playersAfter == 1);
+        QCOMPARE(window.Menu().mnuTwoPlayers->isChecked(), playersAfter == 2);
         QCOMPARE(window.centralWidget()->width(), playersAfter == 1 ? 430 : 630);
         QVERIFY(window.isVisible());
         QVERIFY(!window.TimerEnabled(Timer::Main));
@@ -398,7 +398,7 @@ private slots:
     {
         auto window = std::make_unique<TfrmMain>(SettingsFor(2));
         QVERIFY(Activate(*window));
-        window->Form().mnuStartClick();
+        window->Form().ChooseStart();
         for (int tick = 0; tick < 70; ++tick)
             window->Form().MainTimer();
         QWidget* imgMain = Control(*window, "imgMain");
@@ -422,7 +422,7 @@ private slots:
     {
         TfrmMain window(SettingsFor(2));
         QVERIFY(Activate(window));
-        window.Form().mnuStartClick();
+        window.Form().ChooseStart();
         const auto onScreen = [&window](const char* name) {
             QWidget* board = Control(window, name);
             const QPoint at = board->mapTo(&window, QPoint(0, 0));

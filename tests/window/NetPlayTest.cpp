@@ -110,6 +110,12 @@ private:
     }();
 };
 
+QString LabelText(TfrmMain& window, const char* name)
+{
+    auto* label = window.findChild<QLabel*>(QLatin1String(name));
+    return label == nullptr ? QStringLiteral("<missing>") : label->text();
+}
+
 }  // namespace
 
 class NetPlayTest : public QObject {
@@ -128,17 +134,27 @@ private slots:
         guest.Replays().onFinished = [&](const MatchRecorder::Replay& replay) { kept[1].push_back(replay.text); };
 
         QVERIFY(host.Net().Begin(HostRequest(4)));
+        // The host's status line tells what to give the friend: address, port and code.
+        const QString waiting = host.Net().StatusText();
+        QVERIFY2(waiting.contains(ThisMachinesAddresses().first()), qPrintable(waiting));
+        QVERIFY2(waiting.contains(QString::number(host.Net().Port())), qPrintable(waiting));
+        QVERIFY2(waiting.contains(QStringLiteral("TEST7")), qPrintable(waiting));
         QVERIFY(guest.Net().Begin(GuestRequest(host.Net().Port(), "TEST7", 1)));
         for (TfrmMain* window : {&host, &guest}) {
             const MainMenu& menu = window->Menu();
             for (const QAction* closed :
-                 {menu.N1Player, menu.N2Player, menu.mnuHandicap, menu.mnuReplay, menu.mnuNetMatch})
+                 {menu.mnuOnePlayer, menu.mnuTwoPlayers, menu.mnuHandicap, menu.mnuReplay, menu.mnuNetMatch})
                 QVERIFY2(!closed->isEnabled(), qPrintable(closed->objectName()));
             QVERIFY(!menu.mnuOpponent->isEnabled());
             QVERIFY(menu.mnuDisconnect->isEnabled());
         }
         QTRY_VERIFY_WITH_TIMEOUT(host.Net().Playing() && guest.Net().Playing(), kWaitMs);
         QVERIFY(host.windowTitle().contains(QStringLiteral("ネット対戦")));
+        // Each side is told which board is its own.
+        QVERIFY(host.Net().StatusText().contains(QStringLiteral("あなたは左の盤です")));
+        QVERIFY(guest.Net().StatusText().contains(QStringLiteral("あなたは右の盤です")));
+        // The guest's start would do nothing: only the host starts a match.
+        QVERIFY(!guest.Menu().mnuStart->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(host.Net().StatusText().contains(QStringLiteral("接続中")), kWaitMs);
 
         // F9 on the guest's side holds both, with a line saying who.
@@ -149,10 +165,14 @@ private slots:
         const std::uint32_t pausedAt = host.Net().PeerForTest()->session()->tick();
         QCOMPARE(guest.Net().PeerForTest()->session()->tick(), pausedAt);
         QVERIFY(host.Net().StatusText().contains(QStringLiteral("ゲストが一時停止")));
+        // Both sides tick the pause entry while the match stands still.
+        QTRY_VERIFY_WITH_TIMEOUT(host.Menu().mnuPause->isChecked() && guest.Menu().mnuPause->isChecked(), kWaitMs);
+        QVERIFY(host.Menu().mnuPause->isEnabled() && guest.Menu().mnuPause->isEnabled());
         QTest::qWait(300);
         QCOMPARE(host.Net().PeerForTest()->session()->tick(), pausedAt);
         host.Menu().mnuPause->trigger();  // either side goes on
         QTRY_VERIFY_WITH_TIMEOUT(guest.Net().PeerForTest()->session()->tick() > pausedAt, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!host.Menu().mnuPause->isChecked() && !guest.Menu().mnuPause->isChecked(), kWaitMs);
 
         QTRY_VERIFY_WITH_TIMEOUT(!kept[0].empty() && !kept[1].empty(), kWaitMs);
         QCOMPARE(host.Net().Wins(), guest.Net().Wins());
@@ -169,7 +189,83 @@ private slots:
         QVERIFY(!guest.Menu().mnuDisconnect->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!host.Net().Active(), kWaitMs);
         QVERIFY(host.Net().LastMessage().contains(QStringLiteral("相手が切断")));
-        QVERIFY(host.Menu().N1Player->isEnabled());
+        QVERIFY(host.Menu().mnuOnePlayer->isEnabled());
+    }
+
+    // A local match paused, then a net match hosted and left by the guest: the host is
+    // idle again as after any match. Nothing ticked or greyed is left of the pause, the
+    // boards show the window's own game again, F2 starts without a question and F9
+    // pauses that match.
+    void AHostLeftByItsGuestIsIdleAgain()
+    {
+        TfrmMain host(SettingsFor(2));
+        TfrmMain guest(SettingsFor(2));
+        QVERIFY(Activate(host));
+        host.Menu().mnuStart->trigger();
+        for (int tick = 0; tick < 30; ++tick)
+            host.tmrMainTimer();
+        host.Menu().mnuPause->trigger();
+        QVERIFY(host.Menu().mnuPause->isChecked());
+        const QImage ownBoard = host.Canvas().Shown(0).copy();
+
+        QVERIFY(host.Net().Begin(HostRequest(0)));
+        QVERIFY(!host.Menu().mnuPause->isChecked());
+        QVERIFY2(!host.Menu().mnuStart->isEnabled(), "no guest yet");
+        QVERIFY(guest.Net().Begin(GuestRequest(host.Net().Port(), "TEST7", 0)));
+        QTRY_VERIFY_WITH_TIMEOUT(host.Menu().mnuStart->isEnabled(), kWaitMs);
+        QVERIFY(!guest.Menu().mnuStart->isEnabled());
+        host.Menu().mnuStart->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(host.Net().Playing() && guest.Net().Playing(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(host.Net().PeerForTest()->session()->tick() > 20, kWaitMs);
+        QVERIFY2(!host.Menu().mnuStart->isEnabled(), "a match runs");
+        QVERIFY(host.Canvas().Shown(0) != ownBoard);
+
+        guest.Net().Leave();
+        QTRY_VERIFY_WITH_TIMEOUT(!host.Net().Active(), kWaitMs);
+        QCOMPARE(host.Mode(), WindowMode::Idle);
+        QVERIFY(!host.Menu().mnuPause->isChecked());
+        QVERIFY(!host.Menu().mnuPause->isEnabled());
+        QVERIFY(host.Menu().mnuStart->isEnabled());
+        QVERIFY(host.Menu().mnuReplay->isEnabled());
+        QCOMPARE(host.windowTitle(), QStringLiteral("Vozerore! 2"));
+        QVERIFY(!host.TimerEnabled(Timer::Main));
+        QVERIFY(host.Canvas().Shown(0) == ownBoard);
+
+        // The player reads why the match ended, closes the message and plays on.
+        QTRY_VERIFY(host.findChild<QMessageBox*>(QStringLiteral("netMessage")) != nullptr);
+        host.findChild<QMessageBox*>(QStringLiteral("netMessage"))->close();
+        QVERIFY(Activate(host));
+        MessageBoxAnswerer answer(QMessageBox::No);
+        QTest::keyClick(&host, Qt::Key_F2);
+        QCOMPARE(answer.Count(), 0);
+        QVERIFY(host.TimerEnabled(Timer::Main));
+        QTest::keyClick(&host, Qt::Key_F9);
+        QVERIFY(host.Menu().mnuPause->isChecked());
+        QVERIFY(!host.TimerEnabled(Timer::Main));
+        QCOMPARE(host.windowTitle(), QStringLiteral("Vozerore! 2 - Pause"));
+    }
+
+    // The wins of a net connection are its own: the window's own matches go on from
+    // their own count, on the labels and on the boards.
+    void TheWinsOfANetMatchStayWithIt()
+    {
+        TfrmMain host(SettingsFor(2));
+        TfrmMain guest(SettingsFor(2));
+        QVERIFY(host.Net().Begin(HostRequest(4)));
+        QVERIFY(guest.Net().Begin(GuestRequest(host.Net().Port(), "TEST7", 1)));
+        QTRY_VERIFY_WITH_TIMEOUT(host.Net().Wins()[0] + host.Net().Wins()[1] == 1, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(LabelText(host, "lblWin1") != LabelText(host, "lblWin2"), kWaitMs);
+        host.Net().Leave();
+        QTRY_VERIFY_WITH_TIMEOUT(!guest.Net().Active(), kWaitMs);
+        for (TfrmMain* window : {&host, &guest}) {
+            QCOMPARE(LabelText(*window, "lblWin1"), QStringLiteral("0"));
+            QCOMPARE(LabelText(*window, "lblWin2"), QStringLiteral("0"));
+            window->Menu().mnuStart->trigger();
+            QCOMPARE(window->Form().Game().board1P.wins, 0);
+            QCOMPARE(window->Form().Game().board2P.wins, 0);
+            QCOMPARE(LabelText(*window, "lblWin1"), QStringLiteral("0"));
+            QCOMPARE(LabelText(*window, "lblWin2"), QStringLiteral("0"));
+        }
     }
 
     // A machine that falls silent: after five seconds the other is told the connection
@@ -256,7 +352,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!guest.Net().Active(), kWaitMs);
         QVERIFY(guest.Net().LastMessage().contains(QStringLiteral("対戦コードがちがいます")));
         QTRY_VERIFY_WITH_TIMEOUT(host.Net().StatusText().contains(QStringLiteral("参加を断りました")), kWaitMs);
-        QVERIFY(host.Net().LastMessage().contains(QStringLiteral("対戦コードがちがいます")));
+        // The host is told on its status line, without a box to close.
+        QVERIFY(host.Net().StatusText().contains(QStringLiteral("対戦コードがちがいます")));
+        QVERIFY(host.Net().LastMessage().isEmpty());
+        QVERIFY(host.findChild<QMessageBox*>(QStringLiteral("netMessage")) == nullptr);
         QVERIFY(host.Net().Active());
         host.Net().Leave();
     }
@@ -333,6 +432,47 @@ private slots:
         QCOMPARE(choice.host, false);
         QCOMPARE(choice.address, QStringLiteral("example.net:3000"));
         QCOMPARE(choice.code, QStringLiteral("ABCDE"));
+    }
+
+    // An address or code that cannot be read is told over the dialog, which stays open
+    // with what was typed; nothing is opened meanwhile.
+    void AnAddressThatCannotBeReadKeepsTheDialogOpen_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("bad port") << "127.0.0.1:99999" << "ABCDE" << "ポート";
+        QTest::newRow("bad name") << "a host" << "ABCDE" << "ホストの名前";
+        QTest::newRow("bad code") << "127.0.0.1" << "AB+DE" << "英数字";
+    }
+    void AnAddressThatCannotBeReadKeepsTheDialogOpen()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, code);
+        QFETCH(QString, told);
+        TfrmMain window(SettingsFor(2));
+        QVERIFY(Activate(window));
+        QString shownAfter[2];
+        bool openAfter = false;
+        MessageBoxAnswerer answer;
+        WhenModalOpens([&](QWidget* modal) {
+            auto* dialog = static_cast<TfrmNetMatch*>(modal);
+            dialog->rdoJoin->setChecked(true);
+            dialog->edtAddress->setText(address);
+            dialog->edtCode->setText(code);
+            dialog->btnOK->click();  // the refusal is answered inside
+            openAfter = dialog->isVisible();
+            shownAfter[0] = dialog->edtAddress->text();
+            shownAfter[1] = dialog->edtCode->text();
+            dialog->reject();
+        });
+        window.Menu().mnuNetMatch->trigger();
+        QCOMPARE(answer.Count(), 1);
+        QVERIFY2(answer.Last().text.contains(told), qPrintable(answer.Last().text));
+        QVERIFY(openAfter);
+        QCOMPARE(shownAfter[0], address);
+        QCOMPARE(shownAfter[1], code);
+        QVERIFY(!window.Net().Active());
     }
 
     // A random code is 8 letters and digits without look-alikes, shown as XXXX-XXXX,

@@ -75,8 +75,8 @@ BoardState RightBoardAfter(int opponent, bool holdPlayer2Keys, int ticks)
 {
     TfrmMain window(SettingsFor(2));
     BindLetterKeys(window);
-    window.mnuOpponentClick(opponent);
-    window.mnuStartClick();
+    window.ChooseOpponent(opponent);
+    window.ChooseStart();
     if (holdPlayer2Keys)
         HoldPlayer2Keys(window);
     Tick(window, ticks);
@@ -200,32 +200,32 @@ private slots:
     {
         TfrmMain window(SettingsFor(2));
         OpponentSeat& opponent = window.Opponent();
-        window.mnuOpponentClick(4);
+        window.ChooseOpponent(4);
         QVERIFY(!opponent.ComputerPlays());  // not before a start
-        window.mnuStartClick();
+        window.ChooseStart();
         QVERIFY(opponent.ComputerPlays());
         {
             // A start declined during the match keeps the seats.
             QVERIFY(Activate(window));
-            window.mnuOpponentClick(0);
+            window.ChooseOpponent(0);
             MessageBoxAnswerer answer(QMessageBox::No);
-            window.mnuStartClick();
+            window.ChooseStart();
             QCOMPARE(answer.Count(), 1);
             QVERIFY(opponent.ComputerPlays());
         }
         {
             MessageBoxAnswerer answer(QMessageBox::Yes);
-            window.mnuStartClick();
+            window.ChooseStart();
             QCOMPARE(answer.Count(), 1);
             QVERIFY(!opponent.ComputerPlays());
         }
         // One-player games are the person's whatever is chosen.
-        window.mnuOpponentClick(2);
+        window.ChooseOpponent(2);
         {
             MessageBoxAnswerer answer(QMessageBox::Yes);
-            window.Form().mnuPlayerClick(1);
+            window.Form().ChoosePlayers(1);
         }
-        window.mnuStartClick();
+        window.ChooseStart();
         QVERIFY(!opponent.ComputerPlays());
     }
 
@@ -238,7 +238,7 @@ private slots:
         TfrmMain window(SettingsFor(2));
         QVERIFY(Activate(window));
         BindLetterKeys(window);
-        window.mnuStartClick();
+        window.ChooseStart();
         Tick(window, 40);
         QTest::keyClick(&window, Qt::Key_F9);
         {
@@ -281,7 +281,7 @@ private slots:
         QFETCH(QString, pausedCaption);
         TfrmMain window(SettingsFor(players));
         QVERIFY(Activate(window));
-        window.mnuOpponentClick(opponent);
+        window.ChooseOpponent(opponent);
         if (started)
             QTest::keyClick(&window, Qt::Key_F2);
         QCOMPARE(window.windowTitle(), caption);
@@ -299,37 +299,37 @@ private slots:
     {
         const QString title = QStringLiteral("Vozerore! 2");
         TfrmMain window(SettingsFor(2));
-        window.mnuOpponentClick(3);
-        window.mnuStartClick();
-        window.mnuOpponentClick(0);
+        window.ChooseOpponent(3);
+        window.ChooseStart();
+        window.ChooseOpponent(0);
         QCOMPARE(window.windowTitle(), title + " - vs コンピュータ (つよい)");
         {
             MessageBoxAnswerer answer(QMessageBox::Yes);
-            window.mnuStartClick();
+            window.ChooseStart();
             QCOMPARE(answer.Count(), 1);
         }
         QCOMPARE(window.windowTitle(), title);
 
-        window.mnuOpponentClick(2);
+        window.ChooseOpponent(2);
         {
             MessageBoxAnswerer answer(QMessageBox::Yes);
-            window.mnuStartClick();
+            window.ChooseStart();
             QCOMPARE(answer.Count(), 1);
         }
         {
             MessageBoxAnswerer answer(QMessageBox::No);
-            window.mnuPlayerClick(1);
+            window.ChoosePlayers(1);
         }
         QCOMPARE(window.windowTitle(), title + " - vs コンピュータ (ふつう)");
         {
             MessageBoxAnswerer answer(QMessageBox::Yes);
-            window.mnuPlayerClick(1);
+            window.ChoosePlayers(1);
             QCOMPARE(answer.Count(), 1);
         }
         QCOMPARE(window.windowTitle(), title);
         {
             MessageBoxAnswerer answer(QMessageBox::Yes);
-            window.mnuPlayerClick(2);
+            window.ChoosePlayers(2);
         }
         QCOMPARE(window.windowTitle(), title);  // two players again, nobody seated yet
     }
@@ -360,7 +360,7 @@ private slots:
         QFETCH(bool, startsAgain);
         TfrmMain window(SettingsFor(2));
         QVERIFY(Activate(window));
-        window.mnuOpponentClick(before);
+        window.ChooseOpponent(before);
         GameManager& game = window.Form().Game();
         game.board1P.wins = 3;
         game.board2P.wins = 5;
@@ -369,7 +369,7 @@ private slots:
             Tick(window, 10);
         }
         for (const int level : choices)
-            window.mnuOpponentClick(level);
+            window.ChooseOpponent(level);
         QCoreApplication::processEvents();
         const auto winLabel = [&window](const char* name) {
             return window.findChild<QLabel*>(QLatin1String(name))->text();
@@ -396,9 +396,9 @@ private slots:
     void winsStartAgainWhenTheMatchIsOver()
     {
         TfrmMain window(SettingsFor(2));
-        window.mnuOpponentClick(4);
-        window.mnuStartClick();
-        window.mnuOpponentClick(1);
+        window.ChooseOpponent(4);
+        window.ChooseStart();
+        window.ChooseOpponent(1);
         GameManager& game = window.Form().Game();
         int ticks = 0;
         for (; window.Menu().mnuPause->isEnabled() && ticks < 20000; ++ticks)

@@ -41,7 +41,7 @@
 #include "window/OpponentSeat.h"
 #include "window/ReplayKeeper.h"
 #include "window/ReplayWatch.h"
-#include "window/TfrmMainCommands.h"
+#include "window/MainWindowCommands.h"
 
 namespace {
 
@@ -413,7 +413,7 @@ private slots:
         // Two players, both on keys and player 1 also on the pad. Paused by F9 with keys
         // pressed meanwhile, paused by the pad, and paused again to change the rules.
         Hands hands(window, &pad, 20261213);
-        window.mnuStartClick();
+        window.ChooseStart();
         const auto steps = [&](int tick) {
             if (tick == 25) {
                 PressF9(window);
@@ -444,8 +444,8 @@ private slots:
                     dialog->chkSousai->setChecked(!dialog->chkSousai->isChecked());
                     dialog->btnOK->click();
                 });
-                window.Commands().mnuHandicapClick();
-                QCOMPARE(window.Form().Game().board2P.pair.speed2P, 30);
+                window.Commands().EditRules();
+                QCOMPARE(window.Form().Game().board2P.pair.twoPlayerSpeed, 30);
                 QVERIFY(ActivateAgain(window));
                 PressF9(window);
                 QVERIFY(!Paused(window));
@@ -465,12 +465,12 @@ private slots:
             dialog->speedSlider1P->setValue(20);
             dialog->btnOK->click();
         });
-        window.Commands().mnuHandicapClick();
+        window.Commands().EditRules();
         QCOMPARE(int(window.Records().options.EraseMode), 1);
         QCOMPARE(int(window.Records().options.Diff1P), 3);
         {
             MessageBoxAnswerer yes(QMessageBox::Yes);
-            window.Menu().N1Player->trigger();
+            window.Menu().mnuOnePlayer->trigger();
         }
         QCOMPARE(int(window.Records().options.Players), 1);
 
@@ -482,10 +482,10 @@ private slots:
                 static_cast<QDialog*>(modal)->reject();
                 return;
             }
-            QTest::keyClicks(dialog->Edit1, QStringLiteral("Ada"));
-            QTest::keyClick(dialog->Edit1, Qt::Key_Return);
+            QTest::keyClicks(dialog->nameBox, QStringLiteral("Ada"));
+            QTest::keyClick(dialog->nameBox, Qt::Key_Return);
         });
-        window.mnuStartClick();
+        window.ChooseStart();
         const int onePlayerTicks = PlayToTheEnd(window, hands);
         QCOMPARE(finished.replays.size(), std::size_t(2));
         const shighScore& entered = window.Records().match.highScores[1][0];
@@ -557,7 +557,7 @@ private slots:
 
         Hands hands(window, nullptr, 4242);
         std::vector<QByteArray> played;
-        window.mnuStartClick();
+        window.ChooseStart();
         PlayToTheEnd(
             window, hands,
             [&](int tick) {
@@ -571,10 +571,10 @@ private slots:
 
         {
             MessageBoxAnswerer yes(QMessageBox::Yes);
-            window.Menu().N1Player->trigger();
+            window.Menu().mnuOnePlayer->trigger();
         }
         QVERIFY(Activate(window));
-        window.mnuStartClick();
+        window.ChooseStart();
         for (int tick = 0; tick < 30; ++tick)
             hands.PlayTick();
         hands.LetGo();
@@ -617,8 +617,8 @@ private slots:
         FinishedMatches finished;
         TfrmMain window(SessionSettings());
         finished.Follow(window);
-        window.mnuOpponentClick(3);
-        window.mnuStartClick();
+        window.ChooseOpponent(3);
+        window.ChooseStart();
         QVERIFY(window.Opponent().ComputerPlays());
         Hands hands(window, nullptr, 99);
         PlayToTheEnd(window, hands);

@@ -146,11 +146,11 @@ std::vector<QAction*> MenuEntries(const TfrmMain& window)
 {
     const MainMenu& m = window.Menu();
     std::vector<QAction*> entries{
-        m.mnuStart,     m.mnuPause,     m.mnuHighScore, m.mnuReplay,    m.N1Player,     m.N2Player,
+        m.mnuStart,     m.mnuPause,     m.mnuHighScore, m.mnuReplay,    m.mnuOnePlayer,     m.mnuTwoPlayers,
         m.mnuExit,      m.mnuHandicap,  m.mnuKeycustom, m.mnuOpponent0, m.mnuOpponent1, m.mnuOpponent2,
         m.mnuOpponent3, m.mnuOpponent4, m.mnuSelBGM0,   m.mnuSelBGM1,   m.mnuSelBGM2,   m.mnuWave,
-        m.mnuZoom1,     m.mnuZoom2,     m.mnuZoom3,     m.mnuCallHelp,  m.munAbout};
-    for (const QMenu* menu : {m.mnuGame, m.mnuOption, m.mnuOpponent, m.K1, m.mnuZoom, m.mnuHelp})
+        m.mnuZoom1,     m.mnuZoom2,     m.mnuZoom3,     m.mnuCallHelp,  m.mnuAbout};
+    for (const QMenu* menu : {m.mnuGame, m.mnuOption, m.mnuOpponent, m.mnuMusic, m.mnuZoom, m.mnuHelp})
         entries.push_back(menu->menuAction());
     return entries;
 }
@@ -219,7 +219,7 @@ QTimer* ReplayTimer(TfrmMain& window) { return window.Watch().findChild<QTimer*>
 // A live match that has been played a while, the pairs dropped by the keys.
 void PlayLiveMatch(TfrmMain& window, int ticks)
 {
-    window.mnuStartClick();
+    window.ChooseStart();
     for (int tick = 0; tick < ticks; ++tick) {
         if (tick % 7 == 3) {
             QTest::keyPress(&window, Qt::Key_X);
@@ -555,7 +555,7 @@ private slots:
         QAction* entry = window.Menu().mnuReplay;
         QCOMPARE(entry->text(), QStringLiteral("リプレイ(&R)..."));
         QVERIFY(entry->isEnabled());
-        window.mnuStartClick();
+        window.ChooseStart();
         QVERIFY(!entry->isEnabled());
         QTest::keyClick(&window, Qt::Key_F9);
         QVERIFY(entry->isEnabled());
@@ -723,7 +723,7 @@ private slots:
             };
             QVERIFY(Activate(window));
             PlayLiveMatch(window, 10);
-            window.mnuStartClick();  // the first match ends, the second starts
+            window.ChooseStart();  // the first match ends, the second starts
             QTRY_VERIFY_WITH_TIMEOUT(boxes.Count(QStringLiteral("replaySaveFailure")) == 1, 5000);
             shown = window.findChild<QMessageBox*>(QStringLiteral("replaySaveFailure"));
             QVERIFY(shown != nullptr);
@@ -736,7 +736,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(DumpState(window.Form(), 0, {}) != state, 3000);
             gameWentOn = shown->isVisible();
 
-            window.mnuStartClick();  // the second match ends
+            window.ChooseStart();  // the second match ends
             QCOMPARE(finished.size(), std::size_t{2});
             QTest::qWait(200);
             store.values.clear();

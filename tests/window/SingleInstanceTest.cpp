@@ -442,7 +442,7 @@ private slots:
         QVERIFY(Activate(window));
         SingleInstance listening([&window](const QString& path) { window.AnotherStart(path); });
         QVERIFY(listening.Listen(runtime.Socket()));
-        window.mnuStartClick();
+        window.ChooseStart();
         QString said;
         bool timerDuringMessage = true;
         WhenModalOpens([&](QWidget* modal) {

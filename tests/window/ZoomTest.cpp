@@ -22,6 +22,7 @@
 #include "../support/Replicated.h"
 #include "qt/QtBoardCanvas.h"
 #include "window/FullScreen.h"
+#include "window/NetPlay.h"
 
 namespace {
 
@@ -291,7 +292,7 @@ private slots:
             QVERIFY(MoveTo(window, screen));
             if (chosen != 0) {
                 ZoomEntry(window, chosen)->trigger();
-                window.mnuZoomClick(chosen);  // also when called past the menu
+                window.ChooseZoom(chosen);  // also when called past the menu
             }
             window.close();
         }
@@ -360,7 +361,7 @@ private slots:
         const auto ratio = static_cast<int>(window.screen()->devicePixelRatio());
         QCOMPARE(ratio, screen == QStringLiteral("hidpi") ? 2 : 1);
 
-        window.Form().mnuStartClick();
+        window.Form().ChooseStart();
         int tick = 0;
         const auto playUntil = [&](int until) {
             for (; tick < until; ++tick)
@@ -518,7 +519,7 @@ private slots:
         QVERIFY(!window.Menu().mnuFullScreen->isChecked());
 
         window.Menu().mnuFullScreen->trigger();
-        window.Form().mnuStartClick();
+        window.Form().ChooseStart();
         QTest::keyClick(client, Qt::Key_Escape);
         QVERIFY2(window.IsFullScreen(), "Esc is left to the match");
         window.Menu().mnuPause->trigger();
@@ -580,6 +581,38 @@ private slots:
         QVERIFY(Activate(next));
         QVERIFY(next.IsFullScreen());
         QTRY_COMPARE(next.frameGeometry(), next.screen()->geometry());
+    }
+
+    // A net match's status line lies where it hides nothing of the boards, their
+    // previews and the "Next" caption, at every factor; it goes with the net match.
+    void netStatusHidesNoBoard()
+    {
+        MemoryIniFile store = StoreWith(2, QString());
+        TfrmMain window(std::make_unique<SharedSettings>(store));
+        QVERIFY(Activate(window));
+        QVERIFY(MoveTo(window, QStringLiteral("big")));
+        NetRequest hosting;
+        hosting.port = 0;
+        hosting.code = "ZOOM7";
+        QVERIFY(window.Net().Begin(hosting));
+        auto* status = window.findChild<QLabel*>(QStringLiteral("lblNetStatus"));
+        QVERIFY(status != nullptr);
+        const auto placeOf = [&window](const QWidget* widget) {
+            return QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+        };
+        for (const int factor : {1, 2, 3}) {
+            window.ChooseZoom(factor);
+            QCOMPARE(window.Zoom(), factor);
+            QTRY_VERIFY(status->isVisible());
+            QVERIFY(status->text().contains(QStringLiteral("ZOOM7")));
+            for (const char* name : {"pnlMain", "pnlMain2", "pnlNext", "pnlNext2", "lblInfo1", "imgClient"}) {
+                const QWidget* covered = window.findChild<QWidget*>(QLatin1String(name));
+                QVERIFY2(!placeOf(status).intersects(placeOf(covered)), name);
+            }
+            QVERIFY(window.rect().contains(placeOf(status)));
+        }
+        window.Net().Leave();
+        QVERIFY(!status->isVisible());
     }
 };
 

@@ -132,26 +132,31 @@ int main(int argc, char* argv[])
     window.activateWindow();
     QApplication::processEvents();
 
-    window.Form().mnuStartClick();
-    // The game timer stays off: the ticks below are the match's clock.
-    window.SetTimerEnabled(Timer::Main, false);
-    window.SetTimerEnabled(Timer::Joystick, false);
-    GameManager& game = window.Form().Game();
-    Steering steering[] = {Steering(2), Steering(52)};
-    for (int tick = 0; tick < kMostTicks; ++tick) {
-        steering[0].Step(window, game.board1P.pair, kPlayerKeys[0]);
-        steering[1].Step(window, game.board2P.pair, kPlayerKeys[1]);
-        window.Form().MainTimer();
-        QApplication::processEvents();
-        if (WorthShowing(game)) {
+    window.Form().ChooseStart();
+    // The game timer rests: the ticks below are the match's clock.
+    int status = 1;
+    bool shown = false;
+    window.Form().WithTimersHeld([&] {
+        GameManager& game = window.Form().Game();
+        Steering steering[] = {Steering(2), Steering(52)};
+        for (int tick = 0; tick < kMostTicks && !shown; ++tick) {
+            steering[0].Step(window, game.board1P.pair, kPlayerKeys[0]);
+            steering[1].Step(window, game.board2P.pair, kPlayerKeys[1]);
+            window.Form().MainTimer();
+            QApplication::processEvents();
+            if (!WorthShowing(game))
+                continue;
+            shown = true;
             if (!window.grab().save(QString::fromLocal8Bit(argv[1]), "PNG")) {
                 std::fprintf(stderr, "vozerore2-screenshot: cannot write %s\n", argv[1]);
-                return 1;
+                return;
             }
             std::printf("vozerore2-screenshot: tick %d, %s\n", tick + 1, argv[1]);
-            return 0;
+            status = 0;
         }
-    }
+    });
+    if (shown)
+        return status;
     std::fprintf(stderr, "vozerore2-screenshot: no scene worth showing in %d ticks\n", kMostTicks);
     return 1;
 }

@@ -107,7 +107,7 @@ SeriesResult PlaySeries(const Contestant& first, const Contestant& second, const
         const int wins[2] = {game.board1P.wins, game.board2P.wins};
         const std::int64_t startTicks = runner.Ticks();
         watch.Reset();
-        runner.Form().mnuStartClick();
+        runner.Form().ChooseStart();
         while (runner.View().TimerEnabled(Timer::Main) && runner.Ticks() - startTicks < rules.tickLimit) {
             runner.Tick(1, {});
             watch.Look(game, sides);
@@ -136,7 +136,7 @@ SoloResult PlaySolo(const Contestant& player, const MatchRules& rules)
     for (int match = 0; match < rules.matches; ++match) {
         const std::int64_t startTicks = runner.Ticks();
         watch.Reset();
-        runner.Form().mnuStartClick();
+        runner.Form().ChooseStart();
         int level = 1;
         std::int64_t score = 0;
         while (runner.View().TimerEnabled(Timer::Main) && runner.Ticks() - startTicks < rules.tickLimit) {

@@ -10,9 +10,9 @@ class MovingCharacter;
 // How the game shows itself: the boards, the falling pairs, the next-pair previews
 // and the counters and texts of the main window. It shows what the rules report;
 // drawing never changes the match.
-class SystemAdapter {
+class BoardPresenter {
 public:
-    SystemAdapter(LabelOutput& labels, BoardCanvas& canvas) : labels_(labels), canvas_(canvas) {}
+    BoardPresenter(LabelOutput& labels, BoardCanvas& canvas) : labels_(labels), canvas_(canvas) {}
 
     // Draws what one event of the rules asks for; a changed label shows its value in
     // `labels`, worded. Sounds and the end of a match are the caller's.

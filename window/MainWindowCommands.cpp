@@ -1,4 +1,4 @@
-#include "window/TfrmMainCommands.h"
+#include "window/MainWindowCommands.h"
 
 #include <functional>
 #include <optional>
@@ -46,19 +46,19 @@ private:
 
 std::unique_ptr<IniFile> CreateSettingsStore() { return std::make_unique<UserSettingsStore>(); }
 
-TfrmMainCommands::TfrmMainCommands(Reach reach) : reach_(std::move(reach)) {}
+MainWindowCommands::MainWindowCommands(Reach reach) : reach_(std::move(reach)) {}
 
-TfrmHandicap* TfrmMainCommands::Handicap() const { return handicap_.data(); }
+TfrmHandicap* MainWindowCommands::Handicap() const { return handicap_.data(); }
 
-void TfrmMainCommands::LanguageChanged()
+void MainWindowCommands::LanguageChanged()
 {
     delete handicap_.data();
 }
 
 // The help window has no owner: it goes with the commands.
-TfrmMainCommands::~TfrmMainCommands() { CloseHelp(); }
+MainWindowCommands::~MainWindowCommands() { CloseHelp(); }
 
-void TfrmMainCommands::RunDialog(const std::function<void()>& command)
+void MainWindowCommands::RunDialog(const std::function<void()>& command)
 {
     reach_.form().WithTimersHeld(command);
     GiveKeyboardBack();
@@ -66,9 +66,9 @@ void TfrmMainCommands::RunDialog(const std::function<void()>& command)
 
 // As after a question box: the main window has the keyboard again when a dialog has
 // closed, also where no window manager gives it back.
-void TfrmMainCommands::GiveKeyboardBack() { reach_.window.activateWindow(); }
+void MainWindowCommands::GiveKeyboardBack() { reach_.window.activateWindow(); }
 
-void TfrmMainCommands::mnuHighScoreClick()
+void MainWindowCommands::ShowHighScores()
 {
     RunDialog([this] {
         GameRecords& records = reach_.records;
@@ -77,19 +77,19 @@ void TfrmMainCommands::mnuHighScoreClick()
     });
 }
 
-void TfrmMainCommands::mnuExitClick() { reach_.window.close(); }
+void MainWindowCommands::ExitGame() { reach_.window.close(); }
 
-void TfrmMainCommands::mnuHandicapClick()
+void MainWindowCommands::EditRules()
 {
     RunDialog([this] {
         if (!handicap_)
             handicap_ = new TfrmHandicap(&reach_.window);
         GameManager& game = reach_.form().Game();
-        handicap_->Edit(reach_.records.options, game.board1P.pair.speed2P, game.board2P.pair.speed2P);
+        handicap_->Edit(reach_.records.options, game.board1P.pair.twoPlayerSpeed, game.board2P.pair.twoPlayerSpeed);
     });
 }
 
-void TfrmMainCommands::mnuKeycustomClick()
+void MainWindowCommands::EditKeys()
 {
     RunDialog([this] {
         IniFile& store = reach_.settings();
@@ -100,10 +100,10 @@ void TfrmMainCommands::mnuKeycustomClick()
 }
 
 // The help is a window of its own: a running match goes on while it is open.
-void TfrmMainCommands::mnuCallHelpClick() { ShowHelp(kHelpContents); }
+void MainWindowCommands::ShowHelpContents() { ShowHelp(kHelpContents); }
 
 // The timers are given back while the about box still exists; it goes afterwards.
-void TfrmMainCommands::munAboutClick()
+void MainWindowCommands::ShowAbout()
 {
     std::optional<TfrmAbout> about;
     reach_.form().WithTimersHeld([this, &about] {
@@ -115,7 +115,7 @@ void TfrmMainCommands::munAboutClick()
     GiveKeyboardBack();
 }
 
-std::string TfrmMainCommands::AskHighScoreName(int table, int rank)
+std::string MainWindowCommands::AskHighScoreName(int table, int rank)
 {
     GameRecords& records = reach_.records;
     std::string name = ::AskHighScoreName(records.match.highScores, records.options, table, rank, &reach_.window);

@@ -1,11 +1,11 @@
-#include "shell/SystemAdapter.h"
+#include "shell/BoardPresenter.h"
 
 #include <type_traits>
 
 #include "rules/GameField.h"
 #include "rules/MovingCharacter.h"
 
-void SystemAdapter::Present(const MatchEvent& happened, const LabelValues& labels)
+void BoardPresenter::Present(const MatchEvent& happened, const LabelValues& labels)
 {
     std::visit(
         [&](const auto& shown) {
@@ -35,21 +35,21 @@ void SystemAdapter::Present(const MatchEvent& happened, const LabelValues& label
         happened);
 }
 
-void SystemAdapter::RefreshBoard(int player) { canvas_.RepaintShown(player); }
+void BoardPresenter::RefreshBoard(int player) { canvas_.RepaintShown(player); }
 
-void SystemAdapter::DrawPiece(const event::PieceDrawn& piece)
+void BoardPresenter::DrawPiece(const event::PieceDrawn& piece)
 {
     canvas_.DrawCellOnShown(piece.player, piece.kind1, piece.x1, piece.y1);
     canvas_.DrawCellOnShown(piece.player, piece.kind2, piece.x2, piece.y2);
     canvas_.RepaintShown(piece.player);
 }
 
-void SystemAdapter::DrawCharacter(const MovingCharacter& pair)
+void BoardPresenter::DrawCharacter(const MovingCharacter& pair)
 {
     DrawPiece({pair.player, pair.kind1, pair.x1, pair.y1, pair.kind2, pair.x2, pair.y2});
 }
 
-void SystemAdapter::DrawPreview(int player, int kind1, int kind2)
+void BoardPresenter::DrawPreview(int player, int kind1, int kind2)
 {
     canvas_.ClearNext(player);
     canvas_.DrawCellOnNext(player, kind1, 0, kCellSize);
@@ -57,11 +57,11 @@ void SystemAdapter::DrawPreview(int player, int kind1, int kind2)
     canvas_.RepaintNext(player);
 }
 
-void SystemAdapter::DrawNext(const MovingCharacter& pair) { DrawPreview(pair.player, pair.nextKind1, pair.nextKind2); }
+void BoardPresenter::DrawNext(const MovingCharacter& pair) { DrawPreview(pair.player, pair.nextKind1, pair.nextKind2); }
 
-void SystemAdapter::ClearBoard(int player) { canvas_.CopyBackToShown(player); }
+void BoardPresenter::ClearBoard(int player) { canvas_.CopyBackToShown(player); }
 
-void SystemAdapter::DrawCells(int player, const VisibleCells& cells)
+void BoardPresenter::DrawCells(int player, const VisibleCells& cells)
 {
     for (int column = 1; column <= kColumns; ++column)
         for (int row = 1; row <= kVisibleRows; ++row) {
@@ -71,7 +71,7 @@ void SystemAdapter::DrawCells(int player, const VisibleCells& cells)
         }
 }
 
-void SystemAdapter::DrawPicture(int player, const VisibleCells& cells)
+void BoardPresenter::DrawPicture(int player, const VisibleCells& cells)
 {
     canvas_.CopyBackToWork(player);
     for (int column = 1; column <= kColumns; ++column)
@@ -82,7 +82,7 @@ void SystemAdapter::DrawPicture(int player, const VisibleCells& cells)
         }
 }
 
-void SystemAdapter::DrawField(const GameField& board)
+void BoardPresenter::DrawField(const GameField& board)
 {
     DrawPicture(board.player, board.PictureCells());
     canvas_.CopyWorkToShown(board.player);

@@ -5,7 +5,7 @@
 // and the sound-effects switch.
 //
 // How this part meets the window (TfrmMain, which this part never needs to change):
-// - TfrmMain creates one TfrmMainSound first of its parts, right after its widgets
+// - TfrmMain creates one MainWindowSound first of its parts, right after its widgets
 //   and menu exist and before the game does, and destroys it last, after the game.
 //   It gives this part only what it reaches (Reach below), never itself. Objects of
 //   this part (audio and joystick back-ends, the music player, message boxes) are
@@ -19,9 +19,9 @@
 // - TfrmMain owns tmrMidi (1000 ms, running only while Music().IsOpen(): started
 //   at the end of the window's creation and after a music entry when a piece plays,
 //   stopped when none does and when the window closes) and calls MidiTimer() on
-//   every tick; it calls mnuSelBGM1Click
+//   every tick; it calls ChooseMusic
 //   with the chosen entry's number (0, 1, 2: the data of mnuSelBGM0 … 2) and
-//   mnuWaveClick from "効果音あり(&W)". Marks move only through reach.setMark.
+//   ToggleSoundEffects from "効果音あり(&W)". Marks move only through reach.setMark.
 //
 // Sound and joysticks run on SDL (never its video). Without a sound device the game
 // runs silently: the effects play nothing, the music switches to "BGMなし(&N)", and
@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "shell/BackgroundMusic.h"
+#include "shell/MusicMenu.h"
 
 class JoystickDriver;
 class QAction;
@@ -45,6 +46,7 @@ class QObject;
 class QTimer;
 class QWidget;
 class SdlJoystickDriver;
+class BackgroundMusic;
 class SdlMidiDevice;
 class SdlSystem;
 class SdlWaveOutput;
@@ -52,7 +54,7 @@ class SoundEffects;
 class WaveOutput;
 struct GameOptions;
 
-class TfrmMainSound final : private MusicMenu {
+class MainWindowSound final : private MusicMenu {
 public:
     // What the sound reaches of the window.
     struct Reach {
@@ -65,10 +67,10 @@ public:
         std::function<void(QAction*, bool)> setMark;
     };
 
-    explicit TfrmMainSound(Reach reach);
-    ~TfrmMainSound() override;
-    TfrmMainSound(const TfrmMainSound&) = delete;
-    TfrmMainSound& operator=(const TfrmMainSound&) = delete;
+    explicit MainWindowSound(Reach reach);
+    ~MainWindowSound() override;
+    MainWindowSound(const MainWindowSound&) = delete;
+    MainWindowSound& operator=(const MainWindowSound&) = delete;
 
     WaveOutput& Waves();
     JoystickDriver& Joysticks();
@@ -78,8 +80,8 @@ public:
     void StartMusic();
     void StopMusic();
     void MidiTimer();
-    void mnuSelBGM1Click(int tag);  // "BGMなし(&N)", "オリジナル(&O)", "バトル(&B)"
-    void mnuWaveClick();            // "効果音あり(&W)"
+    void ChooseMusic(int tag);  // "BGMなし(&N)", "オリジナル(&O)", "バトル(&B)"
+    void ToggleSoundEffects();            // "効果音あり(&W)"
 
 private:
     // MusicMenu: the radio marks of the "&BGM" entries and the music's message box.

@@ -1,4 +1,4 @@
-#include "window/TfrmMainSound.h"
+#include "window/MainWindowSound.h"
 
 #include <algorithm>
 #include <functional>
@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QMessageBox>
 
+#include "shell/BackgroundMusic.h"
 #include "dialogs/CoreTexts.h"
 #include <QObject>
 #include <QString>
@@ -49,7 +50,7 @@ private:
 
 }  // namespace
 
-TfrmMainSound::TfrmMainSound(Reach reach)
+MainWindowSound::MainWindowSound(Reach reach)
     : reach_(std::move(reach)),
       system_(std::make_unique<SdlSystem>()),
       waves_(std::make_unique<SdlWaveOutput>(*system_)),
@@ -71,22 +72,22 @@ TfrmMainSound::TfrmMainSound(Reach reach)
         ShowMusicMessage(std::string(kNoSoundDeviceMessage));
 }
 
-TfrmMainSound::~TfrmMainSound() = default;
+MainWindowSound::~MainWindowSound() = default;
 
-WaveOutput& TfrmMainSound::Waves() { return *waves_; }
+WaveOutput& MainWindowSound::Waves() { return *waves_; }
 
-JoystickDriver& TfrmMainSound::Joysticks() { return *joysticks_; }
+JoystickDriver& MainWindowSound::Joysticks() { return *joysticks_; }
 
-void TfrmMainSound::StartMusic() { music_->Start(); }
+void MainWindowSound::StartMusic() { music_->Start(); }
 
-void TfrmMainSound::StopMusic() { music_->Close(); }
+void MainWindowSound::StopMusic() { music_->Close(); }
 
-void TfrmMainSound::MidiTimer() { music_->MidiTimer(); }
+void MainWindowSound::MidiTimer() { music_->MidiTimer(); }
 
-void TfrmMainSound::mnuSelBGM1Click(int tag) { music_->mnuSelBGM1Click(tag); }
+void MainWindowSound::ChooseMusic(int tag) { music_->ChooseMusic(tag); }
 
 // The switch follows the entry's mark: both turn over together.
-void TfrmMainSound::mnuWaveClick()
+void MainWindowSound::ToggleSoundEffects()
 {
     QAction* entry = reach_.waveEntry;
     const bool marked = reach_.marked(entry);
@@ -94,14 +95,14 @@ void TfrmMainSound::mnuWaveClick()
     reach_.setMark(entry, !marked);
 }
 
-void TfrmMainSound::MarkMusicEntry(int tag)
+void MainWindowSound::MarkMusicEntry(int tag)
 {
     const auto& entries = reach_.musicEntries;
     if (tag >= 0 && tag < static_cast<int>(entries.size()))
         reach_.setMark(entries[static_cast<std::size_t>(tag)], true);
 }
 
-void TfrmMainSound::ShowMusicMessage(const std::string& text)
+void MainWindowSound::ShowMusicMessage(const std::string& text)
 {
     if (windowShown_ && waitingMessages_.empty()) {
         ShowMessageBox(text);
@@ -111,7 +112,7 @@ void TfrmMainSound::ShowMusicMessage(const std::string& text)
         waitingMessages_.push_back(text);
 }
 
-void TfrmMainSound::ShowWaitingMessages()
+void MainWindowSound::ShowWaitingMessages()
 {
     while (!waitingMessages_.empty()) {
         const std::string text = waitingMessages_.front();
@@ -121,7 +122,7 @@ void TfrmMainSound::ShowWaitingMessages()
 }
 
 // Centred on the window, which is on screen by now.
-void TfrmMainSound::ShowMessageBox(const std::string& text)
+void MainWindowSound::ShowMessageBox(const std::string& text)
 {
     QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kApplicationTitle), TranslateCoreText(text),
                     QMessageBox::Ok, &reach_.window);

@@ -5,7 +5,7 @@
 // end of a one-player game, and the settings store.
 //
 // How this part meets the window (TfrmMain, which this part never needs to change):
-// - TfrmMain creates one TfrmMainCommands right after its widgets and menu exist and
+// - TfrmMain creates one MainWindowCommands right after its widgets and menu exist and
 //   before the game does, and destroys it after the game, while its widgets still
 //   exist. It gives this part only what the commands reach (Reach below), never
 //   itself. Objects of this part (help viewers, message boxes) are members of this
@@ -37,7 +37,7 @@ class TfrmHandicap;
 // The store the settings are loaded from at start and saved to at exit.
 std::unique_ptr<IniFile> CreateSettingsStore();
 
-class TfrmMainCommands {
+class MainWindowCommands {
 public:
     // What the commands reach of the window.
     struct Reach {
@@ -48,17 +48,17 @@ public:
         std::function<IniFile&()> settings;  // the settings store, once it exists
     };
 
-    explicit TfrmMainCommands(Reach reach);
-    ~TfrmMainCommands();
-    TfrmMainCommands(const TfrmMainCommands&) = delete;
-    TfrmMainCommands& operator=(const TfrmMainCommands&) = delete;
+    explicit MainWindowCommands(Reach reach);
+    ~MainWindowCommands();
+    MainWindowCommands(const MainWindowCommands&) = delete;
+    MainWindowCommands& operator=(const MainWindowCommands&) = delete;
 
-    void mnuHighScoreClick();  // "ハイスコア(&H)..."
-    void mnuExitClick();       // "終了(&X)", Ctrl+X
-    void mnuHandicapClick();   // "設定(&H)...", F4
-    void mnuKeycustomClick();  // "操作設定(&K)..."
-    void mnuCallHelpClick();   // "ヘルプ目次(&C)", F1
-    void munAboutClick();      // "バージョン情報(&A)..."
+    void ShowHighScores();  // "ハイスコア(&H)..."
+    void ExitGame();       // "終了(&X)", Ctrl+X
+    void EditRules();   // "設定(&H)...", F4
+    void EditKeys();  // "操作設定(&K)..."
+    void ShowHelpContents();   // "ヘルプ目次(&C)", F1
+    void ShowAbout();      // "バージョン情報(&A)..."
 
     // The name for rank 1 … 5 of a high-score table (0 or 1), typed at the end of a
     // one-player game (UTF-8).
