@@ -4,9 +4,9 @@
 #include <QIcon>
 
 #include "shell/MainForm.h"
-#include "window/CommandLine.h"
-#include "window/ProgramEntry.h"
-#include "window/SingleInstance.h"
+#include "app/CommandLine.h"
+#include "app/ProgramEntry.h"
+#include "app/SingleInstance.h"
 
 int main(int argc, char* argv[])
 {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "net/LobbyService.h"
+#include "routes/LobbyService.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "net/HostRoutes.h"
+#include "routes/HostRoutes.h"
 #include "shell/MainForm.h"
 #include "rules/TickInput.h"
 #include "opponent/Strength.h"

@@ -17,7 +17,7 @@
 #include "opponent/ComputerPlayer.h"
 #include "window/WindowMode.h"
 
-#include "net/HostRoutes.h"
+#include "routes/HostRoutes.h"
 
 class QLabel;
 

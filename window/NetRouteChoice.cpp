@@ -7,7 +7,7 @@
 #include <QCoreApplication>
 
 #include "formats/IniFile.h"
-#include "net/LanDiscovery.h"
+#include "routes/LanDiscovery.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <thread>
 
 #include "runner/SimRunner.h"
-#include "net/HostRoutes.h"
-#include "net/LanDiscovery.h"
-#include "net/RendezvousClient.h"
+#include "routes/HostRoutes.h"
+#include "routes/LanDiscovery.h"
+#include "routes/RendezvousClient.h"
 #include "net/Transport.h"
 #include "tests/net/ComputerPlan.h"
 #include "tests/netns/Namespaces.h"

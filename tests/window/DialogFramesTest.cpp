@@ -13,7 +13,7 @@
 #include "dialogs/DialogLook.h"
 #include "dialogs/SaveFailureMessage.h"
 #include "dialogs/TfrmHighScore.h"
-#include "window/ProgramEntry.h"
+#include "app/ProgramEntry.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "../dialogs/DialogTestSupport.h"
 #include "dialogs/HelpWindow.h"
-#include "window/ProgramEntry.h"
+#include "app/ProgramEntry.h"
 #include "window/TfrmMain.h"
 #include "window/MainWindowCommands.h"
 #include "dialogs/TfrmAbout.h"

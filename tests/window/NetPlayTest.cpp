@@ -22,12 +22,12 @@
 #include "WindowTestSupport.h"
 #include "formats/IniFile.h"
 #include "runner/SimRunner.h"
-#include "net/LobbyService.h"
-#include "net/UdpSocket.h"
+#include "routes/LobbyService.h"
+#include "routes/UdpSocket.h"
 #include "dialogs/TfrmNetMatch.h"
 #include "window/NetRouteChoice.h"
 #include "window/NetPlay.h"
-#include "window/ProgramEntry.h"
+#include "app/ProgramEntry.h"
 #include "window/ReplayKeeper.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "runner/SimRunner.h"
 #include "dialogs/TfrmReplay.h"
 #include "qt/ReplayLibrary.h"
-#include "window/ProgramEntry.h"
+#include "app/ProgramEntry.h"
 #include "window/ReplayKeeper.h"
 #include "window/ReplayWatch.h"
 

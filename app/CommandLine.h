@@ -4,7 +4,7 @@
 #include <QList>
 #include <QString>
 
-#include "window/ProgramEntry.h"
+#include "app/ProgramEntry.h"
 
 // The game's command line, read from one table of options:
 //

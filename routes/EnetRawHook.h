@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "net/RendezvousClient.h"
+#include "routes/RendezvousClient.h"
 
 struct _ENetHost;
 struct _ENetEvent;

@@ -1,4 +1,4 @@
-#include "net/HostRoutes.h"
+#include "routes/HostRoutes.h"
 
 #include <enet/enet.h>
 #include <netinet/in.h>
@@ -6,11 +6,11 @@
 #include <chrono>
 #include <thread>
 
-#include "net/EnetRawHook.h"
-#include "net/LanDiscovery.h"
-#include "net/PortMapping.h"
+#include "routes/EnetRawHook.h"
+#include "routes/LanDiscovery.h"
+#include "routes/PortMapping.h"
 #include "net/Transport.h"
-#include "net/UdpSocket.h"
+#include "routes/UdpSocket.h"
 
 namespace net {
 

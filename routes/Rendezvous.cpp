@@ -1,4 +1,4 @@
-#include "net/Rendezvous.h"
+#include "routes/Rendezvous.h"
 
 #include <sodium.h>
 

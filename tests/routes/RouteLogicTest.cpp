@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "net/LanDiscovery.h"
-#include "net/LobbyService.h"
-#include "net/RendezvousClient.h"
+#include "routes/LanDiscovery.h"
+#include "routes/LobbyService.h"
+#include "routes/RendezvousClient.h"
 
 using namespace net::rendezvous;
 namespace lan = net::lan;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "net/Rendezvous.h"
-#include "net/UdpSocket.h"
+#include "routes/Rendezvous.h"
+#include "routes/UdpSocket.h"
 
 // Games hosted on the local network, found without typing an address: the joining
 // side broadcasts a query on a fixed port, and every hosting game answers with its

@@ -1,4 +1,4 @@
-#include "window/ProgramEntry.h"
+#include "app/ProgramEntry.h"
 
 #include <array>
 #include <atomic>
@@ -24,7 +24,7 @@
 #include "dialogs/DialogLook.h"
 #include "dialogs/GameLanguage.h"
 #include "window/MainWindowCommands.h"
-#include "window/SingleInstance.h"
+#include "app/SingleInstance.h"
 #include "window/TfrmMain.h"
 
 void SpeakTheStoredLanguage()

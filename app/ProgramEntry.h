@@ -10,7 +10,7 @@
 #include <QStringList>
 
 #include "window/NetPlay.h"
-#include "window/SingleInstance.h"
+#include "app/SingleInstance.h"
 
 class QSocketNotifier;
 

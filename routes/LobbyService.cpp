@@ -1,4 +1,4 @@
-#include "net/LobbyService.h"
+#include "routes/LobbyService.h"
 
 #include <algorithm>
 

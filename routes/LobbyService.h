@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-#include "net/Rendezvous.h"
+#include "routes/Rendezvous.h"
 
 // The logic of the lobby (vozerore2-lobby) without a socket: datagrams in, datagrams
 // out, on the caller's clock. Everything it holds is bounded: registrations, relays and

@@ -1,4 +1,4 @@
-#include "window/CommandLine.h"
+#include "app/CommandLine.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +10,7 @@
 #include <QStringList>
 
 #include "formats/ReplayHeader.h"
-#include "net/Rendezvous.h"
+#include "routes/Rendezvous.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "net/LanDiscovery.h"
+#include "routes/LanDiscovery.h"
 
 #include <ifaddrs.h>
 #include <net/if.h>

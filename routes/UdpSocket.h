@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "net/Rendezvous.h"
+#include "routes/Rendezvous.h"
 
 // A plain non-blocking IPv4 UDP socket, for what is not ENet: the query for games on
 // the local network, the lobby, and a guest's first steps through its router before

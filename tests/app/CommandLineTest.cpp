@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "dialogs/GameLanguage.h"
-#include "window/CommandLine.h"
+#include "app/CommandLine.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "net/RendezvousClient.h"
+#include "routes/RendezvousClient.h"
 
 namespace net::rendezvous {
 

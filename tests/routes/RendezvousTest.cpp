@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "net/LobbyService.h"
-#include "net/Rendezvous.h"
+#include "routes/LobbyService.h"
+#include "routes/Rendezvous.h"
 
 using namespace net::rendezvous;
 

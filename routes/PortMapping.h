@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "net/Rendezvous.h"
+#include "routes/Rendezvous.h"
 
 // The host's UDP port opened on the home router while hosting, so that a guest outside
 // reaches it directly: NAT-PMP (libnatpmp) first, then UPnP-IGD (libminiupnpc). The

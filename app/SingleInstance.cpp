@@ -1,4 +1,4 @@
-#include "window/SingleInstance.h"
+#include "app/SingleInstance.h"
 
 #include <array>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "net/UdpSocket.h"
+#include "routes/UdpSocket.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

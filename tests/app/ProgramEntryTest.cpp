@@ -15,8 +15,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include "WindowTestSupport.h"
-#include "window/ProgramEntry.h"
+#include "../window/WindowTestSupport.h"
+#include "app/ProgramEntry.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "net/PortMapping.h"
+#include "routes/PortMapping.h"
 
 #include <arpa/inet.h>
 #include <miniupnpc/miniupnpc.h>

@@ -18,12 +18,12 @@
 #include <QLocalSocket>
 #include <QTemporaryDir>
 
-#include "WindowTestSupport.h"
+#include "../window/WindowTestSupport.h"
 #include "shell/MatchRecorder.h"
 #include "runner/SimRunner.h"
-#include "window/ProgramEntry.h"
+#include "app/ProgramEntry.h"
 #include "window/ReplayWatch.h"
-#include "window/SingleInstance.h"
+#include "app/SingleInstance.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "net/Rendezvous.h"
+#include "routes/Rendezvous.h"
 
 // The game's side of a lobby: the host's registration and the guest's way to the
 // host, by a punched hole or through the lobby's relay. Both are fed the datagrams

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "net/PortMapping.h"
-#include "net/Rendezvous.h"
-#include "net/RendezvousClient.h"
+#include "routes/PortMapping.h"
+#include "routes/Rendezvous.h"
+#include "routes/RendezvousClient.h"
 
 namespace net {
 

@@ -1,4 +1,4 @@
-#include "net/EnetRawHook.h"
+#include "routes/EnetRawHook.h"
 
 #include <enet/enet.h>
 #include <netinet/in.h>

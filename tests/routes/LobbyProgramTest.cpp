@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "net/Rendezvous.h"
-#include "net/UdpSocket.h"
+#include "routes/Rendezvous.h"
+#include "routes/UdpSocket.h"
 
 using namespace net::rendezvous;
 
