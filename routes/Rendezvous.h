@@ -31,7 +31,7 @@ using Tag = std::array<std::uint8_t, kTagBytes>;
 // The tag a match code is registered under: the code as typed in any form (with or
 // without its dash, in any case) stretched by Argon2id with a fixed salt, so the lobby
 // holds nothing that is the code, and searching the codes behind the tags it sees costs
-// about 30 ms of a core per guess.
+// about 20 ms of a core per guess (some 600 core-years for all 2^40 codes).
 constexpr unsigned long long kTagStretchPasses = 3;
 constexpr std::size_t kTagStretchKiB = 16 * 1024;
 Tag TagOfCode(const std::string& code);
