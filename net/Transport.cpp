@@ -269,6 +269,9 @@ std::unique_ptr<Transport> Transport::Host(const std::string& bindAddress, std::
         error = "ポート " + std::to_string(port) + " で待ち受けできませんでした (使用中かもしれません)";
         return nullptr;
     }
+    // Watchers often share one address (friends behind one router): room for them too.
+    if (watchStretched)
+        host->duplicatePeers = kPlacesPerAddress + options.maxWatchers;
     auto transport = std::unique_ptr<Transport>(new Transport(host, std::move(options), true));
     transport->salt_ = salt;
     transport->stretched_ = *stretched;
@@ -700,14 +703,15 @@ bool Transport::AdmitWatcher(ENetPeer* peer, const Hello& hello)
     const SessionKeys keys = DeriveSessionKeys(*watchStretched_, hostNonce, hello.nonce, Role::Watcher);
     StrangerAt(peer) = {};
     watchers_.push_back(Watcher{peer, peer->connectID, PacketSeal(keys.hostToGuest, keys.guestToHost)});
-    SendTo(peer, Welcome{options_.name});
+    const std::vector<std::uint8_t> welcome = watchers_.back().seal.Seal(Encode(Welcome{options_.name}), kControlChannel);
+    SendRaw(peer, welcome, true);
     return true;
 }
 
 Transport::Watcher* Transport::WatcherAt(ENetPeer* peer)
 {
     for (Watcher& watcher : watchers_)
-        if (watcher.peer == peer && watcher.connectId == peer->connectID)
+        if (watcher.peer == peer)
             return &watcher;
     return nullptr;
 }
