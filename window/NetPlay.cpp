@@ -13,6 +13,7 @@
 
 #include "shell/DeviceInput.h"
 #include "opponent/Strength.h"
+#include "window/NetWatch.h"
 #include "window/ReplayKeeper.h"
 #include "window/TfrmMain.h"
 #include "window/TfrmMainSound.h"
@@ -31,6 +32,7 @@ net::TransportOptions OptionsFor(const NetRequest& request)
     net::TransportOptions options;
     options.game = net::ThisGameVersion();
     options.code = request.code;
+    options.watchCode = request.host ? request.watchCode : std::string();
     return options;
 }
 
@@ -155,6 +157,8 @@ bool NetPlay::Begin(const NetRequest& request)
     request_ = request;
     if (request_.host && request_.code.empty())
         request_.code = RandomMatchCode();
+    while (request_.host && (request_.watchCode.empty() || net::NormalMatchCode(request_.watchCode) == net::NormalMatchCode(request_.code)))
+        request_.watchCode = RandomMatchCode();
     std::string error;
     std::unique_ptr<net::Transport> transport =
         request_.host ? net::Transport::Host("", request_.port, OptionsFor(request_), error)
@@ -264,6 +268,8 @@ void NetPlay::Pump()
         matchesSeen_ = peer_->matchesBegun();
         MatchBegun();
     }
+    if (const auto* session = peer_->session(); session && request_.host && peer_->settings())
+        watchFeed_.Update(peer_->transport(), net::FedFrom(*session, matchesSeen_, *peer_->settings(), winsAtStart_), Now());
     if (auto* session = peer_->session()) {
         if (session->TakeRedraw())
             window_.Form().RedrawFrom(session->state().match);
@@ -420,6 +426,8 @@ QString NetPlay::StatusText() const
         line = Text(QT_TRANSLATE_NOOP("NetPlay", "接続中 %1 ms")).arg(peer_->transport().roundTripMs());
     if (const auto* session = peer_->session(); session && session->pausing())
         line += Text(QT_TRANSLATE_NOOP("NetPlay", " — %1が一時停止しました")).arg(session->pausedBy() == 0 ? Text(QT_TRANSLATE_NOOP("NetPlay", "ホスト")) : Text(QT_TRANSLATE_NOOP("NetPlay", "ゲスト")));
+    if (request_.host)
+        line += QStringLiteral("  ") + WatchersLine(request_.watchCode, peer_->transport().watcherCount());
     if (!notice_.isEmpty())
         line += QLatin1Char('\n') + notice_;
     return line;

@@ -12,6 +12,7 @@
 
 #include "net/MatchGame.h"
 #include "net/NetPeer.h"
+#include "net/WatchFeed.h"
 #include "opponent/ComputerPlayer.h"
 
 class QLabel;
@@ -29,6 +30,8 @@ struct NetRequest {
     std::string code;                    // host: empty for a random one
     int computerLevel = 0;               // the local board played by the computer (1 … 4), 0 by the person
     std::uint16_t tickMs = net::MatchSettings{}.tickMs;  // host: the pace of the match
+    bool watch = false;                  // watch the host's match (code: the watch code)
+    std::string watchCode;               // host: the code watchers present (empty: a random one)
 };
 
 // Reads "HOST[:PORT]" of a join; false with the reason (Japanese) when it is not one.
@@ -74,6 +77,7 @@ public:
     void Leave();
 
     const std::string& Code() const { return request_.code; }
+    const std::string& WatchCode() const { return request_.watchCode; }
     std::uint16_t Port() const;
     QString StatusText() const;
     const net::Wins& Wins() const { return wins_; }
@@ -119,4 +123,5 @@ private:
     QString notice_;  // a line for the label (a refused guest, the rules)
     std::set<net::RefuseReason> toldRefusals_;
     QString lastMessage_;
+    net::WatchFeed watchFeed_;  // host: the watchers' slots
 };
