@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +52,8 @@ public:
     }
 
     bool ready() const { return pair_.ready(); }
+    // Real time spent feeding the watchers (for measurements).
+    std::chrono::steady_clock::duration feedTime{};
     RealPair& pair() { return pair_; }
     net::WatchFeed& feed() { return feed_; }
     std::vector<WatchingMachine>& watchers() { return watchers_; }
@@ -75,8 +78,11 @@ public:
     void Step()
     {
         pair_.Step();
-        if (net::Transport* host = pair_.host().transport())
+        if (net::Transport* host = pair_.host().transport()) {
+            const auto start = std::chrono::steady_clock::now();
             feed_.Update(*host, Fed(), pair_.now());
+            feedTime += std::chrono::steady_clock::now() - start;
+        }
         for (WatchingMachine& machine : watchers_) {
             machine.relay->Pump(pair_.now());
             if (machine.reading)
