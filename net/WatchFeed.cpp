@@ -34,25 +34,55 @@ void WatchFeed::Follow(const std::vector<Transport::WatcherId>& watchers)
         }
 }
 
+void WatchFeed::Read(const FedMatch& match)
+{
+    if (match.number != current_.number) {
+        previous_ = std::move(current_);
+        current_ = Kept{match.number, {}, std::nullopt};
+    }
+    for (auto tick = static_cast<std::uint32_t>(current_.inputs.size()); tick < match.confirmed; ++tick)
+        current_.inputs.push_back(match.inputAt(tick).requested);
+    current_.replayEnds = match.replayEnds;
+}
+
 void WatchFeed::Update(Transport& transport, const std::optional<FedMatch>& match, Milliseconds now)
 {
     Follow(transport.Watchers());
-    if (!match || match->number == 0 || followers_.empty())
+    if (!match || match->number == 0)
+        return;
+    Read(*match);
+    if (followers_.empty())
         return;
     std::erase_if(followers_, [&](Follower& follower) { return !Feed(transport, follower, *match, now); });
     transport.Flush();
 }
 
+bool WatchFeed::SendSlots(Transport& transport, Follower& follower, const Kept& kept, bool over, Milliseconds now,
+                          std::size_t& backlog) const
+{
+    const auto known = static_cast<std::uint32_t>(kept.inputs.size());
+    while (follower.sent < known) {
+        if (backlog >= config_.backlogCap)
+            return false;
+        const std::uint32_t count = std::min<std::uint32_t>(known - follower.sent, kMaxWatchedTicksPerPacket);
+        if (count < kMaxWatchedTicksPerPacket && !over && now - follower.lastSentAt < config_.sendEveryMs)
+            return true;  // a batch of live slots a moment later
+        Watched watched{follower.sent, {}};
+        watched.inputs.assign(kept.inputs.begin() + follower.sent, kept.inputs.begin() + follower.sent + count);
+        transport.SendToWatcher(follower.id, watched);
+        follower.sent += count;
+        follower.lastSentAt = now;
+        ++backlog;
+    }
+    if (kept.replayEnds && !follower.endSent) {
+        transport.SendToWatcher(follower.id, WatchEnd{*kept.replayEnds});
+        follower.endSent = true;
+    }
+    return true;
+}
+
 bool WatchFeed::Feed(Transport& transport, Follower& follower, const FedMatch& match, Milliseconds now)
 {
-    if (follower.number != match.number) {
-        transport.SendToWatcher(follower.id, WatchMatch{match.number, match.settings, match.winsBefore});
-        const Transport::WatcherId id = follower.id;
-        follower = Follower();
-        follower.id = id;
-        follower.number = match.number;
-        follower.lastSentAt = now;
-    }
     std::size_t backlog = transport.WatcherBacklog(follower.id);
     if (backlog >= config_.backlogCap) {
         if (!follower.fullSince)
@@ -64,24 +94,19 @@ bool WatchFeed::Feed(Transport& transport, Follower& follower, const FedMatch& m
         return false;
     }
     follower.fullSince.reset();
-    const bool over = match.replayEnds.has_value();
-    while (follower.sent < match.confirmed && backlog < config_.backlogCap) {
-        const std::uint32_t count =
-            std::min<std::uint32_t>(match.confirmed - follower.sent, kMaxWatchedTicksPerPacket);
-        if (count < kMaxWatchedTicksPerPacket && !over && now - follower.lastSentAt < config_.sendEveryMs)
-            break;  // a batch of live slots a moment later
-        Watched watched{follower.sent, {}};
-        for (std::uint32_t tick = follower.sent; tick < follower.sent + count; ++tick)
-            watched.inputs.push_back(match.inputAt(tick).requested);
-        transport.SendToWatcher(follower.id, watched);
-        follower.sent += count;
+    // The rest of the last match first, for a watcher that was still behind in it.
+    if (follower.number != 0 && follower.number == previous_.number &&
+        !SendSlots(transport, follower, previous_, true, now, backlog))
+        return true;
+    if (follower.number != match.number) {
+        transport.SendToWatcher(follower.id, WatchMatch{match.number, match.settings, match.winsBefore});
+        const Transport::WatcherId id = follower.id;
+        follower = Follower();
+        follower.id = id;
+        follower.number = match.number;
         follower.lastSentAt = now;
-        ++backlog;
     }
-    if (over && follower.sent >= match.confirmed && !follower.endSent) {
-        transport.SendToWatcher(follower.id, WatchEnd{*match.replayEnds});
-        follower.endSent = true;
-    }
+    SendSlots(transport, follower, current_, current_.replayEnds.has_value(), now, backlog);
     return true;
 }
 

@@ -13,6 +13,10 @@
 // way (its rules and the wins before it), then the confirmed slots of both players
 // from tick 0 on, never a guess, and at a match cut short the tick its replay ends at.
 //
+// The feed keeps the slots it has read of the match under way and of the one before,
+// so a watcher still behind when the next match begins gets the rest of the last one
+// first (its replay then ends as the players' do).
+//
 // Traffic is bounded per watcher: live slots go in batches (every sendEveryMs, or a
 // full packet), and at most backlogCap packets wait for a watcher's acknowledgement. A
 // watcher arriving late is caught up at the pace it acknowledges; one whose queue stays
@@ -52,6 +56,12 @@ public:
     std::uint64_t slowDropped() const { return slowDropped_; }
 
 private:
+    // A match's slots as read so far (12 bits a tick).
+    struct Kept {
+        std::uint32_t number = 0;
+        std::vector<std::uint16_t> inputs;
+        std::optional<std::uint32_t> replayEnds;
+    };
     struct Follower {
         Transport::WatcherId id = 0;
         std::uint32_t number = 0;  // the match it was told of
@@ -61,11 +71,17 @@ private:
         std::optional<Milliseconds> fullSince;
     };
     void Follow(const std::vector<Transport::WatcherId>& watchers);
+    void Read(const FedMatch& match);
     // False when the follower was let go.
     bool Feed(Transport& transport, Follower& follower, const FedMatch& match, Milliseconds now);
+    // Sends what is due of `kept`; false when the queue is full.
+    bool SendSlots(Transport& transport, Follower& follower, const Kept& kept, bool over, Milliseconds now,
+                   std::size_t& backlog) const;
 
     WatchFeedConfig config_;
     std::vector<Follower> followers_;
+    Kept current_;
+    Kept previous_;
     std::uint64_t slowDropped_ = 0;
 };
 

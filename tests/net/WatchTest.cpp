@@ -248,3 +248,41 @@ TEST(Watching, AHostStreamThatDoesNotFitEndsTheWatching)
         EXPECT_EQ(watcher.status(), WatchStatus::BadHost);
     }
 }
+
+// A watcher whose line keeps it behind (few packets may wait for its slow
+// acknowledgements) is still in the last match when the host begins the next: it gets
+// the rest of the last one first, and keeps both matches' replays as the host does.
+TEST(Watching, AWatcherBehindWhenTheNextMatchBeginsGetsTheRestOfTheLastFirst)
+{
+    const net::MatchSettings settings = Settings(0x5EED0051u, 10);
+    WatchedPair pair({.delayMs = 10, .seed = 51}, settings, kMostTicks, 4, 3);
+    ASSERT_TRUE(pair.ready()) << pair.pair().error;
+    pair.feed() = net::WatchFeed({.backlogCap = 1, .sendEveryMs = 100, .stuckMs = 600'000});
+    std::string error;
+    ASSERT_TRUE(pair.AddWatcher({.delayMs = 300, .seed = 52}, error)) << error;
+    while (pair.watchers()[0].session->receivedTicks() == 0 && pair.pair().now() < 10'000)
+        pair.Step();
+    ASSERT_GT(pair.watchers()[0].session->receivedTicks(), 0u);
+    pair.RunToEnd(kLimit, 0);
+    const RealSession* first = pair.pair().host().session();
+    ASSERT_TRUE(first && first->confirmedState().ended);
+    const std::string firstReplay = pair.HostReplay();
+    while (first->peerHolds() < first->confirmedState().ticksPlayed)
+        pair.Step();
+    const std::uint32_t behind = pair.watchers()[0].session->receivedTicks();
+    ASSERT_LT(behind, first->confirmedState().ticksPlayed) << "the watcher was not behind";
+    ASSERT_GT(behind, 0u);
+    ASSERT_TRUE(pair.pair().host().peer->StartMatch(settings, pair.pair().now()));
+    pair.RunFor(120'000);
+
+    net::WatchSession& watcher = *pair.watchers()[0].session;
+    ASSERT_EQ(watcher.status(), WatchStatus::Watching);
+    EXPECT_EQ(watcher.matchNumber(), 2u);
+    const std::vector<net::NetReplay> finished = watcher.TakeFinishedReplays(WatchedPair::Header());
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0].text, firstReplay);
+    ASSERT_TRUE(pair.pair().host().session()->confirmedState().ended);
+    const auto second = watcher.Replay(WatchedPair::Header());
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->text, pair.HostReplay());
+}
