@@ -95,6 +95,40 @@ private slots:
         guest.Net().Leave();
     }
 
+    // Esc and F2 both leave, also before any match: the host sees the watcher go.
+    void EscOrF2Leaves_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Esc") << int(Qt::Key_Escape);
+        QTest::newRow("F2") << int(Qt::Key_F2);
+    }
+
+    void EscOrF2Leaves()
+    {
+        QFETCH(int, key);
+        TfrmMain host(SettingsFor(2));
+        TfrmMain watcher(SettingsFor(2));
+        NetRequest hosting;
+        hosting.host = true;
+        hosting.port = 0;
+        QVERIFY(host.Net().Begin(hosting));
+        NetRequest watching;
+        watching.watch = true;
+        watching.host = false;
+        watching.address = "127.0.0.1";
+        watching.port = host.Net().Port();
+        watching.code = host.Net().WatchCode();
+        NetWatch& watch = NetWatch::Of(watcher);
+        QVERIFY(watch.Begin(watching));
+        QTRY_VERIFY_WITH_TIMEOUT(host.Net().StatusText().contains(QStringLiteral("1 人が観戦中")), kWaitMs);
+        QTest::keyClick(&watcher, static_cast<Qt::Key>(key));
+        QVERIFY(!watch.Active());
+        QVERIFY(watch.LastMessage().isEmpty());
+        QVERIFY(!watcher.windowTitle().contains(QStringLiteral("観戦")));
+        QTRY_VERIFY_WITH_TIMEOUT(!host.Net().StatusText().contains(QStringLiteral("観戦中")), kWaitMs);
+        host.Net().Leave();
+    }
+
     // Nobody at the address: told, and the window is given back.
     void NoHostIsTold()
     {
