@@ -155,6 +155,9 @@ void NetWatch::Stop(const QString& message)
 
 bool NetWatch::eventFilter(QObject* watched, QEvent* event)
 {
+    // The window closing keeps what was watched while the window still has its keeper.
+    if (watched == &window_ && session_ && event->type() == QEvent::Close)
+        Leave();
     if (watched == &window_ && session_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Escape || key == Qt::Key_F2) {
