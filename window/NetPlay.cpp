@@ -1,5 +1,6 @@
 #include "window/NetPlay.h"
 
+#include <algorithm>
 #include <random>
 
 #include <QCoreApplication>
@@ -426,18 +427,20 @@ QString NetPlay::StatusText() const
         line = Text(QT_TRANSLATE_NOOP("NetPlay", "接続中 %1 ms")).arg(peer_->transport().roundTripMs());
     if (const auto* session = peer_->session(); session && session->pausing())
         line += Text(QT_TRANSLATE_NOOP("NetPlay", " — %1が一時停止しました")).arg(session->pausedBy() == 0 ? Text(QT_TRANSLATE_NOOP("NetPlay", "ホスト")) : Text(QT_TRANSLATE_NOOP("NetPlay", "ゲスト")));
-    if (request_.host)
-        line += QStringLiteral("  ") + WatchersLine(request_.watchCode, peer_->transport().watcherCount());
     if (!notice_.isEmpty())
         line += QLatin1Char('\n') + notice_;
+    if (request_.host)
+        line += QLatin1Char('\n') + WatchersLine(request_.watchCode, peer_->transport().watcherCount());
     return line;
 }
 
 void NetPlay::ShowStatus()
 {
     const QString text = StatusText();
-    if (status_->text() != text)
+    if (status_->text() != text) {
         status_->setText(text);
+        status_->resize(status_->width(), std::max(34, status_->heightForWidth(status_->width())));
+    }
     status_->setVisible(!text.isEmpty());
     status_->raise();
     const QString caption =
