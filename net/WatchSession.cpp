@@ -62,7 +62,8 @@ bool WatchSession::TakeSlots(const Watched& watched)
 {
     // The host sends each tick once, in order, over the reliable channel: a gap or a
     // tick sent again is a host that does not keep to the stream.
-    if (!match_ || match_->replayEnds || watched.firstTick != match_->inputs.size())
+    if (!match_ || match_->replayEnds || watched.firstTick != match_->inputs.size() ||
+        match_->inputs.size() + watched.inputs.size() > config_.mostTicks)
         return false;
     for (const std::uint16_t slots : watched.inputs) {
         match_->inputs.push_back(TickInput{slots});

@@ -26,6 +26,9 @@ namespace net {
 struct WatchConfig {
     Milliseconds delayMs = 1000;    // how far behind the arriving slots the match is shown
     Milliseconds catchUpMs = 3000;  // further behind than delay + this: run ahead unshown
+    // The most ticks of one match a watcher holds (two bytes each): a day of play at the
+    // fastest pace. A host sending more is at fault.
+    std::uint32_t mostTicks = 24 * 60 * 60 * 100;
 };
 
 enum class WatchStatus {

@@ -224,13 +224,14 @@ TEST(Watching, AHostStreamThatDoesNotFitEndsTheWatching)
         {"an end past the slots", {begin, net::Watched{0, {1, 2}}, net::WatchEnd{3}}},
         {"an older match", {begin, net::WatchMatch{1, Settings(8), {0, 0}}}},
         {"a player's hash", {begin, net::Hash{20, 5}}},
+        {"more ticks than a watcher holds", {begin, net::Watched{0, std::vector<std::uint16_t>(64, 1)}, net::Watched{64, std::vector<std::uint16_t>(64, 1)}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         WatchedPair pair({}, Settings(9), 100, 1, 1);
         ASSERT_TRUE(pair.ready()) << pair.pair().error;
         std::string error;
-        ASSERT_TRUE(pair.AddWatcher({}, error)) << error;
+        ASSERT_TRUE(pair.AddWatcher({}, error, WatcherOptions(), {.mostTicks = 100})) << error;
         net::Transport& host = *pair.pair().host().transport();
         while (host.watcherCount() == 0 && pair.pair().now() < 3000)
             pair.pair().Step(), pair.watchers()[0].relay->Pump(pair.pair().now()),
