@@ -40,7 +40,9 @@ struct Reading {
     bool help = false;
     bool host = false;
     bool join = false;
+    bool watch = false;
     bool code = false;
+    bool computer = false;
     bool tickMs = false;
     bool byCode = false;  // --join-code: the host found through the lobby
     bool net = false;
@@ -83,6 +85,12 @@ void TakeJoin(Reading& reading, const Given& address)
     ReadHostAndPort(address.value_or(QString()), reading.request.address, reading.request.port, reading.error);
 }
 
+void TakeWatch(Reading& reading, const Given& address)
+{
+    reading.watch = reading.net = true;
+    ReadHostAndPort(address.value_or(QString()), reading.request.address, reading.request.port, reading.error);
+}
+
 void TakeCode(Reading& reading, const Given& code)
 {
     reading.code = reading.net = true;
@@ -92,7 +100,7 @@ void TakeCode(Reading& reading, const Given& code)
 
 void TakeComputer(Reading& reading, const Given& level)
 {
-    reading.net = true;
+    reading.net = reading.computer = true;
     if (const std::optional<int> number = NumberIn(level.value_or(QString()), 1, 4))
         reading.request.computerLevel = *number;
     else
@@ -141,9 +149,9 @@ struct Option {
     void (*take)(Reading& reading, const Given& value);
 };
 
-const std::array<Option, 8>& Options()
+const std::array<Option, 9>& Options()
 {
-    static const std::array<Option, 8> options{{
+    static const std::array<Option, 9> options{{
         {"--help", "-h", Value::None, nullptr, QT_TRANSLATE_NOOP("CommandLine", "この説明を表示して終わります"),
          {}, TakeHelp},
         {"--host", nullptr, Value::Optional, QT_TRANSLATE_NOOP("CommandLine", "ポート"),
@@ -152,6 +160,9 @@ const std::array<Option, 8>& Options()
         {"--join", nullptr, Value::Required, QT_TRANSLATE_NOOP("CommandLine", "ホスト[:ポート]"),
          QT_TRANSLATE_NOOP("CommandLine", "ホストのネット対戦に参加します (ポートの既定は %1)"),
          {kDefaultNetPort, 0, 0}, TakeJoin},
+        {"--watch", nullptr, Value::Required, QT_TRANSLATE_NOOP("CommandLine", "ホスト[:ポート]"),
+         QT_TRANSLATE_NOOP("CommandLine", "ホストのネット対戦を観戦します (--code にはホストの観戦コード、ポートの既定は %1)"),
+         {kDefaultNetPort, 0, 0}, TakeWatch},
         {"--code", nullptr, Value::Required, QT_TRANSLATE_NOOP("CommandLine", "コード"),
          QT_TRANSLATE_NOOP("CommandLine", "対戦コード、1〜32 文字の英数字 (ホストは省くと自動で決まります)"),
          {}, TakeCode},
@@ -224,6 +235,18 @@ std::size_t ReadWord(Reading& reading, const std::vector<Word>& words, std::size
     return at;
 }
 
+// Watching: by itself, with the watch code; nothing of playing goes with it.
+QString CheckWatch(const Reading& reading)
+{
+    if (reading.host || reading.join || reading.byCode)
+        return Texts::tr("--watch は --host や --join と一緒に使えません。");
+    if (!reading.code)
+        return Texts::tr("--watch には --code でホストの観戦コードを指定してください。");
+    if (reading.tickMs || reading.computer || !reading.request.lobby.empty())
+        return Texts::tr("観戦には --tick-ms も --net-cpu も --lobby も使えません。");
+    return {};
+}
+
 // What is wrong with the options taken together; empty when nothing is.
 QString CheckTogether(const Reading& reading)
 {
@@ -233,6 +256,8 @@ QString CheckTogether(const Reading& reading)
         return {};
     if (!reading.files.empty())
         return Texts::tr("ネット対戦のオプションとリプレイのファイルは一緒に使えません: %1").arg(Shown(reading.files[0].text));
+    if (reading.watch)
+        return CheckWatch(reading);
     if (reading.byCode && reading.join)
         return Texts::tr("--join と --join-code は一緒に使えません。");
     if (reading.byCode && reading.request.lobby.empty())
@@ -332,6 +357,7 @@ CommandLine ReadCommandLine(const QList<QByteArray>& arguments)
         // taken is told on standard error.
         reading.request.routes = reading.host;
         reading.request.tellRoute = true;
+        reading.request.watch = reading.watch;
         line.start.net = reading.request;
     }
     return line;
@@ -352,6 +378,7 @@ QString CommandLineHelp()
                       "        vozerore2 --host [ポート] [--code コード] [--lobby アドレス[:ポート]] [--net-cpu 強さ] [--tick-ms ミリ秒]\n"
                       "        vozerore2 --join ホスト[:ポート] --code コード [--net-cpu 強さ]\n"
                       "        vozerore2 --join-code コード --lobby アドレス[:ポート] [--net-cpu 強さ]\n"
+                      "        vozerore2 --watch ホスト[:ポート] --code 観戦コード\n"
                       "\n"
                       "1人でも2人でも遊べる落ち物パズルゲームです。ファイルを指定すると、そのリプレイを見ます。\n"
                       "\n");

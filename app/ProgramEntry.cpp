@@ -1,4 +1,5 @@
 #include "app/ProgramEntry.h"
+#include "window/NetWatch.h"
 
 #include <array>
 #include <atomic>
@@ -140,7 +141,12 @@ int RunGame(const GameStart& start, const QString& instanceSocket)
         });
     }
     if (start.net)
-        QTimer::singleShot(0, &window, [&window, net = *start.net] { window.Net().Begin(net); });
+        QTimer::singleShot(0, &window, [&window, net = *start.net] {
+            if (net.watch)
+                NetWatch::Of(window).Begin(net);
+            else
+                window.Net().Begin(net);
+        });
     // A signal may already have come while the window was made (inside a message box).
     return termination.Received() ? 0 : QApplication::exec();
 }

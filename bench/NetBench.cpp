@@ -17,6 +17,7 @@
 #include "tests/net/ComputerPlan.h"
 #include "tests/net/Duel.h"
 #include "tests/net/NetPair.h"
+#include "tests/net/WatchedPair.h"
 
 namespace {
 
@@ -307,3 +308,86 @@ BENCHMARK_CAPTURE(BM_LostConnectionEnds, 50ms_ticks, 50)->Iterations(1)->Unit(be
 }  // namespace
 
 BENCHMARK_MAIN();
+
+// Watchers of the game's own match (the computer at both boards, the usual pace of 150 ms
+// a tick, 30 ms each way between the players, 40 ms and 2 % loss to each watcher): what
+// one watcher costs the host's line (bytes each way through its relay, ENet's own
+// headers and acknowledgements included), and the real time the host spends on its side
+// of the match with and without watchers (its session, its ENet and the feed).
+void BM_WatchedMatch(benchmark::State& state)
+{
+    const int watchers = static_cast<int>(state.range(0));
+    constexpr net::Milliseconds kPlayMs = 5 * 60 * 1000;
+    double toWatcher = 0, fromWatcher = 0, hostMs = 0, feedMs = 0, seconds = 0;
+    for (auto _ : state) {
+        const net::MatchSettings settings = net::SettingsFrom(GameOptions{}, 2, 2, 150, 20261213);
+        nettest::WatchedPair pair({.delayMs = 30}, settings, 1u << 20, 1, 1);
+        if (!pair.ready()) {
+            state.SkipWithError(pair.pair().error.c_str());
+            return;
+        }
+        std::string error;
+        for (int i = 0; i < watchers; ++i)
+            if (!pair.AddWatcher({.delayMs = 40, .drop = 0.02, .seed = 7u + static_cast<std::uint64_t>(i)}, error)) {
+                state.SkipWithError(error.c_str());
+                return;
+            }
+        pair.RunFor(kPlayMs);
+        seconds = kPlayMs / 1000.0;
+        for (nettest::WatchingMachine& machine : pair.watchers()) {
+            toWatcher += static_cast<double>(machine.relay->counters().bytes[1]) / watchers;
+            fromWatcher += static_cast<double>(machine.relay->counters().bytes[0]) / watchers;
+        }
+        hostMs = std::chrono::duration<double, std::milli>(pair.pair().hostTime + pair.feedTime).count();
+        feedMs = std::chrono::duration<double, std::milli>(pair.feedTime).count();
+    }
+    state.counters["host_ms_per_5min"] = hostMs;
+    state.counters["feed_ms_per_5min"] = feedMs;
+    if (watchers > 0) {
+        state.counters["to_watcher_B_per_s"] = toWatcher / seconds;
+        state.counters["from_watcher_B_per_s"] = fromWatcher / seconds;
+    }
+}
+BENCHMARK(BM_WatchedMatch)->Arg(0)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A watcher arriving after five minutes of play (150 ms a tick: 2000 ticks; 10 ms a
+// tick: 30000): the time on the line until its boards show the live picture, and the
+// real time its machine spends running the ticks so far unshown.
+void BM_LateWatcherCatchUp(benchmark::State& state)
+{
+    const auto tickMs = static_cast<std::uint16_t>(state.range(0));
+    double lineMs = 0, cpuMs = 0, ticks = 0;
+    for (auto _ : state) {
+        const net::MatchSettings settings = net::SettingsFrom(GameOptions{}, 2, 2, tickMs, 20261214);
+        nettest::WatchedPair pair({.delayMs = 30}, settings, 1u << 20, 1, 1);
+        std::string error;
+        if (!pair.ready()) {
+            state.SkipWithError(pair.pair().error.c_str());
+            return;
+        }
+        pair.RunFor(5 * 60 * 1000);
+        if (!pair.AddWatcher({.delayMs = 40, .drop = 0.02, .seed = 3}, error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        const net::Milliseconds arrived = pair.pair().now();
+        const std::uint32_t confirmedThen = pair.pair().host().session()->confirmedTicks();
+        const std::uint32_t margin = static_cast<std::uint32_t>((net::WatchConfig{}.delayMs + net::WatchConfig{}.catchUpMs) / tickMs);
+        net::WatchSession& watcher = *pair.watchers()[0].session;
+        pair.watchers()[0].reading = false;  // updated here, timed
+        std::chrono::steady_clock::duration spent{};
+        while (watcher.shownTicks() + margin < confirmedThen && pair.pair().now() - arrived < 60'000) {
+            pair.Step();
+            const auto start = std::chrono::steady_clock::now();
+            watcher.Update(pair.pair().now(), [](auto&&...) {}, [](auto&&...) {});
+            spent += std::chrono::steady_clock::now() - start;
+        }
+        lineMs = static_cast<double>(pair.pair().now() - arrived);
+        cpuMs = std::chrono::duration<double, std::milli>(spent).count();
+        ticks = static_cast<double>(watcher.caughtUpTicks());
+    }
+    state.counters["line_ms"] = lineMs;
+    state.counters["watcher_cpu_ms"] = cpuMs;
+    state.counters["ticks_caught_up"] = ticks;
+}
+BENCHMARK(BM_LateWatcherCatchUp)->Arg(150)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 #include "net/Packets.h"
 
+#include <algorithm>
 #include <string_view>
 #include <type_traits>
 
@@ -276,6 +277,42 @@ bool Read(Reader& in, Pause& pause) { return ReadTickAndWho(in, pause); }
 void Write(Writer& out, const Resume& resume) { WriteTickAndWho(out, resume); }
 bool Read(Reader& in, Resume& resume) { return ReadTickAndWho(in, resume); }
 
+void Write(Writer& out, const WatchMatch& match)
+{
+    out.U32(match.number);
+    Write(out, match.settings);
+    out.U16(match.wins[0]);
+    out.U16(match.wins[1]);
+}
+bool Read(Reader& in, WatchMatch& match)
+{
+    return in.U32(match.number) && Read(in, match.settings) && in.U16(match.wins[0]) && in.U16(match.wins[1]);
+}
+
+void Write(Writer& out, const Watched& watched)
+{
+    const std::size_t count = std::min(watched.inputs.size(), kMaxWatchedTicksPerPacket);
+    out.U32(watched.firstTick);
+    out.U8(static_cast<std::uint8_t>(count));
+    for (std::size_t i = 0; i < count; ++i)
+        out.U16(watched.inputs[i]);
+}
+bool Read(Reader& in, Watched& watched)
+{
+    std::uint8_t count = 0;
+    if (!in.U32(watched.firstTick) || watched.firstTick > kMaxTick || !in.U8(count) || count == 0 ||
+        count > kMaxWatchedTicksPerPacket)
+        return false;
+    watched.inputs.resize(count);
+    for (std::uint16_t& input : watched.inputs)
+        if (!in.U16(input) || (input & ~kBothPlayersSlotBits) != 0)
+            return false;
+    return watched.firstTick + count <= kMaxTick;
+}
+
+void Write(Writer& out, const WatchEnd& end) { out.U32(end.ticks); }
+bool Read(Reader& in, WatchEnd& end) { return in.U32(end.ticks) && end.ticks <= kMaxTick; }
+
 void Write(Writer&, const Bye&) {}
 bool Read(Reader&, Bye&) { return true; }
 
@@ -342,6 +379,9 @@ std::optional<Packet> Decode(std::span<const std::uint8_t> bytes)
     case PacketKind::Resume: return ReadWhole<Resume>(in);
     case PacketKind::Bye: return ReadWhole<Bye>(in);
     case PacketKind::Challenge: return ReadWhole<Challenge>(in);
+    case PacketKind::WatchMatch: return ReadWhole<WatchMatch>(in);
+    case PacketKind::Watched: return ReadWhole<Watched>(in);
+    case PacketKind::WatchEnd: return ReadWhole<WatchEnd>(in);
     default: return std::nullopt;
     }
 }

@@ -24,6 +24,8 @@ constexpr std::uint8_t kProtocolVersion = 2;
 constexpr std::uint8_t kFirstProtocolVersion = 1;
 constexpr std::size_t kMaxPacketBytes = 256;
 constexpr std::size_t kMaxInputSlotsPerPacket = 32;  // ticks one input packet carries
+constexpr std::size_t kMaxWatchedTicksPerPacket = 64;  // confirmed ticks one packet to a watcher carries
+constexpr std::uint16_t kBothPlayersSlotBits = 0x0FFF;  // both players' twelve key slots
 constexpr std::size_t kCodeProofBytes = 16;
 constexpr std::size_t kNonceBytes = 24;
 constexpr std::size_t kSaltBytes = 16;
@@ -52,6 +54,9 @@ enum class PacketKind : std::uint8_t {
     Resume = 9,
     Bye = 10,
     Challenge = 11,
+    WatchMatch = 12,
+    Watched = 13,
+    WatchEnd = 14,
 };
 
 enum class RefuseReason : std::uint8_t {
@@ -169,7 +174,32 @@ struct Bye {
     friend bool operator==(const Bye&, const Bye&) = default;
 };
 
-using Packet = std::variant<Hello, Welcome, Refuse, MatchSettings, Start, Input, Hash, Pause, Resume, Bye, Challenge>;
+// To a watcher: a match begins (or the one under way, for a watcher arriving late):
+// its number on the host's connection, its rules and the wins counted before it.
+struct WatchMatch {
+    std::uint32_t number = 0;
+    MatchSettings settings;
+    std::array<std::uint16_t, 2> wins{};
+    friend bool operator==(const WatchMatch&, const WatchMatch&) = default;
+};
+
+// To a watcher: both players' confirmed key slots (twelve bits each) for the ticks
+// firstTick … firstTick + inputs.size() - 1 of the match under way. Never a guess.
+struct Watched {
+    std::uint32_t firstTick = 0;
+    std::vector<std::uint16_t> inputs;
+    friend bool operator==(const Watched&, const Watched&) = default;
+};
+
+// To a watcher: the match was cut short (a lost connection, a goodbye); the players'
+// replays end after `ticks` ticks, and so does the watcher's.
+struct WatchEnd {
+    std::uint32_t ticks = 0;
+    friend bool operator==(const WatchEnd&, const WatchEnd&) = default;
+};
+
+using Packet = std::variant<Hello, Welcome, Refuse, MatchSettings, Start, Input, Hash, Pause, Resume, Bye, Challenge,
+                            WatchMatch, Watched, WatchEnd>;
 
 PacketKind KindOf(const Packet& packet);
 

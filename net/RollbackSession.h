@@ -50,6 +50,14 @@ enum class SessionStatus {
     PeerLeft,  // the peer said goodbye
 };
 
+// Confirmed ticks between two checkpoints of a session so configured (a multiple of the
+// hash interval, about checkpointMs of play apart).
+inline std::uint32_t CheckpointEvery(const SessionConfig& config)
+{
+    const Milliseconds interval = config.hashEvery * std::max<Milliseconds>(1, config.tickMs);
+    return config.hashEvery * static_cast<std::uint32_t>(std::max<Milliseconds>(1, config.checkpointMs / interval));
+}
+
 // What a session has measured, for the benchmark and the connection label.
 struct SessionCounters {
     std::uint64_t ticks = 0;           // ticks run for the first time
@@ -233,11 +241,7 @@ public:
     // How many of this side's ticks the peer holds (as it last told).
     std::uint32_t peerHolds() const { return peerAck_; }
     // Confirmed ticks between two checkpoints.
-    std::uint32_t checkpointEvery() const
-    {
-        const Milliseconds interval = config_.hashEvery * std::max<Milliseconds>(1, config_.tickMs);
-        return config_.hashEvery * static_cast<std::uint32_t>(std::max<Milliseconds>(1, config_.checkpointMs / interval));
-    }
+    std::uint32_t checkpointEvery() const { return CheckpointEvery(config_); }
     // The last checkpoint this side has confirmed: where the replay of a match cut short
     // ends. At a lost connection the two sides' confirmed ticks often differ by a tick
     // or a few (each has what the other sent last); their checkpoints differ only when
@@ -255,6 +259,8 @@ public:
 
     // Both players' real slots of every confirmed tick, for the replay.
     std::vector<TickInput> ConfirmedInputs() const { return InputsUpTo(confirmed_); }
+    // … of one confirmed tick (below confirmedTicks()).
+    TickInput ConfirmedInputAt(std::uint32_t tick) const { return Combine(local_.at(tick), remote_.at(tick)); }
     // … up to the last checkpoint, and the state they give (run again from the first
     // state, the events thrown away).
     std::vector<TickInput> CheckpointInputs() const { return InputsUpTo(checkpointTicks()); }

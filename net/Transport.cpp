@@ -20,7 +20,7 @@ constexpr std::size_t kChannels = 2;
 // match is busy, the would-be guest in the middle of its handshake, connects that are
 // never finished), at most a few of them from any one address; a stranger that has not
 // joined within the handshake's time is let go, so the places cannot be held for long.
-constexpr std::size_t kPeerPlaces = 32;
+constexpr std::size_t kPeerPlaces = 32 + 8;  // and the watchers'
 constexpr std::size_t kPlacesPerAddress = 4;
 constexpr std::size_t kMaxWaitingBytes = 64 * 1024;
 // Wrong codes from one address: this many at once, then one more every few seconds.
@@ -138,9 +138,10 @@ std::optional<Key> StretchCode(const std::string& code, const Salt& salt, Stretc
     return key;
 }
 
-CodeProofBytes CodeProof(const Key& stretched, const Nonce& hostNonce, const Nonce& guestNonce)
+CodeProofBytes CodeProof(const Key& stretched, const Nonce& hostNonce, const Nonce& guestNonce, Role role)
 {
-    return KeyedDigest<kCodeProofBytes>(stretched, "Vozerore2 hello", hostNonce, guestNonce);
+    return KeyedDigest<kCodeProofBytes>(stretched, role == Role::Player ? "Vozerore2 hello" : "Vozerore2 watch",
+                                        hostNonce, guestNonce);
 }
 
 bool SameProof(const CodeProofBytes& a, const CodeProofBytes& b)
@@ -148,9 +149,10 @@ bool SameProof(const CodeProofBytes& a, const CodeProofBytes& b)
     return sodium_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-SessionKeys DeriveSessionKeys(const Key& stretched, const Nonce& hostNonce, const Nonce& guestNonce)
+SessionKeys DeriveSessionKeys(const Key& stretched, const Nonce& hostNonce, const Nonce& guestNonce, Role role)
 {
-    const auto both = KeyedDigest<2 * kKeyBytes>(stretched, "Vozerore2 session", hostNonce, guestNonce);
+    const auto both = KeyedDigest<2 * kKeyBytes>(
+        stretched, role == Role::Player ? "Vozerore2 session" : "Vozerore2 watch session", hostNonce, guestNonce);
     SessionKeys keys;
     std::copy_n(both.begin(), kKeyBytes, keys.hostToGuest.begin());
     std::copy_n(both.begin() + kKeyBytes, kKeyBytes, keys.guestToHost.begin());
@@ -250,14 +252,30 @@ std::unique_ptr<Transport> Transport::Host(const std::string& bindAddress, std::
         error = "対戦コードの鍵を作れませんでした (メモリが足りません)";
         return nullptr;
     }
+    std::optional<Key> watchStretched;
+    if (!options.watchCode.empty()) {
+        if (NormalMatchCode(options.watchCode) == NormalMatchCode(options.code)) {
+            error = "観戦コードは対戦コードとちがうものにしてください";
+            return nullptr;
+        }
+        watchStretched = StretchCode(options.watchCode, salt, options.stretch);
+        if (!watchStretched) {
+            error = "観戦コードの鍵を作れませんでした (メモリが足りません)";
+            return nullptr;
+        }
+    }
     ENetHost* host = CreateHost(&address, kPeerPlaces);
     if (!host) {
         error = "ポート " + std::to_string(port) + " で待ち受けできませんでした (使用中かもしれません)";
         return nullptr;
     }
+    // Watchers often share one address (friends behind one router): room for them too.
+    if (watchStretched)
+        host->duplicatePeers = kPlacesPerAddress + options.maxWatchers;
     auto transport = std::unique_ptr<Transport>(new Transport(host, std::move(options), true));
     transport->salt_ = salt;
     transport->stretched_ = *stretched;
+    transport->watchStretched_ = watchStretched;
     transport->strangers_.resize(host->peerCount);
     return transport;
 }
@@ -309,9 +327,13 @@ Transport::~Transport()
 {
     if (joined_)
         enet_peer_disconnect_now(joined_, 0);
+    for (const Watcher& watcher : watchers_)
+        enet_peer_disconnect_now(watcher.peer, 0);
     enet_host_flush(host_);
     enet_host_destroy(host_);
     sodium_memzero(stretched_.data(), stretched_.size());
+    if (watchStretched_)
+        sodium_memzero(watchStretched_->data(), watchStretched_->size());
 }
 
 std::uint16_t Transport::port() const { return host_->address.port; }
@@ -349,7 +371,7 @@ void Transport::HandleConnect(ENetPeer* peer, std::vector<TransportEvent>& event
     NeverThrottle(peer);
     if (!isHost_)
         return;  // the host speaks first
-    if (joined_) {
+    if (joined_ && !watchStretched_) {
         Refuse(peer, RefuseReason::Busy, {}, events);
         return;
     }
@@ -365,7 +387,9 @@ void Transport::HandleConnect(ENetPeer* peer, std::vector<TransportEvent>& event
 
 void Transport::HandleDisconnect(ENetPeer* peer, std::vector<TransportEvent>& events)
 {
-    if (peer == joined_) {
+    if (WatcherAt(peer)) {
+        LetWatcherGo(peer);
+    } else if (peer == joined_) {
         joined_ = nullptr;
         events.push_back({TransportEvent::Kind::Disconnected, Bye{}, {}, {}});
     } else if (peer == connecting_) {
@@ -399,7 +423,7 @@ void Transport::LetStrangersGo()
             strangers_[i] = {};
             continue;
         }
-        if (peer == joined_)
+        if (peer == joined_ || WatcherAt(peer))
             continue;
         if (Since(now, StrangerAt(peer).firstSeen) > static_cast<std::int32_t>(options_.handshakeMs)) {
             enet_peer_disconnect_now(peer, 0);
@@ -421,7 +445,9 @@ void Transport::HandleReceive(ENetPeer* peer, std::uint8_t channel, std::vector<
                               std::vector<TransportEvent>& events)
 {
     bytesReceived_ += bytes.size();
-    if (peer == joined_)
+    if (Watcher* watcher = WatcherAt(peer))
+        ReceiveFromWatcher(*watcher);
+    else if (peer == joined_)
         ReceiveFromJoined(channel, bytes, events);
     else if (isHost_)
         ReceiveAsHost(peer, bytes, events);
@@ -460,7 +486,7 @@ void Transport::ReceiveAsHost(ENetPeer* peer, const std::vector<std::uint8_t>& b
     Stranger& stranger = StrangerAt(peer);
     if (packet && std::holds_alternative<Hello>(*packet) && stranger.challenged) {
         stranger.challenged = false;
-        if (joined_)  // another guest finished its handshake first
+        if (joined_ && !watchStretched_)  // another guest finished its handshake first
             Refuse(peer, RefuseReason::Busy, std::get<Hello>(*packet).name, events);
         else
             HandleHello(peer, std::get<Hello>(*packet), events);
@@ -517,10 +543,11 @@ void Transport::AnswerChallenge(const Challenge& challenge, std::vector<Transpor
     hello.game = options_.game;
     hello.name = options_.name;
     hello.nonce = RandomBytes<kNonceBytes>();
-    hello.codeProof = CodeProof(*stretched, challenge.nonce, hello.nonce);
+    const Role role = options_.watching ? Role::Watcher : Role::Player;
+    hello.codeProof = CodeProof(*stretched, challenge.nonce, hello.nonce, role);
     sentHello_ = options_.helloForTest.empty() ? Encode(hello) : options_.helloForTest;
     SendRaw(connecting_, sentHello_, true);
-    const SessionKeys keys = DeriveSessionKeys(*stretched, challenge.nonce, hello.nonce);
+    const SessionKeys keys = DeriveSessionKeys(*stretched, challenge.nonce, hello.nonce, role);
     seal_.emplace(keys.guestToHost, keys.hostToGuest);
 }
 
@@ -531,9 +558,13 @@ void Transport::HandleHello(ENetPeer* peer, const Hello& hello, std::vector<Tran
         Refuse(peer, RefuseReason::WrongVersion, hello.name, events);
     } else if (TooManyTries(address)) {
         Refuse(peer, RefuseReason::TooManyTries, hello.name, events);
+    } else if (AdmitWatcher(peer, hello)) {
+        return;
     } else if (!SameProof(hello.codeProof, CodeProof(stretched_, StrangerAt(peer).nonce, hello.nonce))) {
         CountWrongCode(address);
         Refuse(peer, RefuseReason::WrongCode, hello.name, events);
+    } else if (joined_) {
+        Refuse(peer, RefuseReason::Busy, hello.name, events);  // another guest finished its handshake first
     } else {
         const SessionKeys keys = DeriveSessionKeys(stretched_, StrangerAt(peer).nonce, hello.nonce);
         seal_.emplace(keys.hostToGuest, keys.guestToHost);
@@ -649,6 +680,108 @@ void Transport::AddBadPacket(std::vector<TransportEvent>& events)
         enet_peer_disconnect_now(joined_, 0);
         joined_ = nullptr;
         events.push_back({TransportEvent::Kind::TooManyBadPackets, Bye{}, {}, {}});
+    }
+}
+
+}  // namespace net
+
+namespace net {
+
+// A watcher proves the watch code; a full house is told it is busy. Neither a right
+// nor a wrong watch proof costs the address a try (a wrong one is counted when it
+// proves the play code neither).
+bool Transport::AdmitWatcher(ENetPeer* peer, const Hello& hello)
+{
+    const Nonce hostNonce = StrangerAt(peer).nonce;
+    if (!watchStretched_ || !SameProof(hello.codeProof, CodeProof(*watchStretched_, hostNonce, hello.nonce, Role::Watcher)))
+        return false;
+    if (watchers_.size() >= options_.maxWatchers) {
+        std::vector<TransportEvent> ignored;
+        Refuse(peer, RefuseReason::Busy, hello.name, ignored);
+        return true;
+    }
+    const SessionKeys keys = DeriveSessionKeys(*watchStretched_, hostNonce, hello.nonce, Role::Watcher);
+    StrangerAt(peer) = {};
+    watchers_.push_back(Watcher{peer, peer->connectID, PacketSeal(keys.hostToGuest, keys.guestToHost)});
+    const std::vector<std::uint8_t> welcome = watchers_.back().seal.Seal(Encode(Welcome{options_.name}), kControlChannel);
+    SendRaw(peer, welcome, true);
+    return true;
+}
+
+Transport::Watcher* Transport::WatcherAt(ENetPeer* peer)
+{
+    for (Watcher& watcher : watchers_)
+        if (watcher.peer == peer)
+            return &watcher;
+    return nullptr;
+}
+
+const Transport::Watcher* Transport::FindWatcher(WatcherId id) const
+{
+    for (const Watcher& watcher : watchers_)
+        if ((static_cast<WatcherId>(watcher.peer - host_->peers) << 32 | watcher.connectId) == id)
+            return &watcher;
+    return nullptr;
+}
+
+Transport::Watcher* Transport::FindWatcher(WatcherId id)
+{
+    return const_cast<Watcher*>(std::as_const(*this).FindWatcher(id));
+}
+
+std::vector<Transport::WatcherId> Transport::Watchers() const
+{
+    std::vector<WatcherId> ids;
+    for (const Watcher& watcher : watchers_)
+        ids.push_back(static_cast<WatcherId>(watcher.peer - host_->peers) << 32 | watcher.connectId);
+    return ids;
+}
+
+// A watcher has nothing to say to the match: whatever it sends, sealed or not, is
+// dropped unread, and a watcher that keeps sending is let go.
+void Transport::ReceiveFromWatcher(Watcher& watcher)
+{
+    ++rejectedPackets_;
+    ++watchersDropped_;
+    ENetPeer* peer = watcher.peer;
+    LetWatcherGo(peer);
+    enet_peer_disconnect_now(peer, 0);
+}
+
+void Transport::LetWatcherGo(ENetPeer* peer)
+{
+    std::erase_if(watchers_, [peer](const Watcher& watcher) { return watcher.peer == peer; });
+    const std::size_t place = static_cast<std::size_t>(peer - host_->peers);
+    if (place < strangers_.size())
+        strangers_[place] = {};
+}
+
+bool Transport::SendToWatcher(WatcherId id, const Packet& packet)
+{
+    Watcher* watcher = FindWatcher(id);
+    if (!watcher)
+        return false;
+    const std::vector<std::uint8_t> sealed = watcher->seal.Seal(Encode(packet), kControlChannel);
+    const std::uint64_t before = bytesSent_;
+    SendRaw(watcher->peer, sealed, true);
+    watcherBytesSent_ += bytesSent_ - before;
+    return true;
+}
+
+std::size_t Transport::WatcherBacklog(WatcherId id) const
+{
+    const Watcher* watcher = FindWatcher(id);
+    if (!watcher)
+        return 0;
+    return enet_list_size(&watcher->peer->outgoingCommands) + enet_list_size(&watcher->peer->sentReliableCommands);
+}
+
+void Transport::DropWatcher(WatcherId id)
+{
+    if (const Watcher* watcher = FindWatcher(id)) {
+        ENetPeer* peer = watcher->peer;
+        LetWatcherGo(peer);
+        enet_peer_disconnect_now(peer, 0);
     }
 }
 

@@ -63,7 +63,17 @@ struct TransportOptions {
     // stranger replaying a captured one would.
     std::vector<std::uint8_t> helloForTest;
     std::uint16_t localPort = 0;  // guest: the port to send from (0: any), e.g. one opened through the router
+    // Host: the code a watcher presents (empty: nobody may watch), and how many may
+    // watch at once. Guest: `watching` joins as a watcher with `code`, the watch code.
+    std::string watchCode;
+    std::size_t maxWatchers = 8;
+    bool watching = false;
 };
+
+// Who a handshake is for: the player who joins, or a watcher. The proof and the keys
+// of one never serve the other, so the play code presented as a watcher (or the other
+// way round) is a wrong code.
+enum class Role : std::uint8_t { Player, Watcher };
 
 struct TransportEvent {
     enum class Kind {
@@ -96,7 +106,8 @@ using CodeProofBytes = std::array<std::uint8_t, kCodeProofBytes>;
 std::optional<Key> StretchCode(const std::string& code, const Salt& salt, StretchCost cost);
 
 // The guest's proof of the code for one connection.
-CodeProofBytes CodeProof(const Key& stretched, const Nonce& hostNonce, const Nonce& guestNonce);
+CodeProofBytes CodeProof(const Key& stretched, const Nonce& hostNonce, const Nonce& guestNonce,
+                         Role role = Role::Player);
 
 // Compares two proofs in a time that does not depend on where they differ.
 bool SameProof(const CodeProofBytes& a, const CodeProofBytes& b);
@@ -106,7 +117,8 @@ struct SessionKeys {
     Key hostToGuest{};
     Key guestToHost{};
 };
-SessionKeys DeriveSessionKeys(const Key& stretched, const Nonce& hostNonce, const Nonce& guestNonce);
+SessionKeys DeriveSessionKeys(const Key& stretched, const Nonce& hostNonce, const Nonce& guestNonce,
+                              Role role = Role::Player);
 
 // Seals and opens one connection's packets: authenticated encryption with the sending
 // direction's key and a counter of the channel as the nonce, so a packet opens only
@@ -177,6 +189,21 @@ public:
     void CountBadPacket();
 
     bool joined() const { return joined_ != nullptr; }
+
+    // Host: the watchers let in with the watch code. Each is fed by the caller (see
+    // net/WatchFeed.h) over the reliable channel; what a watcher sends is never obeyed.
+    using WatcherId = std::uint64_t;
+    std::vector<WatcherId> Watchers() const;
+    std::size_t watcherCount() const { return watchers_.size(); }
+    // Sealed with that watcher's key; false when it is gone.
+    bool SendToWatcher(WatcherId watcher, const Packet& packet);
+    // Packets to the watcher not yet acknowledged by it (queued or on their way).
+    std::size_t WatcherBacklog(WatcherId watcher) const;
+    // Lets a watcher go at once (a slow one); it is told by the disconnection.
+    void DropWatcher(WatcherId watcher);
+    std::uint64_t watcherBytesSent() const { return watcherBytesSent_; }
+    // Watchers let go for what they sent (anything but ENet's own keep-alives).
+    std::uint64_t watchersDropped() const { return watchersDropped_; }
     // The ENet host underneath, for the routes that share its one socket (a lobby's
     // messages and hole-punching probes, see net/EnetRawHook.h).
     _ENetHost* enetHost() const { return host_; }
@@ -203,7 +230,19 @@ private:
         std::uint32_t updated = 0;
     };
 
+    struct Watcher {
+        _ENetPeer* peer = nullptr;
+        std::uint32_t connectId = 0;
+        PacketSeal seal;
+    };
+
     Transport(_ENetHost* host, TransportOptions options, bool isHost);
+    Watcher* WatcherAt(_ENetPeer* peer);
+    const Watcher* FindWatcher(WatcherId id) const;
+    Watcher* FindWatcher(WatcherId id);
+    void ReceiveFromWatcher(Watcher& watcher);
+    void LetWatcherGo(_ENetPeer* peer);
+    bool AdmitWatcher(_ENetPeer* peer, const Hello& hello);
     void HandleConnect(_ENetPeer* peer, std::vector<TransportEvent>& events);
     void HandleReceive(_ENetPeer* peer, std::uint8_t channel, std::vector<std::uint8_t> bytes,
                        std::vector<TransportEvent>& events);
@@ -234,7 +273,11 @@ private:
     // Host: the stretched code and the salt of this hosting, the strangers by place,
     // the wrong codes by address.
     Key stretched_{};
+    std::optional<Key> watchStretched_;
     Salt salt_{};
+    std::vector<Watcher> watchers_;
+    std::uint64_t watcherBytesSent_ = 0;
+    std::uint64_t watchersDropped_ = 0;
     std::vector<Stranger> strangers_;
     std::map<std::uint32_t, TryBudget> tries_;
     // Guest: when the join began, and the hello sent.

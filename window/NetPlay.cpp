@@ -1,5 +1,6 @@
 #include "window/NetPlay.h"
 
+#include <algorithm>
 #include <random>
 
 #include <QCoreApplication>
@@ -19,6 +20,7 @@
 #include "shell/MainForm.h"
 #include "rules/TickInput.h"
 #include "opponent/Strength.h"
+#include "window/NetWatch.h"
 #include "window/ReplayKeeper.h"
 
 namespace {
@@ -34,6 +36,7 @@ net::TransportOptions OptionsFor(const NetRequest& request)
     net::TransportOptions options;
     options.game = net::ThisGameVersion();
     options.code = request.code;
+    options.watchCode = request.host ? request.watchCode : std::string();
     return options;
 }
 
@@ -153,6 +156,8 @@ bool NetPlay::Begin(const NetRequest& request)
     route_.clear();
     if (request_.host && request_.code.empty())
         request_.code = RandomMatchCode();
+    while (request_.host && (request_.watchCode.empty() || net::NormalMatchCode(request_.watchCode) == net::NormalMatchCode(request_.code)))
+        request_.watchCode = RandomMatchCode();
     if (!request_.host && request_.byCode)
         return BeginFinding();
     return Connect(OptionsFor(request_));
@@ -325,6 +330,8 @@ void NetPlay::Pump()
         matchesSeen_ = peer_->matchesBegun();
         MatchBegun();
     }
+    if (const auto* session = peer_->session(); session && request_.host && peer_->settings())
+        watchFeed_.Update(peer_->transport(), net::FedFrom(*session, matchesSeen_, *peer_->settings(), winsAtStart_), Now());
     if (auto* session = peer_->session()) {
         if (session->TakeRedraw())
             reach_.form.RedrawFrom(session->state().match);
@@ -541,6 +548,8 @@ QString NetPlay::StatusText() const
         line += Text(QT_TRANSLATE_NOOP("NetPlay", " — %1が一時停止しました")).arg(session->pausedBy() == 0 ? Text(QT_TRANSLATE_NOOP("NetPlay", "ホスト")) : Text(QT_TRANSLATE_NOOP("NetPlay", "ゲスト")));
     if (!notice_.isEmpty())
         line += QLatin1Char('\n') + notice_;
+    if (request_.host)
+        line += QLatin1Char('\n') + WatchersLine(request_.watchCode, peer_->transport().watcherCount());
     return line;
 }
 

@@ -14,6 +14,7 @@
 #include "shell/MatchRecorder.h"
 #include "net/MatchGame.h"
 #include "net/NetPeer.h"
+#include "net/WatchFeed.h"
 #include "opponent/ComputerPlayer.h"
 #include "window/WindowMode.h"
 
@@ -43,6 +44,8 @@ struct NetRequest {
     bool byCode = false;                 // join: the host found through the lobby by the code alone
     bool routes = false;                 // host: answer the local network's query and map the port
     bool tellRoute = false;              // the route taken is written on standard error
+    bool watch = false;                  // watch the host's match (code: the watch code)
+    std::string watchCode;               // host: the code watchers present (empty: a random one)
 };
 
 // Reads "HOST[:PORT]" of a join; false with the reason (Japanese) when it is not one.
@@ -109,6 +112,7 @@ public:
     void Leave();
 
     const std::string& Code() const { return request_.code; }
+    const std::string& WatchCode() const { return request_.watchCode; }
     std::uint16_t Port() const;
     QString StatusText() const;
     const net::Wins& Wins() const { return wins_; }
@@ -171,4 +175,5 @@ private:
     // What the window was last told, so that it is told again only on a change.
     std::optional<NetPhase> shownPhase_;
     QString shownStatus_;
+    net::WatchFeed watchFeed_;  // host: the watchers' slots
 };

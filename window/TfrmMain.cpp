@@ -611,8 +611,14 @@ void TfrmMain::ShowMode(PlayMode, bool held)
 
 WindowMode TfrmMain::Mode() const
 {
-    return WindowModeOf(form_ ? form_->Mode() : PlayMode::Idle, live_.has_value(),
+    return WindowModeOf(form_ ? form_->Mode() : PlayMode::Idle, live_.has_value() || watchingNetMatch_,
                         net_ ? net_->Phase() : std::nullopt);
+}
+
+void TfrmMain::SetWatchingNetMatch(bool watching)
+{
+    watchingNetMatch_ = watching;
+    ApplyMode();
 }
 
 void TfrmMain::ApplyMode()

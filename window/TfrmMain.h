@@ -177,6 +177,10 @@ public:
     void LendBoardsToNetMatch();
     void TakeBackBoardsFromNetMatch();
 
+    // Watching another machine's net match borrows the whole window, as a replay does;
+    // the watcher names it in the caption.
+    void SetWatchingNetMatch(bool watching);
+
     // What the window is doing: its own game, a replay or a net match.
     WindowMode Mode() const;
     // The menus, the game timers and the caption as the mode has them; called whenever
@@ -312,6 +316,7 @@ private:
     std::vector<std::pair<QAction*, const char*>> captions_;
     // A question or dialog is open: the game timers rest.
     bool held_ = false;
+    bool watchingNetMatch_ = false;
     // The largest zoom factor that fits on the screen.
     int largestZoom_ = kLargestZoom;
     QMetaObject::Connection screenArea_;

@@ -136,6 +136,7 @@
         vozerore2 --host [ポート] [--code コード] [--lobby アドレス[:ポート]] [--net-cpu 強さ] [--tick-ms ミリ秒]
         vozerore2 --join ホスト[:ポート] --code コード [--net-cpu 強さ]
         vozerore2 --join-code コード --lobby アドレス[:ポート] [--net-cpu 強さ]
+        vozerore2 --watch ホスト[:ポート] --code 観戦コード
 
 1人でも2人でも遊べる落ち物パズルゲームです。ファイルを指定すると、そのリプレイを見ます。
 
@@ -144,10 +145,27 @@
        vozerore2 --host [PORT] [--code CODE] [--lobby ADDRESS[:PORT]] [--net-cpu LEVEL] [--tick-ms MS]
        vozerore2 --join HOST[:PORT] --code CODE [--net-cpu LEVEL]
        vozerore2 --join-code CODE --lobby ADDRESS[:PORT] [--net-cpu LEVEL]
+       vozerore2 --watch HOST[:PORT] --code WATCHCODE
 
 A falling-pair puzzle game for one or two players. Given a FILE, the game watches that replay.
 
 </translation>
+    </message>
+    <message>
+        <source>ホストのネット対戦を観戦します (--code にはホストの観戦コード、ポートの既定は %1)</source>
+        <translation>watch the host&apos;s net match (--code gives the watch code the host shows; port %1 unless given)</translation>
+    </message>
+    <message>
+        <source>--watch は --host や --join と一緒に使えません。</source>
+        <translation>--watch cannot go with --host or --join.</translation>
+    </message>
+    <message>
+        <source>--watch には --code でホストの観戦コードを指定してください。</source>
+        <translation>--watch needs the host&apos;s watch code, with --code.</translation>
+    </message>
+    <message>
+        <source>観戦には --tick-ms も --net-cpu も --lobby も使えません。</source>
+        <translation>--tick-ms, --net-cpu and --lobby cannot be used for watching.</translation>
     </message>
 </context>
 <context>
@@ -450,6 +468,49 @@ A falling-pair puzzle game for one or two players. Given a FILE, the game watche
     <message>
         <source>ロビーは IPv4 アドレス[:ポート] で指定してください: %1</source>
         <translation>Give the lobby as an IPv4 address[:port]: %1</translation>
+    </message>
+</context>
+<context>
+    <name>NetWatch</name>
+    <message>
+        <source>観戦コード %1</source>
+        <translation>Watch code %1</translation>
+    </message>
+    <message>
+        <source> — %1 人が観戦中</source>
+        <translation> — %1 watching</translation>
+    </message>
+    <message>
+        <source>観戦を始められません: %1</source>
+        <translation>Cannot start watching: %1</translation>
+    </message>
+    <message>
+        <source>観戦できる人数がいっぱいです。</source>
+        <translation>The match has as many watchers as it takes.</translation>
+    </message>
+    <message>
+        <source>観戦を断られました。観戦コードとゲームのバージョンを確かめてください。</source>
+        <translation>The host refused. Check the watch code and that both run the same version of the game.</translation>
+    </message>
+    <message>
+        <source>%1:%2 から応答がありません。アドレスとポート、ホストが待っているかを確かめてください。</source>
+        <translation>No answer from %1:%2. Check the address and the port, and that the host is waiting.</translation>
+    </message>
+    <message>
+        <source>ホストとの接続が切れました。観戦を終わります。</source>
+        <translation>The connection to the host was lost. Watching ends.</translation>
+    </message>
+    <message>
+        <source>ホストから正しくないデータが届いたので、観戦を終わります。</source>
+        <translation>The host sent data that does not fit. Watching ends.</translation>
+    </message>
+    <message>
+        <source>観戦</source>
+        <translation>Watching</translation>
+    </message>
+    <message>
+        <source> - 観戦</source>
+        <translation> - watching</translation>
     </message>
 </context>
 <context>

@@ -28,6 +28,8 @@ QString Described(const GameStart& start)
     if (const std::optional<NetRequest>& net = start.net) {
         if (net->host)
             text += QStringLiteral("host");
+        else if (net->watch)
+            text += QStringLiteral("watch %1").arg(QString::fromStdString(net->address));
         else
             text += net->byCode ? QStringLiteral("join-code") : QStringLiteral("join %1").arg(QString::fromStdString(net->address));
         text += QStringLiteral(" port=%1 code=%2 cpu=%3 tick=%4")
@@ -106,6 +108,8 @@ private slots:
         run("join by code", {"--join-code", "AB12", "--lobby", "20.77.0.1:3000"},
             "join-code port=24716 code=AB12 cpu=0 tick=150 lobby=20.77.0.1:3000");
         run("join, default port", {"--code", "Q9", "--join", "10.0.0.2"}, "join 10.0.0.2 port=24716 code=Q9 cpu=0 tick=150");
+        run("watch", {"--watch", "h.example:9", "--code", "W4TC-HME2"}, "watch h.example port=9 code=W4TC-HME2 cpu=0 tick=150");
+        run("watch, default port", {"--code=AB", "--watch=10.0.0.3"}, "watch 10.0.0.3 port=24716 code=AB cpu=0 tick=150");
         QTest::newRow("help") << QStringList{"--help"} << "help" << "";
         QTest::newRow("-h") << QStringList{"-h"} << "help" << "";
         QTest::newRow("help beside a file") << QStringList{"a.vzreplay", "--help"} << "help" << "";
@@ -134,6 +138,16 @@ private slots:
         refused("both", {"--host", "--join", "h", "--code", "A"}, "--host と --join は一緒に使えません。");
         refused("neither", {"--code", "A"}, "--host か --join を指定してください。");
         refused("join without code", {"--join", "h"}, "--join には --code で対戦コードを指定してください。");
+        refused("watch without code", {"--watch", "h"}, "--watch には --code でホストの観戦コードを指定してください。");
+        refused("watch and host", {"--watch", "h", "--host", "--code", "A"}, "--watch は --host や --join と一緒に使えません。");
+        refused("watch and join", {"--watch", "h", "--join", "h", "--code", "A"}, "--watch は --host や --join と一緒に使えません。");
+        refused("watch with a pace", {"--watch", "h", "--code", "A", "--tick-ms", "50"}, "観戦には --tick-ms も --net-cpu も --lobby も使えません。");
+        refused("watch with the computer", {"--watch", "h", "--code", "A", "--net-cpu", "2"}, "観戦には --tick-ms も --net-cpu も --lobby も使えません。");
+        refused("watch through a lobby", {"--watch", "h", "--code", "A", "--lobby", "20.77.0.1"},
+                "観戦には --tick-ms も --net-cpu も --lobby も使えません。");
+        refused("watch and join by code", {"--watch", "h", "--code", "A", "--join-code", "B", "--lobby", "20.77.0.1"},
+                "--watch は --host や --join と一緒に使えません。");
+        refused("watch without host", {"--watch"}, "--watch にはホスト[:ポート]を続けてください。");
         refused("join without host", {"--join"}, "--join にはホスト[:ポート]を続けてください。");
         refused("join bad port", {"--join", "h:99999", "--code", "A"},
                 "ポートは 1 から 65535 までの数で指定してください: 99999");
@@ -189,10 +203,10 @@ private slots:
         QTest::addColumn<QStringList>("entries");
         QTest::newRow("Japanese") << false
                                   << QStringList{"ファイル ", "-h, --help ", "--host [ポート] ", "--join ホスト[:ポート] ",
-                                                 "--code コード ", "--net-cpu 強さ ", "--tick-ms ミリ秒 "};
+                                                 "--watch ホスト[:ポート] ", "--code コード ", "--net-cpu 強さ ", "--tick-ms ミリ秒 "};
         QTest::newRow("English") << true
                                  << QStringList{"FILE ", "-h, --help ", "--host [PORT] ", "--join HOST[:PORT] ",
-                                                "--code CODE ", "--net-cpu LEVEL ", "--tick-ms MS "};
+                                                "--watch HOST[:PORT] ", "--code CODE ", "--net-cpu LEVEL ", "--tick-ms MS "};
     }
 
     void theHelpListsEveryOptionOnceInTheLanguageSpoken()

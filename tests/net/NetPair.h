@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -102,6 +103,8 @@ public:
 
     bool ready() const { return host_.peer && relay_ && relay_->valid() && guest_.peer; }
     std::string error;
+    // Real time spent serving the host's side (for measurements).
+    std::chrono::steady_clock::duration hostTime{};
 
     NetSide& host() { return host_; }
     NetSide& guest() { return guest_; }
@@ -113,7 +116,9 @@ public:
         ++now_;
         net::Transport::SetClockForTest(static_cast<std::uint32_t>(kEnetEpoch + now_));
         relay_->Pump(now_);
+        const auto start = std::chrono::steady_clock::now();
         Serve(host_);
+        hostTime += std::chrono::steady_clock::now() - start;
         Serve(guest_);
     }
 

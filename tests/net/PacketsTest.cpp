@@ -88,6 +88,10 @@ TEST(Packets, EveryKindComesBackAsItWent)
         Bye{},
         SomeChallenge(),
         Challenge{},
+        WatchMatch{3, SomeSettings(), {7, 2}},
+        Watched{120, {0x000, 0xFFF, 0x041}},
+        Watched{0, std::vector<std::uint16_t>(kMaxWatchedTicksPerPacket, 0x3F)},
+        WatchEnd{400},
     };
     for (const Packet& packet : packets) {
         SCOPED_TRACE("kind " + std::to_string(static_cast<int>(KindOf(packet))));
@@ -222,4 +226,33 @@ TEST(Packets, WrongPacketsAreRefused)
 TEST(Packets, ThisGameVersionIsTheProjects)
 {
     EXPECT_EQ(ThisGameVersion(), (GameVersion{2, 52}));
+}
+
+// What goes to a watcher is held to its ranges like everything else: no empty or
+// overlong run of slots, no slot beyond the twelve, no tick past the limit, no settings
+// out of range.
+TEST(Packets, AWatchersPacketsAreCheckedToo)
+{
+    const auto withCount = [](std::uint8_t count) {
+        std::vector<std::uint8_t> bytes = Encode(Watched{5, {1}});
+        bytes[6] = count;
+        bytes.resize(7);
+        for (int i = 0; i < count; ++i)
+            bytes.insert(bytes.end(), {1, 0});
+        return bytes;
+    };
+    std::vector<std::uint8_t> wideSlot = Encode(Watched{5, {0x0FFF}});
+    wideSlot[8] = 0x10;
+    std::vector<std::uint8_t> pastTheLimit = Encode(Watched{kMaxTick - 1, {1, 2}});
+    std::vector<std::uint8_t> badSettings = Encode(WatchMatch{1, SomeSettings(), {0, 0}});
+    badSettings[6 + 0] = 9;  // the rule set, 0 or 1
+    std::vector<std::uint8_t> endPastTheLimit = Encode(WatchEnd{kMaxTick});
+    endPastTheLimit[5] = 0xFF;
+    const std::vector<std::uint8_t> cases[] = {
+        withCount(0), withCount(static_cast<std::uint8_t>(kMaxWatchedTicksPerPacket + 1)), wideSlot, pastTheLimit,
+        badSettings, endPastTheLimit,
+    };
+    EXPECT_TRUE(Decode(withCount(static_cast<std::uint8_t>(kMaxWatchedTicksPerPacket))).has_value());
+    for (const std::vector<std::uint8_t>& bytes : cases)
+        EXPECT_FALSE(Decode(bytes).has_value()) << ::testing::PrintToString(bytes);
 }

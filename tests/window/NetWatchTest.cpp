@@ -1,0 +1,151 @@
+// Watching a net match in the window: two windows play (the computer at both boards, a
+// quick pace), a third watches with the host's watch code. The players see that
+// somebody watches; the watcher's caption says 観戦, its boards show the match, it keeps
+// the same replay as the players, and Esc leaves, giving the window back.
+#include <memory>
+#include <sstream>
+
+#include <QAction>
+
+#include "WindowTestSupport.h"
+#include "window/NetPlay.h"
+#include "window/NetWatch.h"
+#include "window/ReplayKeeper.h"
+
+namespace {
+
+constexpr int kWaitMs = 60'000;
+
+// A replay without its date line (each machine writes it at its own time).
+std::string WithoutDate(const std::string& text)
+{
+    std::istringstream lines(text);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("# date ", 0) != 0)
+            kept += line + '\n';
+    return kept;
+}
+
+}  // namespace
+
+class NetWatchTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QApplication::setAttribute(Qt::AA_DontUseNativeDialogs); }
+
+    void AWatcherSeesTheMatchKeepsItsReplayAndLeavesWithEsc()
+    {
+        TfrmMain host(SettingsFor(2));
+        TfrmMain guest(SettingsFor(2));
+        TfrmMain watcher(SettingsFor(1));
+        std::vector<std::string> kept[2];
+        host.Replays().onFinished = [&](const MatchRecorder::Replay& replay) { kept[0].push_back(replay.text); };
+        watcher.Replays().onFinished = [&](const MatchRecorder::Replay& replay) { kept[1].push_back(replay.text); };
+
+        NetRequest hosting;
+        hosting.host = true;
+        hosting.port = 0;
+        hosting.code = "TEST7";
+        hosting.computerLevel = 4;
+        hosting.tickMs = 10;
+        QVERIFY(host.Net().Begin(hosting));
+        QVERIFY(!host.Net().WatchCode().empty());
+        QVERIFY(host.Net().StatusText().contains(QString::fromStdString(host.Net().WatchCode())));
+
+        NetRequest watching;
+        watching.watch = true;
+        watching.host = false;
+        watching.address = "127.0.0.1";
+        watching.port = host.Net().Port();
+        watching.code = host.Net().WatchCode();
+        NetWatch& watch = NetWatch::Of(watcher);
+        QCOMPARE(&NetWatch::Of(watcher), &watch);
+        QVERIFY(watch.Begin(watching));
+        QCOMPARE(watcher.windowTitle(), QStringLiteral("Vozerore! 2 - 観戦"));
+        QVERIFY(!watcher.Menu().mnuOnePlayer->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(host.Net().StatusText().contains(QStringLiteral("1 人が観戦中")), kWaitMs);
+
+        NetRequest joining;
+        joining.host = false;
+        joining.address = "127.0.0.1";
+        joining.port = host.Net().Port();
+        joining.code = "TEST7";
+        joining.computerLevel = 1;
+        QVERIFY(guest.Net().Begin(joining));
+
+        // The watcher's boards follow the match, a moment behind.
+        QTRY_VERIFY_WITH_TIMEOUT(watch.SessionForTest()->shownTicks() > 100, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!kept[0].empty() && !kept[1].empty(), kWaitMs);
+        QCOMPARE(WithoutDate(kept[1].front()), WithoutDate(kept[0].front()));
+        // Its boards show the end a moment later.
+        QTRY_VERIFY_WITH_TIMEOUT(watch.SessionForTest()->shown()->ended, kWaitMs);
+
+        QTest::keyClick(&watcher, Qt::Key_Escape);
+        QVERIFY(!watch.Active());
+        QVERIFY(!watcher.windowTitle().contains(QStringLiteral("観戦")));
+        QVERIFY(watcher.Menu().mnuOnePlayer->isEnabled());
+        QCOMPARE(kept[1].size(), std::size_t{1});
+        QTRY_VERIFY_WITH_TIMEOUT(host.Net().StatusText().contains(QStringLiteral("観戦コード")) &&
+                                     !host.Net().StatusText().contains(QStringLiteral("観戦中")),
+                                 kWaitMs);
+        QVERIFY(host.Net().Active());
+        host.Net().Leave();
+        guest.Net().Leave();
+    }
+
+    // Esc and F2 both leave, also before any match: the host sees the watcher go.
+    void EscOrF2Leaves_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Esc") << int(Qt::Key_Escape);
+        QTest::newRow("F2") << int(Qt::Key_F2);
+    }
+
+    void EscOrF2Leaves()
+    {
+        QFETCH(int, key);
+        TfrmMain host(SettingsFor(2));
+        TfrmMain watcher(SettingsFor(2));
+        NetRequest hosting;
+        hosting.host = true;
+        hosting.port = 0;
+        QVERIFY(host.Net().Begin(hosting));
+        NetRequest watching;
+        watching.watch = true;
+        watching.host = false;
+        watching.address = "127.0.0.1";
+        watching.port = host.Net().Port();
+        watching.code = host.Net().WatchCode();
+        NetWatch& watch = NetWatch::Of(watcher);
+        QVERIFY(watch.Begin(watching));
+        QTRY_VERIFY_WITH_TIMEOUT(host.Net().StatusText().contains(QStringLiteral("1 人が観戦中")), kWaitMs);
+        QTest::keyClick(&watcher, static_cast<Qt::Key>(key));
+        QVERIFY(!watch.Active());
+        QVERIFY(watch.LastMessage().isEmpty());
+        QVERIFY(!watcher.windowTitle().contains(QStringLiteral("観戦")));
+        QTRY_VERIFY_WITH_TIMEOUT(!host.Net().StatusText().contains(QStringLiteral("観戦中")), kWaitMs);
+        host.Net().Leave();
+    }
+
+    // Nobody at the address: told, and the window is given back.
+    void NoHostIsTold()
+    {
+        TfrmMain watcher(SettingsFor(1));
+        NetRequest watching;
+        watching.watch = true;
+        watching.host = false;
+        watching.address = "127.0.0.1";
+        watching.port = 9;  // discard: nobody answers
+        watching.code = "ABCD-EFGH";
+        NetWatch& watch = NetWatch::Of(watcher);
+        QVERIFY(watch.Begin(watching));
+        QTRY_VERIFY_WITH_TIMEOUT(!watch.Active(), kWaitMs);
+        QVERIFY(watch.LastMessage().contains(QStringLiteral("応答がありません")));
+        QVERIFY(watcher.Menu().mnuOnePlayer->isEnabled());
+    }
+};
+
+QTEST_MAIN(NetWatchTest)
+#include "NetWatchTest.moc"
