@@ -20,6 +20,14 @@ struct MatchFixture : ::testing::Test {
         game.isStarting = false;
     }
 
+    // As Play, in a match the window started: its timers run.
+    void PlayStarted(int players)
+    {
+        options.Players = static_cast<std::int16_t>(players);
+        ASSERT_TRUE(rig.StartGame());
+        Play(players);
+    }
+
     int PicturesDrawn(const std::string& prefix) const
     {
         return static_cast<int>(std::count_if(rig.canvas.log.begin(), rig.canvas.log.end(),
@@ -29,11 +37,11 @@ struct MatchFixture : ::testing::Test {
 
 TEST_F(MatchFixture, OpeningRisesSlowsAndDropsBackForTenTicks)
 {
-    rig.StartGame();
-    EXPECT_EQ(rig.shell.layouts, 1);
-    EXPECT_TRUE(rig.shell.timers[0]);
-    EXPECT_TRUE(rig.shell.timers[1]);
-    EXPECT_TRUE(rig.shell.menuEnabled[static_cast<int>(MenuItem::Pause)]);
+    ASSERT_TRUE(rig.StartGame());
+    EXPECT_EQ(rig.view.arranged, (std::vector<int>{2})) << "the window is laid out once";
+    EXPECT_TRUE(rig.view.TimerEnabled(Timer::Main));
+    EXPECT_TRUE(rig.view.TimerEnabled(Timer::Joystick));
+    EXPECT_TRUE(rig.view.MenuEnabled(MenuItem::Pause));
     const int expectedY[] = {245, 190, 145, 110, 85, 70, 65, 70, 85, 110};
     for (int frame = 1; frame <= 10; ++frame) {
         EXPECT_TRUE(game.isStarting);
@@ -245,14 +253,13 @@ INSTANTIATE_TEST_SUITE_P(Match, ChainTable,
 
 TEST_F(MatchFixture, BothBoardsFillingInOneTickMakesPlayerOneTheLoser)
 {
-    Play(2);
+    PlayStarted(2);
     game.board1P.gameOver = true;
     game.board2P.gameOver = true;
-    rig.shell.timers = {true, true};
     rig.Tick();
     EXPECT_TRUE(game.isGameOver);
-    EXPECT_TRUE(rig.shell.timers[0]) << "the game timer runs the animation";
-    EXPECT_FALSE(rig.shell.timers[1]);
+    EXPECT_TRUE(rig.view.TimerEnabled(Timer::Main)) << "the game timer runs the animation";
+    EXPECT_FALSE(rig.view.TimerEnabled(Timer::Joystick));
     rig.waves.played.clear();
     rig.canvas.log.clear();
     for (int frame = 1; frame <= 10; ++frame)
@@ -265,8 +272,8 @@ TEST_F(MatchFixture, BothBoardsFillingInOneTickMakesPlayerOneTheLoser)
     EXPECT_EQ(game.board1P.wins, 0);
     EXPECT_EQ(rig.labels.Text(Label::lblWin2), "1");
     EXPECT_FALSE(game.isGameOver);
-    EXPECT_FALSE(rig.shell.timers[0]);
-    EXPECT_FALSE(rig.shell.menuEnabled[static_cast<int>(MenuItem::Pause)]);
+    EXPECT_FALSE(rig.view.TimerEnabled(Timer::Main));
+    EXPECT_FALSE(rig.view.MenuEnabled(MenuItem::Pause));
     EXPECT_FALSE(game.board1P.gameOver) << "both boards are reset";
 }
 
@@ -281,7 +288,7 @@ TEST_F(MatchFixture, AOnePlayerScoreIsRankedAndNamed)
                  {20000, 1, {20000, 10000, 9000, 8000, 7000}}};
     for (const Case& c : cases) {
         rig.records.match.highScores = DefaultHighScoreTables();
-        rig.shell.asked.clear();
+        rig.view.asked.clear();
         Play(1);
         game.board1P.score = c.score;
         game.board1P.gameOver = true;
@@ -293,10 +300,10 @@ TEST_F(MatchFixture, AOnePlayerScoreIsRankedAndNamed)
             scores.push_back(entry.Score);
         EXPECT_EQ(scores, c.scores) << "score " << c.score;
         if (c.rank == 0) {
-            EXPECT_TRUE(rig.shell.asked.empty());
+            EXPECT_TRUE(rig.view.asked.empty());
         } else {
-            ASSERT_EQ(rig.shell.asked.size(), 1u);
-            EXPECT_EQ(rig.shell.asked[0], std::make_pair(0, c.rank));
+            ASSERT_EQ(rig.view.asked.size(), 1u);
+            EXPECT_EQ(rig.view.asked[0], std::make_pair(0, c.rank));
             EXPECT_EQ(table[static_cast<std::size_t>(c.rank - 1)].Name, "Tester");
         }
         EXPECT_EQ(rig.records.match.highScores[1], DefaultHighScoreTables()[1]) << "the other rule set's table stays";
@@ -310,12 +317,12 @@ TEST_F(MatchFixture, AStartDuringTheGameOverAnimationDiscardsTheOldEnd)
     rig.Tick();
     rig.Tick();
     ASSERT_TRUE(game.isGameOver);
-    rig.StartGame();
+    ASSERT_TRUE(rig.StartGame());
     for (int tick = 0; tick < 12; ++tick)
         rig.Tick();
     EXPECT_FALSE(game.isGameOver);
     EXPECT_EQ(game.board1P.wins, 0) << "the abandoned match has no result";
-    EXPECT_TRUE(rig.shell.timers[0]) << "the new match keeps running";
+    EXPECT_TRUE(rig.view.TimerEnabled(Timer::Main)) << "the new match keeps running";
 }
 
 }  // namespace

@@ -315,7 +315,7 @@ TEST_F(EventFixture, AHighScoreWaitsForItsNameFromThePresenter)
     board.score = 20000;
     board.gameOver = true;
     game.isGameOver = true;
-    rig.shell.nameToType = "ねこ";
+    rig.view.nameToType = "ねこ";
     for (int frame = 1; frame <= 10; ++frame) {
         game.Tick(rig.records.options, {}, rig.events);
         if (frame < 10)
@@ -325,7 +325,7 @@ TEST_F(EventFixture, AHighScoreWaitsForItsNameFromThePresenter)
     EXPECT_NE(game.highScores[0][0].Name, "ねこ");
     rig.Present();
     EXPECT_EQ(game.highScores[0][0].Name, "ねこ");
-    EXPECT_EQ(rig.shell.asked, (std::vector<std::pair<int, int>>{{0, 1}}));
+    EXPECT_EQ(rig.view.asked, (std::vector<std::pair<int, int>>{{0, 1}}));
 }
 
 // Each description names as many members as its struct holds (the structured binding

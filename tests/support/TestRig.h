@@ -1,7 +1,5 @@
 #pragma once
 
-#include <array>
-#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -19,6 +17,7 @@
 #include "rules/MatchEvents.h"
 #include "shell/DeviceInput.h"
 #include "shell/MainForm.h"
+#include "shell/PlayMode.h"
 #include "rules/TickInput.h"
 
 // Records what is drawn where, as text lines.
@@ -58,30 +57,68 @@ public:
     std::set<std::int32_t> down;
 };
 
-class FakeShell final {
+// The main window's widgets as plain state: the timers and the pause entry follow the
+// mode last shown, as the window's do; the questions, the high-score names asked and
+// the arrangements of the controls are written down.
+class RecordingView final : public MainWindowView {
 public:
-    void SetTimerEnabled(Timer timer, bool enabled) { timers[static_cast<int>(timer)] = enabled; }
-    void SetMenuEnabled(MenuItem item, bool enabled) { menuEnabled[static_cast<int>(item)] = enabled; }
-    void SetMenuChecked(MenuItem item, bool checked) { menuChecked[static_cast<int>(item)] = checked; }
-    void ShowTitleCaption() { ++titleShown; }
-    void LayoutWindow() { ++layouts; }
-    void MatchEnded(const MatchOutcome&) {}
-    std::string AskHighScoreName(int table, int rank)
+    bool TimerEnabled(Timer timer) const override
+    {
+        const PlayModeLook look = LookOf(mode);
+        return !held && (timer == Timer::Main ? look.mainTimer : look.joystickTimer);
+    }
+    bool MenuEnabled(MenuItem item) const override
+    {
+        return item == MenuItem::Pause ? LookOf(mode).pauseEnabled : true;
+    }
+    bool MenuChecked(MenuItem item) const override
+    {
+        switch (item) {
+        case MenuItem::Pause: return LookOf(mode).pauseChecked;
+        case MenuItem::OnePlayer: return onePlayerMarked;
+        case MenuItem::TwoPlayers: return !onePlayerMarked;
+        default: return false;
+        }
+    }
+    void ShowMode(PlayMode shown, bool heldNow) override
+    {
+        mode = shown;
+        held = heldNow;
+    }
+    void SetMenuChecked(MenuItem item, bool checked) override
+    {
+        if (item == MenuItem::OnePlayer || item == MenuItem::TwoPlayers)
+            onePlayerMarked = (item == MenuItem::OnePlayer) == checked;
+    }
+    void ArrangeControls(int players) override { arranged.push_back(players); }
+    void CenterWindow() override { ++centred; }
+    bool Confirm(const std::string& question) override
+    {
+        questions.push_back(question);
+        return answer;
+    }
+    void SetWindowVisible(bool) override {}
+    std::string AskHighScoreName(int table, int rank) override
     {
         asked.emplace_back(table, rank);
         return nameToType;
     }
 
-    std::array<bool, 2> timers{};
-    std::array<bool, 5> menuEnabled{};
-    std::array<bool, 5> menuChecked{};
-    int titleShown = 0;
-    int layouts = 0;
+    PlayMode mode = PlayMode::Idle;
+    bool held = false;
+    bool onePlayerMarked = false;
+    // The number of players each arrangement of the controls was for.
+    std::vector<int> arranged;
+    int centred = 0;
+    std::vector<std::string> questions;
+    bool answer = true;
+    // The name typed into every high-score box, and the tables and ranks asked for.
     std::string nameToType = "Tester";
     std::vector<std::pair<int, int>> asked;
 };
 
-// The rules with recording fakes for everything around them.
+// The rules with recording fakes for everything around them, shown through the main
+// window's own logic.
 struct Rig {
     GameRecords records;
     TextLabels labels;
@@ -89,9 +126,8 @@ struct Rig {
     HeldKeys keys;
     NoJoysticks joysticks;
     RecordedWaves waves;
-    FakeShell shell;
-    BoardPresenter adapter{labels, canvas};
-    SoundEffects sound{waves};
+    RecordingView view;
+    MainForm form{records, Platform{view, labels, canvas, keys, joysticks, waves}};
     GameManager& game = records.match;
     MatchEvents events;
 
@@ -104,7 +140,7 @@ struct Rig {
     }
 
     // One step of the rules outside a tick: `board.Land(rig.Rules())`. What the step
-    // reports is shown, sounded and told to the shell at the end of the statement.
+    // reports is shown by the window at the end of the statement.
     struct RulesStep {
         Rig& rig;
         RuleContext context;
@@ -118,51 +154,16 @@ struct Rig {
     // Shows what the rules reported, as the main window does.
     void Present()
     {
-        for (const MatchEvent& happened : events.List()) {
-            if (const auto* played = std::get_if<event::SoundPlayed>(&happened)) {
-                sound.Play(played->effect, played->mode);
-            } else if (std::holds_alternative<event::ResultShowing>(happened)) {
-                shell.SetTimerEnabled(Timer::Joystick, false);
-            } else if (const auto* over = std::get_if<event::MatchOver>(&happened)) {
-                shell.SetTimerEnabled(Timer::Main, false);
-                shell.SetTimerEnabled(Timer::Joystick, false);
-                if (over->outcome.rank > 0)
-                    game.highScores[static_cast<std::size_t>(over->table)]
-                                   [static_cast<std::size_t>(over->outcome.rank - 1)]
-                                       .Name = shell.AskHighScoreName(over->table, over->outcome.rank);
-                shell.MatchEnded(over->outcome);
-                shell.SetMenuEnabled(MenuItem::Pause, false);
-                shell.SetMenuEnabled(MenuItem::Option, true);
-                shell.SetMenuEnabled(MenuItem::Help, true);
-            } else {
-                adapter.Present(happened, game.labels);
-            }
-        }
+        form.Present(events);
         events.Clear();
     }
 
-    // A new match, as the start command begins one.
-    void StartGame()
-    {
-        game.BeginMatch(records.options, events);
-        Present();
-        for (JoystickBinding& joystick : records.keys.joystick)
-            ClearJoystickHits(joystick);
-        shell.SetMenuEnabled(MenuItem::Pause, true);
-        shell.SetMenuChecked(MenuItem::Pause, false);
-        shell.SetTimerEnabled(Timer::Main, true);
-        shell.SetTimerEnabled(Timer::Joystick, true);
-        shell.ShowTitleCaption();
-        shell.LayoutWindow();
-    }
+    // A new match, as the start command begins one (a match in progress is left when
+    // the view answers the question with Yes); true when one started.
+    bool StartGame() { return form.ChooseStart(); }
 
-    // One tick with the keys held now.
-    void Tick()
-    {
-        game.Tick(records.options, ReadDevices(game.NextTickReads(records.options), keys, joysticks, records.keys),
-                  events);
-        Present();
-    }
+    // One tick of the game timer with the keys held now.
+    void Tick() { form.MainTimer(); }
 
     std::vector<std::string> Sounds() const
     {
