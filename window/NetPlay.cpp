@@ -483,9 +483,12 @@ bool NetPlay::KeepReplay(const net::RollbackSession<net::MatchGame>& session)
     if (cutShort && session.checkpointTicks() == 0)
         return false;
     keptMatch_ = matchesSeen_;
+    // Each machine keeps the match from its own side: the host played the left board.
+    ReplayHeader header = ReplayKeeper::Describe(0);
+    header.netSide = request_.host ? 1 : 2;
     const net::NetReplay replay =
         net::MatchReplay(*peer_->settings(), cutShort ? session.CheckpointInputs() : session.ConfirmedInputs(),
-                         cutShort ? session.CheckpointState() : session.confirmedState(), ReplayKeeper::Describe(0),
+                         cutShort ? session.CheckpointState() : session.confirmedState(), header,
                          winsAtStart_);
     reach_.keepReplay(MatchRecorder::Replay{replay.header, replay.text});
     return true;

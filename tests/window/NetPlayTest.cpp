@@ -66,13 +66,14 @@ std::string RunReplay(const std::string& text, int& status)
     return out.str();
 }
 
-// A replay without its date line (the two machines write it each at their own time).
-std::string WithoutDate(const std::string& text)
+// A replay without its date line (the two machines write it each at their own time)
+// and the line naming the side it was kept on.
+std::string WithoutDateAndSide(const std::string& text)
 {
     std::istringstream lines(text);
     std::string kept;
     for (std::string line; std::getline(lines, line);)
-        if (line.rfind("# date ", 0) != 0)
+        if (line.rfind("# date ", 0) != 0 && line.rfind("# net ", 0) != 0)
             kept += line + '\n';
     return kept;
 }
@@ -177,7 +178,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!kept[0].empty() && !kept[1].empty(), kWaitMs);
         QCOMPARE(host.Net().Wins(), guest.Net().Wins());
         QCOMPARE(host.Net().Wins()[0] + host.Net().Wins()[1], 1);
-        QCOMPARE(WithoutDate(kept[0].front()), WithoutDate(kept[1].front()));
+        QCOMPARE(WithoutDateAndSide(kept[0].front()), WithoutDateAndSide(kept[1].front()));
+        // Each side's replay says whose it is, so that each lists its own win or loss.
+        QVERIFY(kept[0].front().find("\n# net host\n") != std::string::npos);
+        QVERIFY(kept[1].front().find("\n# net guest\n") != std::string::npos);
         int status = -1;
         const std::string end = RunReplay(kept[0].front(), status);
         QCOMPARE(status, 0);
