@@ -4,6 +4,7 @@
 // both sides that plays to the same end in the runner, a machine falling silent is
 // told and the window goes back to offline play; the dialog. (The command line: CommandLineTest.)
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include <QAction>
@@ -22,6 +23,7 @@
 #include "WindowTestSupport.h"
 #include "formats/IniFile.h"
 #include "runner/SimRunner.h"
+#include "net/UdpRelay.h"
 #include "routes/LobbyService.h"
 #include "routes/UdpSocket.h"
 #include "dialogs/TfrmNetMatch.h"
@@ -117,6 +119,55 @@ QString LabelText(TfrmMain& window, const char* name)
     return label == nullptr ? QStringLiteral("<missing>") : label->text();
 }
 
+// Whether a board shows the winner's picture anywhere on its way up (the ten frames of
+// the result, the last one resting): where the picture's mask lets it show, every pixel
+// is the picture's.
+bool ShowsTheWin(const QImage& board)
+{
+    static const QImage picture = QImage(QStringLiteral(":/images/img2PWin.png")).convertToFormat(QImage::Format_RGB32);
+    constexpr int kWidth = 200, kHeight = 80, kFrames = 10;
+    const int x = (board.width() - kWidth) / 2;
+    for (int frame = 1; frame <= kFrames; ++frame) {
+        const int y = 5 * (frame * frame - 14 * frame) + board.height() - 10;
+        int matched = 0;
+        bool differs = false;
+        for (int row = 0; row < kHeight && !differs; ++row)
+            for (int column = 0; column < kWidth && !differs; ++column) {
+                if ((picture.pixel(column, row + kHeight) & 0xFFFFFF) != 0 || y + row < 0 || y + row >= board.height())
+                    continue;
+                differs = (board.pixel(x + column, y + row) & 0xFFFFFF) != (picture.pixel(column, row) & 0xFFFFFF);
+                ++matched;
+            }
+        if (!differs && matched > 1000)
+            return true;
+    }
+    return false;
+}
+
+// What one side showed of its first match's result: the ticks at which the winner's
+// picture was seen, and whether it was ever seen gone again before the next match.
+struct ResultSeen {
+    std::optional<std::uint32_t> firstTick;
+    std::uint32_t lastTick = 0;
+    bool goneAgain = false;
+
+    void Look(TfrmMain& window)
+    {
+        NetPlay::Peer* peer = window.Net().PeerForTest();
+        if (peer == nullptr || peer->matchesBegun() != 1 || peer->session() == nullptr)
+            return;
+        const std::uint32_t tick = peer->session()->tick();
+        const bool shown = ShowsTheWin(window.Canvas().Shown(0)) || ShowsTheWin(window.Canvas().Shown(1));
+        if (shown && !firstTick)
+            firstTick = tick;
+        if (firstTick && !shown)
+            goneAgain = true;
+        if (firstTick)
+            lastTick = tick;
+    }
+    std::uint32_t Ticks() const { return firstTick ? lastTick - *firstTick : 0; }
+};
+
 }  // namespace
 
 class NetPlayTest : public QObject {
@@ -194,6 +245,43 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!host.Net().Active(), kWaitMs);
         QVERIFY(host.Net().LastMessage().contains(QStringLiteral("相手が切断")));
         QVERIFY(host.Menu().mnuOnePlayer->isEnabled());
+    }
+
+    // The result of a match stays on both machines until the next match begins: the
+    // computer on the other machine goes on pressing keys for its new pieces, and the
+    // guesses about them that turn out wrong (each side's keys reach the other a few
+    // ticks late, through a relay) must not draw the boards over the result.
+    void TheResultStaysOnBothSidesUntilTheNextMatch()
+    {
+        TfrmMain host(SettingsFor(2));
+        TfrmMain guest(SettingsFor(2));
+        QVERIFY(host.Net().Begin(HostRequest(4)));
+        std::string error;
+        net::UdpRelay relay(host.Net().Port(), net::NetConditions{.delayMs = 30}, error);
+        QVERIFY2(relay.valid(), error.c_str());
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(guest.Net().Begin(GuestRequest(relay.port(), "TEST7", 1)));
+        ResultSeen seen[2];
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            relay.Pump(clock.elapsed());
+            seen[0].Look(host);
+            seen[1].Look(guest);
+        });
+        look.start(1);
+        QTRY_VERIFY_WITH_TIMEOUT(host.Net().PeerForTest()->matchesBegun() >= 2 &&
+                                     guest.Net().PeerForTest()->matchesBegun() >= 2,
+                                 kWaitMs);
+        look.stop();
+        for (int side = 0; side < 2; ++side) {
+            const char* name = side == 0 ? "host" : "guest";
+            QVERIFY2(seen[side].firstTick.has_value(), name);
+            QVERIFY2(!seen[side].goneAgain, name);
+            // The ten frames of the result at least, then the rest of the pause between
+            // the matches.
+            QVERIFY2(seen[side].Ticks() >= 10, qPrintable(QStringLiteral("%1: %2 ticks").arg(name).arg(seen[side].Ticks())));
+        }
     }
 
     // A local match paused, then a net match hosted and left by the guest: the host is
