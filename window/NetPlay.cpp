@@ -233,9 +233,12 @@ bool NetPlay::CanStartNow() const
     const auto* session = peer_->session();
     if (!session)
         return true;
-    // The next match only when this one is over on both machines.
+    // The next match only when this one is over on both machines, and both have gone on
+    // a few ticks past its end: a machine learns of the end at most the session's window
+    // of ticks late (a guess that turned out wrong), and the result shows there as long.
     const net::MatchState& end = session->confirmedState();
-    return end.ended && session->peerHolds() >= end.ticksPlayed;
+    const std::uint32_t resultShown = end.ticksPlayed + net::SessionConfig{}.window + 1;
+    return end.ended && session->peerHolds() >= end.ticksPlayed && session->confirmedTicks() >= resultShown;
 }
 
 std::optional<NetPhase> NetPlay::Phase() const

@@ -144,29 +144,43 @@ bool ShowsTheWin(const QImage& board)
     return false;
 }
 
-// What one side showed of its first match's result: the ticks at which the winner's
-// picture was seen, and whether it was ever seen gone again before the next match.
+// What one side showed of its first match's result until the next match began: the
+// tick from which the winner's picture was on the screen without a break, the last tick
+// looked at, and whether it was still there then. (While the end is still a guess the
+// picture may come and go; what counts is how long it stayed.)
 struct ResultSeen {
-    std::optional<std::uint32_t> firstTick;
+    std::optional<std::uint32_t> shownSince;
     std::uint32_t lastTick = 0;
-    bool goneAgain = false;
+    bool shownAtLast = false;
 
     void Look(TfrmMain& window)
     {
         NetPlay::Peer* peer = window.Net().PeerForTest();
         if (peer == nullptr || peer->matchesBegun() != 1 || peer->session() == nullptr)
             return;
-        const std::uint32_t tick = peer->session()->tick();
-        const bool shown = ShowsTheWin(window.Canvas().Shown(0)) || ShowsTheWin(window.Canvas().Shown(1));
-        if (shown && !firstTick)
-            firstTick = tick;
-        if (firstTick && !shown)
-            goneAgain = true;
-        if (firstTick)
-            lastTick = tick;
+        lastTick = peer->session()->tick();
+        shownAtLast = ShowsTheWin(window.Canvas().Shown(0)) || ShowsTheWin(window.Canvas().Shown(1));
+        if (!shownAtLast)
+            shownSince.reset();
+        else if (!shownSince)
+            shownSince = lastTick;
     }
-    std::uint32_t Ticks() const { return firstTick ? lastTick - *firstTick : 0; }
+    std::uint32_t Ticks() const { return shownSince ? lastTick - *shownSince : 0; }
 };
+
+// Both sides still showed the result when the next match began, after the ten frames of
+// its picture at least.
+void CheckTheResultStayed(const ResultSeen (&seen)[2])
+{
+    for (int side = 0; side < 2; ++side) {
+        const QString what = QStringLiteral("%1: shown for %2 ticks up to tick %3")
+                                 .arg(side == 0 ? "host" : "guest")
+                                 .arg(seen[side].Ticks())
+                                 .arg(seen[side].lastTick);
+        QVERIFY2(seen[side].shownAtLast, qPrintable(what));
+        QVERIFY2(seen[side].Ticks() >= 10, qPrintable(what));
+    }
+}
 
 }  // namespace
 
@@ -274,14 +288,39 @@ private slots:
                                      guest.Net().PeerForTest()->matchesBegun() >= 2,
                                  kWaitMs);
         look.stop();
-        for (int side = 0; side < 2; ++side) {
-            const char* name = side == 0 ? "host" : "guest";
-            QVERIFY2(seen[side].firstTick.has_value(), name);
-            QVERIFY2(!seen[side].goneAgain, name);
-            // The ten frames of the result at least, then the rest of the pause between
-            // the matches.
-            QVERIFY2(seen[side].Ticks() >= 10, qPrintable(QStringLiteral("%1: %2 ticks").arg(name).arg(seen[side].Ticks())));
-        }
+        CheckTheResultStayed(seen);
+    }
+
+    // A host that starts the next match as soon as it may (F2 at once): the guest, which
+    // learns of the end later than the host when the host's keys decided it, still shows
+    // the result as long as the ten frames of its picture.
+    void TheResultShowsItsFullLengthOnBothSidesBeforeAQuickNextMatch()
+    {
+        TfrmMain host(SettingsFor(2));
+        TfrmMain guest(SettingsFor(2));
+        NetRequest hosting = HostRequest(4);
+        hosting.tickMs = 40;
+        QVERIFY(host.Net().Begin(hosting));
+        std::string error;
+        net::UdpRelay relay(host.Net().Port(), net::NetConditions{.delayMs = 60}, error);
+        QVERIFY2(relay.valid(), error.c_str());
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(guest.Net().Begin(GuestRequest(relay.port(), "TEST7", 1)));
+        ResultSeen seen[2];
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            relay.Pump(clock.elapsed());
+            seen[0].Look(host);
+            seen[1].Look(guest);
+            host.Net().StartPressed();
+        });
+        look.start(1);
+        QTRY_VERIFY_WITH_TIMEOUT(host.Net().PeerForTest()->matchesBegun() >= 2 &&
+                                     guest.Net().PeerForTest()->matchesBegun() >= 2,
+                                 kWaitMs);
+        look.stop();
+        CheckTheResultStayed(seen);
     }
 
     // A local match paused, then a net match hosted and left by the guest: the host is
