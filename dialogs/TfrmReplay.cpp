@@ -46,6 +46,11 @@ QString PlayersText(const ReplayHeader& header)
 {
     if (header.players != 2)
         return QCoreApplication::translate("TfrmReplay", "1人");
+    // A net match was kept on each of its two machines: each says which board was its own.
+    if (header.netSide == 1)
+        return QCoreApplication::translate("TfrmReplay", "2人 (ネット対戦: 自分は左)");
+    if (header.netSide == 2)
+        return QCoreApplication::translate("TfrmReplay", "2人 (ネット対戦: 自分は右)");
     if (header.leftComputer != 0 && header.opponent != 0)
         return QCoreApplication::translate("TfrmReplay", "2人 (コンピュータ: %1 対 %2)")
             .arg(ComputerStrengthName(header.leftComputer), ComputerStrengthName(header.opponent));
@@ -63,6 +68,9 @@ QString ResultText(const ReplayHeader& header)
     if (header.players == 2) {
         if (!over)
             result = QCoreApplication::translate("TfrmReplay", "中断");
+        else if ((header.winner == 1 || header.winner == 2) && header.netSide != 0)
+            result = header.winner == header.netSide ? QCoreApplication::translate("TfrmReplay", "自分の勝ち")
+                                                     : QCoreApplication::translate("TfrmReplay", "自分の負け");
         else if (header.winner == 1 || header.winner == 2)
             result = QCoreApplication::translate("TfrmReplay", "%1Pの勝ち").arg(header.winner);
         else

@@ -64,6 +64,11 @@ constexpr HeaderField kHeaderFields[] = {
     {"rules", [](std::string_view v, ReplayHeader& h) { return ParseBetween(v, h.rules, 0, 1); }},
     {"opponent", [](std::string_view v, ReplayHeader& h) { return ParseBetween(v, h.opponent, 0, 4); }},
     {"left", [](std::string_view v, ReplayHeader& h) { return ParseBetween(v, h.leftComputer, 0, 4); }},
+    {"net",
+     [](std::string_view v, ReplayHeader& h) {
+         h.netSide = v == "host" ? 1 : v == "guest" ? 2 : 0;
+         return h.netSide != 0;
+     }},
     {"ending",
      [](std::string_view v, ReplayHeader& h) {
          h.ending = v == "gameover" ? ReplayHeader::Ending::GameOver : ReplayHeader::Ending::Abandoned;
@@ -207,6 +212,9 @@ std::string WriteReplayHeader(const ReplayHeader& header)
     // Only a match the computer played on both boards names the left one.
     if (header.players == 2 && header.leftComputer != 0)
         text << "# left " << header.leftComputer << '\n';
+    // Only a net match says whose side this replay was kept on.
+    if (header.players == 2 && (header.netSide == 1 || header.netSide == 2))
+        text << "# net " << (header.netSide == 1 ? "host" : "guest") << '\n';
     text << "# ending " << (header.ending == ReplayHeader::Ending::GameOver ? "gameover" : "abandoned") << '\n';
     if (header.players == 2)
         text << "# winner " << header.winner << '\n';

@@ -26,6 +26,9 @@ struct ReplayHeader {
     int rules = 0;              // 0 オリジナル, 1 ぽよぽよ
     int opponent = 0;           // two players: the computer's strength on the right board, 0 a person
     int leftComputer = 0;       // two players: the computer's strength on the left board, 0 a person
+    // A net match: the board this machine played, 1 (left: the host) or 2 (right: the
+    // guest); 0 for a match played on one machine. Older replays lack it.
+    int netSide = 0;
     Ending ending = Ending::Abandoned;
     int winner = 0;             // two players, ended by a game over: 1 (left board) or 2
     std::int32_t score = 0;     // one player: the score and level reached

@@ -226,7 +226,8 @@ public:
     std::vector<Packet> TakeOutgoing() { return std::exchange(outgoing_, {}); }
 
     // True once after a rollback changed the present state: the presenter draws the
-    // whole match again from state().
+    // whole match again from state(). A rollback that ends where the guess did asks
+    // for nothing.
     bool TakeRedraw() { return std::exchange(redraw_, false); }
 
     // For tests: the hash this side reports for `tick` is falsified, as a fault would.
@@ -358,6 +359,7 @@ private:
     void Rollback(std::uint32_t from)
     {
         const std::uint32_t depth = currentTick_ - from;
+        const State before = state_;
         ++counters_.rollbacks;
         counters_.resimulatedTicks += depth;
         counters_.deepestRollback = std::max(counters_.deepestRollback, depth);
@@ -369,7 +371,11 @@ private:
             SimulateAgain(game_, state_, Combine(local_[tick], remote));
             snapshots_.push_back(state_);
         }
-        redraw_ = true;
+        // A wrong guess about slots the game did not read (in the ending, or after the
+        // match is decided) leaves the present as it was: nothing is drawn again, so what
+        // the screen shows there (the result) stays.
+        if (!(state_ == before))
+            redraw_ = true;
     }
 
     // Moves the confirmed mark to the ticks both sides' real slots have reached, hashes

@@ -238,9 +238,12 @@ bool NetPlay::CanStartNow() const
     const auto* session = peer_->session();
     if (!session)
         return true;
-    // The next match only when this one is over on both machines.
+    // The next match only when this one is over on both machines, and both have gone on
+    // a few ticks past its end: a machine learns of the end at most the session's window
+    // of ticks late (a guess that turned out wrong), and the result shows there as long.
     const net::MatchState& end = session->confirmedState();
-    return end.ended && session->peerHolds() >= end.ticksPlayed;
+    const std::uint32_t resultShown = end.ticksPlayed + net::SessionConfig{}.window + 1;
+    return end.ended && session->peerHolds() >= end.ticksPlayed && session->confirmedTicks() >= resultShown;
 }
 
 std::optional<NetPhase> NetPlay::Phase() const
@@ -490,9 +493,12 @@ bool NetPlay::KeepReplay(const net::RollbackSession<net::MatchGame>& session)
     if (cutShort && session.checkpointTicks() == 0)
         return false;
     keptMatch_ = matchesSeen_;
+    // Each machine keeps the match from its own side: the host played the left board.
+    ReplayHeader header = ReplayKeeper::Describe(0);
+    header.netSide = request_.host ? 1 : 2;
     const net::NetReplay replay =
         net::MatchReplay(*peer_->settings(), cutShort ? session.CheckpointInputs() : session.ConfirmedInputs(),
-                         cutShort ? session.CheckpointState() : session.confirmedState(), ReplayKeeper::Describe(0),
+                         cutShort ? session.CheckpointState() : session.confirmedState(), header,
                          winsAtStart_);
     reach_.keepReplay(MatchRecorder::Replay{replay.header, replay.text});
     return true;

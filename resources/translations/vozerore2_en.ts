@@ -1401,5 +1401,21 @@ Pause it (F9) or wait until it is over, then open it.</translation>
         <source>2人 (コンピュータ: %1 対 %2)</source>
         <translation>2 (computer: %1 vs %2)</translation>
     </message>
+    <message>
+        <source>2人 (ネット対戦: 自分は左)</source>
+        <translation>2 (net match: you on the left)</translation>
+    </message>
+    <message>
+        <source>2人 (ネット対戦: 自分は右)</source>
+        <translation>2 (net match: you on the right)</translation>
+    </message>
+    <message>
+        <source>自分の勝ち</source>
+        <translation>You won</translation>
+    </message>
+    <message>
+        <source>自分の負け</source>
+        <translation>You lost</translation>
+    </message>
 </context>
 </TS>

@@ -137,6 +137,29 @@ private slots:
         header.opponent = 4;
         QTest::newRow("the computer against itself")
             << header << QStringList{"2026/12/13 04:12", "2人 (コンピュータ: よわい 対 さいきょう)", "ぽよぽよ", "2Pの勝ち", "1:01"};
+        // A net match, kept on each machine: which board was this machine's, and whether
+        // it won or lost there.
+        struct NetRow {
+            const char* name;
+            int side, winner;
+            ReplayHeader::Ending ending;
+            const char* players;
+            const char* result;
+        };
+        for (const NetRow& row : {
+                 NetRow{"host, won", 1, 1, kOver, "2人 (ネット対戦: 自分は左)", "自分の勝ち"},
+                 NetRow{"host, lost", 1, 2, kOver, "2人 (ネット対戦: 自分は左)", "自分の負け"},
+                 NetRow{"guest, won", 2, 2, kOver, "2人 (ネット対戦: 自分は右)", "自分の勝ち"},
+                 NetRow{"guest, lost", 2, 1, kOver, "2人 (ネット対戦: 自分は右)", "自分の負け"},
+                 NetRow{"guest, draw", 2, 0, kOver, "2人 (ネット対戦: 自分は右)", "引き分け"},
+                 NetRow{"host, cut short", 1, 0, kAbandoned, "2人 (ネット対戦: 自分は左)", "中断"},
+             }) {
+            header = Match(2, row.ending, row.winner);
+            header.netSide = row.side;
+            QTest::newRow(row.name) << header
+                                    << QStringList{"2026/12/13 04:12", QString::fromUtf8(row.players), "オリジナル",
+                                                   QString::fromUtf8(row.result), "1:01"};
+        }
         QTest::newRow("two players, abandoned")
             << Match(2, kAbandoned, 0) << QStringList{"2026/12/13 04:12", "2人", "オリジナル", "中断", "1:01"};
         QTest::newRow("one player") << Match(1, kOver, 0, 12345, 7)
@@ -179,6 +202,23 @@ private slots:
         QCOMPARE(Row(dialog, 0), texts);
         QCOMPARE(TfrmReplay::RowTexts(header), texts);
         QVERIFY(dialog.lvReplays->topLevelItem(0)->textAlignment(4) & Qt::AlignRight);
+    }
+
+    // The two replays of one net match, the host's and the guest's, side by side in one
+    // folder: one is a win, the other a loss, never "2Pの勝ち" for both.
+    void bothSidesOfANetMatchListTheirOwnResult()
+    {
+        TempReplays replays;
+        ReplayHeader match = Match(2, kOver, 2);
+        match.netSide = 1;
+        replays.Add("2026-12-13_04-12-05", match);
+        match.netSide = 2;
+        replays.Add("2026-12-13_04-12-05_2", match);
+        TfrmReplay dialog(replays.library);
+        dialog.show();
+        QCOMPARE(dialog.lvReplays->topLevelItemCount(), 2);
+        QCOMPARE(Row(dialog, 0).mid(1, 3), QStringList({"2人 (ネット対戦: 自分は右)", "オリジナル", "自分の勝ち"}));
+        QCOMPARE(Row(dialog, 1).mid(1, 3), QStringList({"2人 (ネット対戦: 自分は左)", "オリジナル", "自分の負け"}));
     }
 
     // Newest first with the newest selected; 見る, a double click and Enter watch the

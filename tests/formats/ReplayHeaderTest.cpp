@@ -30,6 +30,16 @@ ReplayHeader ComputerAgainstComputer()
     return header;
 }
 
+// A net match as each of its two machines keeps it: the same match, seen from the host
+// (the left board) and from the guest (the right one).
+ReplayHeader NetMatchKeptBy(int side)
+{
+    ReplayHeader header = TwoPlayerMatch();
+    header.opponent = 0;
+    header.netSide = side;
+    return header;
+}
+
 ReplayHeader OnePlayerGame()
 {
     ReplayHeader header;
@@ -80,7 +90,21 @@ TEST(ReplayHeader, IsWrittenAsCommentLinesAndReadBack)
               "# winner 1\n"
               "# highscore 0\n"
               "# ticks 412\n");
-    for (const ReplayHeader& header : {TwoPlayerMatch(), OnePlayerGame(), ComputerAgainstComputer()}) {
+    EXPECT_EQ(WriteReplayHeader(NetMatchKeptBy(1)),
+              "# vozerore2 replay format 1\n"
+              "# program 2.52\n"
+              "# date 2026-12-13T04:12:05+09:00\n"
+              "# players 2\n"
+              "# rules 1\n"
+              "# opponent 0\n"
+              "# net host\n"
+              "# ending gameover\n"
+              "# winner 2\n"
+              "# highscore 0\n"
+              "# ticks 412\n");
+    EXPECT_NE(WriteReplayHeader(NetMatchKeptBy(2)).find("\n# net guest\n"), std::string::npos);
+    for (const ReplayHeader& header : {TwoPlayerMatch(), OnePlayerGame(), ComputerAgainstComputer(),
+                                       NetMatchKeptBy(1), NetMatchKeptBy(2)}) {
         std::string error;
         const auto read = ReadReplayHeader(WriteReplayHeader(header) + "set EraseMode 0\nboot\n# not header\n", error);
         ASSERT_TRUE(read.has_value()) << error;
@@ -138,6 +162,10 @@ TEST(ReplayHeader, RefusesWhatIsNotAReplayOrOutOfRange)
         {"# vozerore2 replay format 1\n# opponent 5\n", "bad header entry: # opponent 5"},
         {"# vozerore2 replay format 1\n# left 5\n", "bad header entry: # left 5"},
         {"# vozerore2 replay format 1\n# left -1\n", "bad header entry: # left -1"},
+        {"# vozerore2 replay format 1\n# net\n", "bad header entry: # net"},
+        {"# vozerore2 replay format 1\n# net 1\n", "bad header entry: # net 1"},
+        {"# vozerore2 replay format 1\n# net Host\n", "bad header entry: # net Host"},
+        {"# vozerore2 replay format 1\n# net guest \n", "bad header entry: # net guest "},
         {"# vozerore2 replay format 1\n# ending lost\n", "bad header entry: # ending lost"},
         {"# vozerore2 replay format 1\n# winner 3\n", "bad header entry: # winner 3"},
         {"# vozerore2 replay format 1\n# score 99999999999\n", "bad header entry: # score 99999999999"},

@@ -72,6 +72,28 @@ TEST(RollbackSession, LateSlotsRewriteThePastWithoutReplayingItsSounds)
         EXPECT_TRUE(events.scored.empty());  // no guest sound was shown, none is shown late
 }
 
+// A wrong guess about slots the game does not read (as in the ending of a match, or
+// after it is decided) goes back and comes to the same present: nothing is drawn again,
+// so the picture on the screen stays.
+TEST(RollbackSession, AWrongGuessThatChangesNothingIsNotDrawnAgain)
+{
+    constexpr std::uint8_t kUnread = 8;  // the toy game reads only the three low slots
+    Milliseconds now = 0;
+    ToySession host(ToyGame{}, {}, {.side = 0, .tickMs = kTickMs}, now);
+    RunLocalTicks(host, 5, 2, now);
+    const ToyGame::State guessed = host.state();
+    ASSERT_TRUE(host.Receive(InputFor(0, {0, kUnread, kUnread, kUnread, kUnread}, 5), now));
+    EXPECT_EQ(host.counters().rollbacks, 1u);
+    EXPECT_EQ(host.state(), guessed);
+    EXPECT_FALSE(host.TakeRedraw());
+
+    // A later wrong guess that does change the present is drawn again.
+    RunLocalTicks(host, 2, 2, now);
+    ASSERT_TRUE(host.Receive(InputFor(5, {kScore, kScore}, 7), now));
+    EXPECT_EQ(host.counters().rollbacks, 2u);
+    EXPECT_TRUE(host.TakeRedraw());
+}
+
 // A right guess costs nothing: no rollback, no redraw.
 TEST(RollbackSession, RightGuessNeedsNoRollback)
 {

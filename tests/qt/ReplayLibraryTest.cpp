@@ -150,6 +150,35 @@ private slots:
 
     // Only replays are listed, and listing never waits on a pipe or reads a whole
     // large file.
+    // Both machines of a net match keep it, each in its own folder: each lists it with
+    // the board that was its own; a replay kept before sides were written down (or of a
+    // match on one machine) lists without one.
+    void aNetMatchIsListedWithTheSideItWasKeptOn()
+    {
+        QTemporaryDir hostHome, guestHome, older;
+        ReplayHeader match = HeaderAt("2026-12-13T04:12:05+09:00");
+        match.players = 2;
+        match.winner = 2;
+        for (const auto& [home, side] : {std::pair{&hostHome, 1}, std::pair{&guestHome, 2}}) {
+            ReplayHeader kept = match;
+            kept.netSide = side;
+            QString path, error;
+            QVERIFY2(ReplayLibrary(home->path()).Save(ReplayText(kept), kept, path, error), qPrintable(error));
+            const std::vector<ReplayLibrary::Entry> entries = ReplayLibrary(home->path()).List();
+            QCOMPARE(entries.size(), std::size_t{1});
+            QCOMPARE(entries[0].header.netSide, side);
+            QCOMPARE(entries[0].header.winner, 2);
+        }
+        WriteFile(older.filePath("2026-12-13_04-12-05.vzreplay"), QByteArray::fromStdString(ReplayText(match)));
+        const std::vector<ReplayLibrary::Entry> entries = ReplayLibrary(older.path()).List();
+        QCOMPARE(entries.size(), std::size_t{1});
+        QCOMPARE(entries[0].header.netSide, 0);
+        // A side this program does not know is no replay it lists.
+        WriteFile(older.filePath("2026-12-13_04-12-06.vzreplay"),
+                  kFormatLine + "# players 2\n# net watcher\nboot\ndump\n");
+        QCOMPARE(FileNames(ReplayLibrary(older.path()).List()), QStringList({"2026-12-13_04-12-05.vzreplay"}));
+    }
+
     void listSkipsWhatIsNotAReplay()
     {
         QTemporaryDir folder;

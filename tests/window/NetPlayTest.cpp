@@ -4,6 +4,7 @@
 // both sides that plays to the same end in the runner, a machine falling silent is
 // told and the window goes back to offline play; the dialog. (The command line: CommandLineTest.)
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include <QAction>
@@ -22,6 +23,7 @@
 #include "WindowTestSupport.h"
 #include "formats/IniFile.h"
 #include "runner/SimRunner.h"
+#include "net/UdpRelay.h"
 #include "routes/LobbyService.h"
 #include "routes/UdpSocket.h"
 #include "dialogs/TfrmNetMatch.h"
@@ -66,13 +68,14 @@ std::string RunReplay(const std::string& text, int& status)
     return out.str();
 }
 
-// A replay without its date line (the two machines write it each at their own time).
-std::string WithoutDate(const std::string& text)
+// A replay without its date line (the two machines write it each at their own time)
+// and the line naming the side it was kept on.
+std::string WithoutDateAndSide(const std::string& text)
 {
     std::istringstream lines(text);
     std::string kept;
     for (std::string line; std::getline(lines, line);)
-        if (line.rfind("# date ", 0) != 0)
+        if (line.rfind("# date ", 0) != 0 && line.rfind("# net ", 0) != 0)
             kept += line + '\n';
     return kept;
 }
@@ -114,6 +117,69 @@ QString LabelText(TfrmMain& window, const char* name)
 {
     auto* label = window.findChild<QLabel*>(QLatin1String(name));
     return label == nullptr ? QStringLiteral("<missing>") : label->text();
+}
+
+// Whether a board shows the winner's picture anywhere on its way up (the ten frames of
+// the result, the last one resting): where the picture's mask lets it show, every pixel
+// is the picture's.
+bool ShowsTheWin(const QImage& board)
+{
+    static const QImage picture = QImage(QStringLiteral(":/images/img2PWin.png")).convertToFormat(QImage::Format_RGB32);
+    constexpr int kWidth = 200, kHeight = 80, kFrames = 10;
+    const int x = (board.width() - kWidth) / 2;
+    for (int frame = 1; frame <= kFrames; ++frame) {
+        const int y = 5 * (frame * frame - 14 * frame) + board.height() - 10;
+        int matched = 0;
+        bool differs = false;
+        for (int row = 0; row < kHeight && !differs; ++row)
+            for (int column = 0; column < kWidth && !differs; ++column) {
+                if ((picture.pixel(column, row + kHeight) & 0xFFFFFF) != 0 || y + row < 0 || y + row >= board.height())
+                    continue;
+                differs = (board.pixel(x + column, y + row) & 0xFFFFFF) != (picture.pixel(column, row) & 0xFFFFFF);
+                ++matched;
+            }
+        if (!differs && matched > 1000)
+            return true;
+    }
+    return false;
+}
+
+// What one side showed of its first match's result until the next match began: the
+// tick from which the winner's picture was on the screen without a break, the last tick
+// looked at, and whether it was still there then. (While the end is still a guess the
+// picture may come and go; what counts is how long it stayed.)
+struct ResultSeen {
+    std::optional<std::uint32_t> shownSince;
+    std::uint32_t lastTick = 0;
+    bool shownAtLast = false;
+
+    void Look(TfrmMain& window)
+    {
+        NetPlay::Peer* peer = window.Net().PeerForTest();
+        if (peer == nullptr || peer->matchesBegun() != 1 || peer->session() == nullptr)
+            return;
+        lastTick = peer->session()->tick();
+        shownAtLast = ShowsTheWin(window.Canvas().Shown(0)) || ShowsTheWin(window.Canvas().Shown(1));
+        if (!shownAtLast)
+            shownSince.reset();
+        else if (!shownSince)
+            shownSince = lastTick;
+    }
+    std::uint32_t Ticks() const { return shownSince ? lastTick - *shownSince : 0; }
+};
+
+// Both sides still showed the result when the next match began, after the ten frames of
+// its picture at least.
+void CheckTheResultStayed(const ResultSeen (&seen)[2])
+{
+    for (int side = 0; side < 2; ++side) {
+        const QString what = QStringLiteral("%1: shown for %2 ticks up to tick %3")
+                                 .arg(side == 0 ? "host" : "guest")
+                                 .arg(seen[side].Ticks())
+                                 .arg(seen[side].lastTick);
+        QVERIFY2(seen[side].shownAtLast, qPrintable(what));
+        QVERIFY2(seen[side].Ticks() >= 10, qPrintable(what));
+    }
 }
 
 }  // namespace
@@ -177,7 +243,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!kept[0].empty() && !kept[1].empty(), kWaitMs);
         QCOMPARE(host.Net().Wins(), guest.Net().Wins());
         QCOMPARE(host.Net().Wins()[0] + host.Net().Wins()[1], 1);
-        QCOMPARE(WithoutDate(kept[0].front()), WithoutDate(kept[1].front()));
+        QCOMPARE(WithoutDateAndSide(kept[0].front()), WithoutDateAndSide(kept[1].front()));
+        // Each side's replay says whose it is, so that each lists its own win or loss.
+        QVERIFY(kept[0].front().find("\n# net host\n") != std::string::npos);
+        QVERIFY(kept[1].front().find("\n# net guest\n") != std::string::npos);
         int status = -1;
         const std::string end = RunReplay(kept[0].front(), status);
         QCOMPARE(status, 0);
@@ -190,6 +259,68 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!host.Net().Active(), kWaitMs);
         QVERIFY(host.Net().LastMessage().contains(QStringLiteral("相手が切断")));
         QVERIFY(host.Menu().mnuOnePlayer->isEnabled());
+    }
+
+    // The result of a match stays on both machines until the next match begins: the
+    // computer on the other machine goes on pressing keys for its new pieces, and the
+    // guesses about them that turn out wrong (each side's keys reach the other a few
+    // ticks late, through a relay) must not draw the boards over the result.
+    void TheResultStaysOnBothSidesUntilTheNextMatch()
+    {
+        TfrmMain host(SettingsFor(2));
+        TfrmMain guest(SettingsFor(2));
+        QVERIFY(host.Net().Begin(HostRequest(4)));
+        std::string error;
+        net::UdpRelay relay(host.Net().Port(), net::NetConditions{.delayMs = 30}, error);
+        QVERIFY2(relay.valid(), error.c_str());
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(guest.Net().Begin(GuestRequest(relay.port(), "TEST7", 1)));
+        ResultSeen seen[2];
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            relay.Pump(clock.elapsed());
+            seen[0].Look(host);
+            seen[1].Look(guest);
+        });
+        look.start(1);
+        QTRY_VERIFY_WITH_TIMEOUT(host.Net().PeerForTest()->matchesBegun() >= 2 &&
+                                     guest.Net().PeerForTest()->matchesBegun() >= 2,
+                                 kWaitMs);
+        look.stop();
+        CheckTheResultStayed(seen);
+    }
+
+    // A host that starts the next match as soon as it may (F2 at once): the guest, which
+    // learns of the end later than the host when the host's keys decided it, still shows
+    // the result as long as the ten frames of its picture.
+    void TheResultShowsItsFullLengthOnBothSidesBeforeAQuickNextMatch()
+    {
+        TfrmMain host(SettingsFor(2));
+        TfrmMain guest(SettingsFor(2));
+        NetRequest hosting = HostRequest(4);
+        hosting.tickMs = 40;
+        QVERIFY(host.Net().Begin(hosting));
+        std::string error;
+        net::UdpRelay relay(host.Net().Port(), net::NetConditions{.delayMs = 60}, error);
+        QVERIFY2(relay.valid(), error.c_str());
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(guest.Net().Begin(GuestRequest(relay.port(), "TEST7", 1)));
+        ResultSeen seen[2];
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            relay.Pump(clock.elapsed());
+            seen[0].Look(host);
+            seen[1].Look(guest);
+            host.Net().StartPressed();
+        });
+        look.start(1);
+        QTRY_VERIFY_WITH_TIMEOUT(host.Net().PeerForTest()->matchesBegun() >= 2 &&
+                                     guest.Net().PeerForTest()->matchesBegun() >= 2,
+                                 kWaitMs);
+        look.stop();
+        CheckTheResultStayed(seen);
     }
 
     // A local match paused, then a net match hosted and left by the guest: the host is
