@@ -17,12 +17,13 @@ namespace {
 constexpr int kWaitMs = 60'000;
 
 // A replay without its date line (each machine writes it at its own time).
-std::string WithoutDate(const std::string& text)
+// A replay without its date and the side a player played (a watcher played none).
+std::string WithoutDateAndSide(const std::string& text)
 {
     std::istringstream lines(text);
     std::string kept;
     for (std::string line; std::getline(lines, line);)
-        if (line.rfind("# date ", 0) != 0)
+        if (line.rfind("# date ", 0) != 0 && line.rfind("# net ", 0) != 0)
             kept += line + '\n';
     return kept;
 }
@@ -78,7 +79,8 @@ private slots:
         // The watcher's boards follow the match, a moment behind.
         QTRY_VERIFY_WITH_TIMEOUT(watch.SessionForTest()->shownTicks() > 100, kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!kept[0].empty() && !kept[1].empty(), kWaitMs);
-        QCOMPARE(WithoutDate(kept[1].front()), WithoutDate(kept[0].front()));
+        QCOMPARE(WithoutDateAndSide(kept[1].front()), WithoutDateAndSide(kept[0].front()));
+        QVERIFY(kept[1].front().find("\n# net ") == std::string::npos);  // the watcher played neither side
         // Its boards show the end a moment later.
         QTRY_VERIFY_WITH_TIMEOUT(watch.SessionForTest()->shown()->ended, kWaitMs);
 
