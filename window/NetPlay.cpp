@@ -1,7 +1,11 @@
 #include "window/NetPlay.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <random>
+#include <string_view>
+#include <thread>
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -12,20 +16,34 @@
 #include <QSysInfo>
 #include <QTimer>
 
-#include "shell/DeviceInput.h"
-#include <cstdio>
-#include <thread>
-
-#include "routes/HostRoutes.h"
-#include "shell/MainForm.h"
-#include "rules/TickInput.h"
 #include "opponent/Strength.h"
+#include "routes/HostRoutes.h"
+#include "rules/TickInput.h"
+#include "shell/DeviceInput.h"
+#include "shell/MainForm.h"
 #include "window/NetWatch.h"
 #include "window/ReplayKeeper.h"
 
 namespace {
 
 QString Text(const char* text) { return QCoreApplication::translate("NetPlay", text); }
+
+// The route a connection took, in the player's words (standard error names it by its
+// English name, as the manual page does).
+QString RouteWords(const std::string& route)
+{
+    static constexpr std::array<std::pair<std::string_view, const char*>, 5> kWords{{
+        {"local", QT_TRANSLATE_NOOP("NetPlay", "同じネットワーク")},
+        {"direct", QT_TRANSLATE_NOOP("NetPlay", "直接")},
+        {"mapped", QT_TRANSLATE_NOOP("NetPlay", "ルーターのポート経由")},
+        {"punched", QT_TRANSLATE_NOOP("NetPlay", "ロビーの紹介で直接")},
+        {"relayed", QT_TRANSLATE_NOOP("NetPlay", "ロビーの中継")},
+    }};
+    for (const auto& [name, words] : kWords)
+        if (route == name)
+            return Text(words);
+    return QString::fromStdString(route);
+}
 
 constexpr int kPumpEveryMs = 4;
 constexpr net::Milliseconds kNextMatchAfterMs = 2000;
@@ -549,7 +567,7 @@ QString NetPlay::StatusText() const
                     .arg(QString::fromStdString(net::rendezvous::ToString(*routes_->mapped())));
     if (joined_)
         line = Text(QT_TRANSLATE_NOOP("NetPlay", "接続中 %1 ms")).arg(peer_->transport().roundTripMs()) +
-               (route_.empty() ? QString() : QStringLiteral(" (%1)").arg(QString::fromStdString(route_)));
+               (route_.empty() ? QString() : QStringLiteral(" (%1)").arg(RouteWords(route_)));
     if (const auto* session = peer_->session(); session && session->pausing())
         line += Text(QT_TRANSLATE_NOOP("NetPlay", " — %1が一時停止しました")).arg(session->pausedBy() == 0 ? Text(QT_TRANSLATE_NOOP("NetPlay", "ホスト")) : Text(QT_TRANSLATE_NOOP("NetPlay", "ゲスト")));
     if (!notice_.isEmpty())

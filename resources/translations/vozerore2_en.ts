@@ -454,6 +454,26 @@ A falling-pair puzzle game for one or two players. Given a FILE, the game watche
         <source>ロビーで対戦コードのホストを探しています…</source>
         <translation>Looking for the host of the match code at the lobby…</translation>
     </message>
+    <message>
+        <source>同じネットワーク</source>
+        <translation>local network</translation>
+    </message>
+    <message>
+        <source>直接</source>
+        <translation>direct</translation>
+    </message>
+    <message>
+        <source>ルーターのポート経由</source>
+        <translation>through the router&apos;s port</translation>
+    </message>
+    <message>
+        <source>ロビーの紹介で直接</source>
+        <translation>direct, met through the lobby</translation>
+    </message>
+    <message>
+        <source>ロビーの中継</source>
+        <translation>relayed by the lobby</translation>
+    </message>
 </context>
 <context>
     <name>NetRouteChoice</name>

@@ -528,8 +528,8 @@ private slots:
         QVERIFY(!guest.Menu().mnuNetMatch->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(host.Net().Playing() && guest.Net().Playing(), kWaitMs);
         // Nothing stands between two sockets of one machine: the probes get through.
-        QVERIFY2(guest.Net().StatusText().contains(QStringLiteral("(punched)")), qPrintable(guest.Net().StatusText()));
-        QVERIFY2(host.Net().StatusText().contains(QStringLiteral("(punched)")), qPrintable(host.Net().StatusText()));
+        QVERIFY2(guest.Net().StatusText().contains(QStringLiteral("(ロビーの紹介で直接)")), qPrintable(guest.Net().StatusText()));
+        QVERIFY2(host.Net().StatusText().contains(QStringLiteral("(ロビーの紹介で直接)")), qPrintable(host.Net().StatusText()));
         guest.Net().Leave();
         host.Net().Leave();
 
