@@ -161,25 +161,27 @@ std::string HostWork(HostWay way, int reportFd)
     options.mapping.natPmp = way == HostWay::MappedNatPmp;
     if (way == HostWay::Lobby)
         options.lobby = kLobby;
-    net::HostRoutes routes(*transport, options);
+    // The routes work on the connection's socket: they go before the connection does.
+    std::optional<net::HostRoutes> routes;
+    routes.emplace(*transport, options);
     // Until the router or the lobby has answered.
     for (const std::int64_t until = NowMs() + 5000; NowMs() < until;) {
-        routes.Service(NowMs(), true);
+        routes->Service(NowMs(), true);
         transport->Service();
-        if ((!options.mapPort || routes.mappingTried()) && (!options.lobby || routes.lobbySees()))
+        if ((!options.mapPort || routes->mappingTried()) && (!options.lobby || routes->lobbySees()))
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     std::string ready = Line("ready", "1");
     if (options.mapPort) {
-        if (!routes.mapped())
-            return Line("error", "mapping: " + routes.mappingError());
-        ready += Line("public", ToString(*routes.mapped())) + Line("method", routes.mappingMethod());
+        if (!routes->mapped())
+            return Line("error", "mapping: " + routes->mappingError());
+        ready += Line("public", ToString(*routes->mapped())) + Line("method", routes->mappingMethod());
     }
     if (options.lobby) {
-        if (!routes.lobbySees())
+        if (!routes->lobbySees())
             return Line("error", "the lobby did not register the host");
-        ready += Line("public", ToString(*routes.lobbySees()));
+        ready += Line("public", ToString(*routes->lobbySees()));
     }
     netns::Network::Write(reportFd, ready);
 
@@ -189,10 +191,11 @@ std::string HostWork(HostWay way, int reportFd)
     Peer peer(std::move(transport), true, [](const net::MatchSettings& match) { return net::MakeMatch(match); });
     std::string route;
     const std::string result = PlayMatch(peer, NowMs(), "joined", [&] {
-        routes.Service(NowMs(), !peer.transport().joined());
+        routes->Service(NowMs(), !peer.transport().joined());
         if (route.empty() && peer.transport().joined())
-            route = RouteName(routes.RouteOf(ConnectedEndpoint(enet)));
+            route = RouteName(routes->RouteOf(ConnectedEndpoint(enet)));
     });
+    routes.reset();
     return result + Line("host_route", route);
 }
 
