@@ -124,10 +124,10 @@ void TakeLobby(Reading& reading, const Given& address)
 {
     reading.net = true;
     const QString text = address.value_or(QString());
-    if (net::rendezvous::ParseEndpoint(text.toStdString(), net::rendezvous::kDefaultLobbyPort))
+    if (net::rendezvous::IsEndpointText(text.toStdString()))
         reading.request.lobby = text.toStdString();
     else
-        reading.error = Texts::tr("--lobby: アドレス[:ポート] (IPv4 のアドレス) で指定してください: %1").arg(Shown(text));
+        reading.error = Texts::tr("--lobby: アドレス[:ポート] (IPv4 のアドレスか名前) で指定してください: %1").arg(Shown(text));
 }
 
 void TakeJoinCode(Reading& reading, const Given& code)

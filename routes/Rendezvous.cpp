@@ -1,9 +1,15 @@
 #include "routes/Rendezvous.h"
 
+#include <netdb.h>
+#include <netinet/in.h>
 #include <sodium.h>
+#include <sys/socket.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <memory>
+#include <utility>
 
 #include "net/Transport.h"
 
@@ -118,6 +124,75 @@ std::optional<Endpoint> ParseEndpoint(const std::string& text, std::uint16_t def
         start = dot + 1;
     }
     return endpoint;
+}
+
+namespace {
+
+// A host name as a lobby may be written: labels of letters, digits and hyphens, not
+// starting or ending with a hyphen, joined by single dots, with a letter somewhere (so
+// that no short form of a numeric address passes for a name).
+bool IsHostName(const std::string& name)
+{
+    if (name.empty() || name.size() > 253 || name.front() == '.' || name.back() == '.' ||
+        std::none_of(name.begin(), name.end(), [](char letter) { return std::isalpha(static_cast<unsigned char>(letter)); }))
+        return false;
+    std::size_t labelStart = 0;
+    for (std::size_t i = 0; i <= name.size(); ++i) {
+        if (i < name.size() && name[i] != '.') {
+            const unsigned char letter = static_cast<unsigned char>(name[i]);
+            if (!std::isalnum(letter) && letter != '-')
+                return false;
+            continue;
+        }
+        const std::size_t length = i - labelStart;
+        if (length == 0 || length > 63 || name[labelStart] == '-' || name[i - 1] == '-')
+            return false;
+        labelStart = i + 1;
+    }
+    return true;
+}
+
+// The name and the port of "name[:port]"; the port 0 when it is not a number 1 … 65535.
+std::pair<std::string, std::uint32_t> NameAndPort(const std::string& text, std::uint16_t defaultPort)
+{
+    const auto colon = text.find(':');
+    if (colon == std::string::npos)
+        return {text, defaultPort};
+    std::uint32_t port = 0;
+    if (!ParseNumber(text.substr(colon + 1), 65535, port))
+        port = 0;
+    return {text.substr(0, colon), port};
+}
+
+}  // namespace
+
+bool IsEndpointText(const std::string& text)
+{
+    if (ParseEndpoint(text, 1))
+        return true;
+    const auto [name, port] = NameAndPort(text, 1);
+    return port != 0 && IsHostName(name);
+}
+
+std::optional<Endpoint> ResolveEndpoint(const std::string& text, std::uint16_t defaultPort)
+{
+    if (const auto endpoint = ParseEndpoint(text, defaultPort))
+        return endpoint;
+    if (!IsEndpointText(text))
+        return std::nullopt;
+    const auto [name, port] = NameAndPort(text, defaultPort);
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
+        return std::nullopt;
+    const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> answers(found, freeaddrinfo);
+    for (const addrinfo* answer = found; answer != nullptr; answer = answer->ai_next)
+        if (answer->ai_family == AF_INET && answer->ai_addr != nullptr)
+            return Endpoint{ntohl(reinterpret_cast<const sockaddr_in*>(answer->ai_addr)->sin_addr.s_addr),
+                            static_cast<std::uint16_t>(port)};
+    return std::nullopt;
 }
 
 std::vector<std::uint8_t> Encode(const Message& message)

@@ -48,6 +48,12 @@ std::string ToString(const Endpoint& endpoint);
 // "a.b.c.d" or "a.b.c.d:port" (the default port when none is written); nothing for
 // anything else. Never resolves names.
 std::optional<Endpoint> ParseEndpoint(const std::string& text, std::uint16_t defaultPort);
+// Whether the text can name a lobby: "a.b.c.d[:port]" or "name[:port]" (letters, digits,
+// dots and hyphens). Looks nothing up.
+bool IsEndpointText(const std::string& text);
+// The endpoint the text names, a name looked up as an IPv4 address (this blocks for as
+// long as the name server takes); nothing when it names none.
+std::optional<Endpoint> ResolveEndpoint(const std::string& text, std::uint16_t defaultPort);
 
 enum class Kind : std::uint8_t {
     Register = 1,      // host → lobby: tag

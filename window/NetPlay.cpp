@@ -185,15 +185,18 @@ bool NetPlay::Begin(const NetRequest& request)
 // the window goes on, and the connection starts once it is there (Pump).
 bool NetPlay::BeginFinding()
 {
-    const auto lobby = net::rendezvous::ParseEndpoint(request_.lobby, net::rendezvous::kDefaultLobbyPort);
-    if (!lobby) {
+    if (!net::rendezvous::IsEndpointText(request_.lobby)) {
         Tell(Text(QT_TRANSLATE_NOOP("NetPlay", "ロビー %1 から返事がありません。")).arg(QString::fromStdString(request_.lobby)));
         return false;
     }
     finding_ = std::make_shared<Finding>();
-    // Detached: leaving before the answer does not wait for it.
-    std::thread([finding = finding_, where = *lobby, code = request_.code] {
-        net::GuestRoute found = net::FindHostByCode(where, code);
+    // Detached: leaving before the answer does not wait for it (nor for the name server,
+    // when the lobby is given by name).
+    std::thread([finding = finding_, lobby = request_.lobby, code = request_.code] {
+        net::GuestRoute found;
+        found.failure = net::rendezvous::GuestRendezvous::Failure::NoLobby;
+        if (const auto where = net::rendezvous::ResolveEndpoint(lobby, net::rendezvous::kDefaultLobbyPort))
+            found = net::FindHostByCode(*where, code);
         std::lock_guard lock(finding->mutex);
         finding->route = std::move(found);
     }).detach();
@@ -214,7 +217,12 @@ bool NetPlay::Connect(net::TransportOptions options)
         Tell(Text(QT_TRANSLATE_NOOP("NetPlay", "ネット対戦を始められません: %1")).arg(QString::fromStdString(error)));
         return false;
     }
-    const auto lobby = net::rendezvous::ParseEndpoint(request_.lobby, net::rendezvous::kDefaultLobbyPort);
+    // A lobby given by name is looked up here, as a host to join is.
+    const auto lobby = request_.host && !request_.lobby.empty()
+                           ? net::rendezvous::ResolveEndpoint(request_.lobby, net::rendezvous::kDefaultLobbyPort)
+                           : std::nullopt;
+    if (request_.host && !request_.lobby.empty() && !lobby)
+        Tell(Text(QT_TRANSLATE_NOOP("NetPlay", "ロビー %1 から返事がありません。")).arg(QString::fromStdString(request_.lobby)));
     if (request_.host && (request_.routes || lobby)) {
         net::HostRoutesOptions routes;
         routes.name = QSysInfo::machineHostName().toStdString();

@@ -74,9 +74,8 @@ void StoreLobby(IniFile& settings, const QString& lobby)
 
 bool CheckLobby(const QString& lobby, QString& error)
 {
-    if (lobby.isEmpty() ||
-        net::rendezvous::ParseEndpoint(lobby.toStdString(), net::rendezvous::kDefaultLobbyPort))
+    if (lobby.isEmpty() || net::rendezvous::IsEndpointText(lobby.toStdString()))
         return true;
-    error = Text(QT_TRANSLATE_NOOP("NetRouteChoice", "ロビーは IPv4 アドレス[:ポート] で指定してください: %1")).arg(lobby.left(32));
+    error = Text(QT_TRANSLATE_NOOP("NetRouteChoice", "ロビーは IPv4 アドレスか名前[:ポート] で指定してください: %1")).arg(lobby.left(32));
     return false;
 }

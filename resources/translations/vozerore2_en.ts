@@ -108,10 +108,6 @@
         <translation>a replay to watch (*.vzreplay)</translation>
     </message>
     <message>
-        <source>--lobby: アドレス[:ポート] (IPv4 のアドレス) で指定してください: %1</source>
-        <translation>--lobby: give ADDRESS[:PORT] (an IPv4 address): %1</translation>
-    </message>
-    <message>
         <source>アドレス[:ポート]</source>
         <translation>ADDRESS[:PORT]</translation>
     </message>
@@ -166,6 +162,10 @@ A falling-pair puzzle game for one or two players. Given a FILE, the game watche
     <message>
         <source>観戦には --tick-ms も --net-cpu も --lobby も使えません。</source>
         <translation>--tick-ms, --net-cpu and --lobby cannot be used for watching.</translation>
+    </message>
+    <message>
+        <source>--lobby: アドレス[:ポート] (IPv4 のアドレスか名前) で指定してください: %1</source>
+        <translation>--lobby: give ADDRESS[:PORT] (an IPv4 address or a name): %1</translation>
     </message>
 </context>
 <context>
@@ -486,8 +486,8 @@ A falling-pair puzzle game for one or two players. Given a FILE, the game watche
         <translation>%1 (%2) playing</translation>
     </message>
     <message>
-        <source>ロビーは IPv4 アドレス[:ポート] で指定してください: %1</source>
-        <translation>Give the lobby as an IPv4 address[:port]: %1</translation>
+        <source>ロビーは IPv4 アドレスか名前[:ポート] で指定してください: %1</source>
+        <translation>Give the lobby as an IPv4 address or a name [:port]: %1</translation>
     </message>
 </context>
 <context>

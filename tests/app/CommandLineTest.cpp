@@ -105,6 +105,8 @@ private slots:
             "join h port=24716 code=abcd-efgh cpu=0 tick=150");
         run("host with a lobby", {"--host", "--lobby", "20.77.0.1"},
             host.arg(24716).arg("").arg(0).arg(150) + " lobby=20.77.0.1");
+        run("host with a lobby by name", {"--host", "--lobby", "lobby.example:3000"},
+            host.arg(24716).arg("").arg(0).arg(150) + " lobby=lobby.example:3000");
         run("join by code", {"--join-code", "AB12", "--lobby", "20.77.0.1:3000"},
             "join-code port=24716 code=AB12 cpu=0 tick=150 lobby=20.77.0.1:3000");
         run("join, default port", {"--code", "Q9", "--join", "10.0.0.2"}, "join 10.0.0.2 port=24716 code=Q9 cpu=0 tick=150");
@@ -118,10 +120,10 @@ private slots:
         refused("join by code and by address", {"--join", "h", "--join-code", "AB12", "--lobby", "1.2.3.4"},
                 "--join と --join-code は一緒に使えません。");
         refused("join by code without a code", {"--join-code"}, "--join-code にはコードを続けてください。");
-        refused("lobby by name", {"--host", "--lobby", "lobby.example"},
-                "--lobby: アドレス[:ポート] (IPv4 のアドレス) で指定してください: lobby.example");
+        refused("lobby, not a name", {"--host", "--lobby", "lobby..example"},
+                "--lobby: アドレス[:ポート] (IPv4 のアドレスか名前) で指定してください: lobby..example");
         refused("lobby on port 0", {"--host", "--lobby", "1.2.3.4:0"},
-                "--lobby: アドレス[:ポート] (IPv4 のアドレス) で指定してください: 1.2.3.4:0");
+                "--lobby: アドレス[:ポート] (IPv4 のアドレスか名前) で指定してください: 1.2.3.4:0");
         refused("lobby without an address", {"--host", "--lobby"}, "--lobby にはアドレス[:ポート]を続けてください。");
         refused("unknown option", {"--bogus"}, "知らないオプションです: --bogus");
         refused("unknown option with a value", {"--bogus=1"}, "知らないオプションです: --bogus");

@@ -142,6 +142,34 @@ TEST(Rendezvous, TagOfCodeIsOnePerCodeHoweverTypedAndDiffersBetweenCodes)
     EXPECT_EQ(text.find("ABCD"), std::string::npos);
 }
 
+// A lobby may be named: the text is checked without a lookup, and only `localhost`
+// is looked up here.
+TEST(Rendezvous, ALobbyIsAnAddressOrAHostName)
+{
+    struct Case {
+        const char* text;
+        bool lobby;
+    };
+    const Case cases[] = {
+        {"20.77.0.1", true},          {"20.77.0.1:5000", true},     {"lobby.example", true},
+        {"lobby.example:5000", true}, {"my-lobby.example", true},   {"localhost", true},
+        {"lobby.example:0", false},   {"lobby.example:x", false},   {"lobby..example", false},
+        {"-lobby.example", false},    {"lobby-.example", false},    {"lobby example", false},
+        {"lobby_example", false},     {".lobby", false},            {"lobby.", false},
+        {"1.2.3", false},             {"[::1]:24718", false},       {"", false},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(IsEndpointText(test.text), test.lobby) << test.text;
+
+    const auto local = ResolveEndpoint("localhost:5000", kDefaultLobbyPort);
+    ASSERT_TRUE(local);
+    EXPECT_EQ(*local, (Endpoint{0x7F000001, 5000}));
+    EXPECT_EQ(ResolveEndpoint("20.77.0.1", kDefaultLobbyPort), (Endpoint{0x144D0001, kDefaultLobbyPort}));
+    // Text that names nothing is refused before any lookup.
+    EXPECT_FALSE(ResolveEndpoint("lobby example", kDefaultLobbyPort));
+    EXPECT_FALSE(ResolveEndpoint("localhost:0", kDefaultLobbyPort));
+}
+
 TEST(Rendezvous, EndpointsParseOnlyAsAddresses)
 {
     struct Case {

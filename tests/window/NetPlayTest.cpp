@@ -621,7 +621,7 @@ private slots:
 
     // With a lobby the code alone opens OK; a game listed from the local network fills in
     // its address; the lobby is kept in the settings once chosen, and only an IPv4
-    // address with an optional port is one.
+    // address or a host name with an optional port is one.
     void TheDialogListsGamesAndKeepsTheLobby()
     {
         TfrmNetMatch dialog(nullptr, {}, QStringLiteral("K7Q2X"), 24716, QStringLiteral("20.77.0.1"));
@@ -646,9 +646,10 @@ private slots:
         StoreLobby(settings, QStringLiteral("20.77.0.1:3000"));
         QCOMPARE(StoredLobby(settings), QStringLiteral("20.77.0.1:3000"));
         QString error;
-        for (const char* good : {"", "20.77.0.1", "20.77.0.1:24718"})
+        for (const char* good : {"", "20.77.0.1", "20.77.0.1:24718", "lobby.example", "lobby.example:3000"})
             QVERIFY2(CheckLobby(QString::fromLatin1(good), error), good);
-        for (const char* bad : {"lobby.example", "20.77.0.1:0", "20.77.0.1:70000", "[::1]:24718", "1.2.3"}) {
+        for (const char* bad : {"lobby example", "-lobby.example", "lobby.example:0", "20.77.0.1:0", "20.77.0.1:70000",
+                                "[::1]:24718", "1.2.3"}) {
             QVERIFY2(!CheckLobby(QString::fromLatin1(bad), error), bad);
             QVERIFY(error.contains(QStringLiteral("IPv4")));
         }
