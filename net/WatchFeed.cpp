@@ -26,8 +26,7 @@ void WatchFeed::Follow(const std::vector<Transport::WatcherId>& watchers)
         return std::find(watchers.begin(), watchers.end(), follower.id) == watchers.end();
     });
     for (const Transport::WatcherId id : watchers)
-        if (std::none_of(followers_.begin(), followers_.end(), [id](const Follower& f) { return f.id == id; }))
-            {
+        if (std::none_of(followers_.begin(), followers_.end(), [id](const Follower& f) { return f.id == id; })) {
             Follower follower;
             follower.id = id;
             followers_.push_back(follower);

@@ -39,11 +39,10 @@ inline std::string StateDifference(const std::string& replayed, const std::strin
     return "replayed …" + replayed.substr(from, 120) + "\nplayed   …" + played.substr(from, 120);
 }
 
-// The last dump a replay prints when the runner plays it on its own; the runner's
-// complaint instead when it refuses the file.
-inline std::string ReplayedState(const std::string& replay)
+// The last dump a runner prints for a script or replay; the runner's complaint instead
+// when it refuses the text.
+inline std::string LastDump(SimRunner& runner, const std::string& replay)
 {
-    SimRunner runner;
     std::istringstream in(replay);
     std::ostringstream out, errors;
     if (runner.Run(in, out, errors) != 0)
@@ -54,4 +53,11 @@ inline std::string ReplayedState(const std::string& replay)
         if (!line.empty())
             last = line;
     return last;
+}
+
+// The last dump a replay prints when the runner plays it on its own.
+inline std::string ReplayedState(const std::string& replay)
+{
+    SimRunner runner;
+    return LastDump(runner, replay);
 }

@@ -22,16 +22,7 @@ ReplayHeader Described()
 std::string PlayedState(const std::string& script)
 {
     SimRunner runner(opponent::MakeComputerSeats);
-    std::istringstream in(script);
-    std::ostringstream out, errors;
-    if (runner.Run(in, out, errors) != 0)
-        return "refused: " + errors.str();
-    std::string line, last;
-    std::istringstream lines(out.str());
-    while (std::getline(lines, line))
-        if (!line.empty())
-            last = line;
-    return last;
+    return LastDump(runner, script);
 }
 
 // The match played for watching is the match the runner's own `cpu` players play from
