@@ -1,6 +1,7 @@
 // vozerore2-lobby: the meeting point of net matches that cannot reach each other
-// directly. One UDP port; every registration, relay and rate bucket lives in memory
-// with a cap; nothing is written to disk.
+// directly. One UDP port for the lobby's messages and one more per relay while it
+// lives; every registration, relay and rate bucket lives in memory with a cap; nothing
+// is written to disk.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,6 +14,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,14 +35,71 @@ void RequestStop(int)
 struct Options {
     std::uint16_t port = net::rendezvous::kDefaultLobbyPort;
     std::uint32_t address = INADDR_ANY;
+    // The ports relays may take; none: any free port the system gives.
+    std::uint16_t firstRelayPort = 0;
+    std::uint16_t lastRelayPort = 0;
 };
 
 const char* const kUsage =
-    "usage: vozerore2-lobby [--port PORT] [--address ADDRESS]\n"
+    "usage: vozerore2-lobby [--port PORT] [--address ADDRESS] [--relay-ports FIRST-LAST]\n"
     "The meeting point of Vozerore! 2 net matches: hosts register under their match\n"
-    "code, guests find them, and the lobby relays when nothing else gets through.\n"
+    "code, guests and watchers find them, and the lobby relays when nothing else gets\n"
+    "through, each relayed peer on a UDP port of its own.\n"
     "  --port PORT        the UDP port to listen on (default 24718)\n"
-    "  --address ADDRESS  the IPv4 address to listen on (default: every address)\n";
+    "  --address ADDRESS  the IPv4 address to listen on (default: every address)\n"
+    "  --relay-ports FIRST-LAST\n"
+    "                     the UDP ports relays may take (default: any free port);\n"
+    "                     a firewall must let these in besides PORT\n";
+
+std::optional<std::uint16_t> ParsePort(const std::string& text)
+{
+    const auto endpoint = net::rendezvous::ParseEndpoint("0.0.0.0:" + text, 0);
+    if (!endpoint || text.find(':') != std::string::npos)
+        return std::nullopt;
+    return endpoint->port;
+}
+
+// "FIRST-LAST", both ports, FIRST not above LAST.
+bool ParsePortRange(const std::string& text, Options& options)
+{
+    const auto dash = text.find('-');
+    if (dash == std::string::npos)
+        return false;
+    const auto first = ParsePort(text.substr(0, dash));
+    const auto last = ParsePort(text.substr(dash + 1));
+    if (!first || !last || *first > *last)
+        return false;
+    options.firstRelayPort = *first;
+    options.lastRelayPort = *last;
+    return true;
+}
+
+// 0 when the value was taken, otherwise the exit status.
+int TakeValue(const std::string& option, const std::string& value, Options& options)
+{
+    if (option == "--port") {
+        const auto port = ParsePort(value);
+        if (!port) {
+            std::fprintf(stderr, "vozerore2-lobby: --port: not a port from 1 to 65535: %s\n", value.c_str());
+            return 2;
+        }
+        options.port = *port;
+    } else if (option == "--relay-ports") {
+        if (!ParsePortRange(value, options)) {
+            std::fprintf(stderr, "vozerore2-lobby: --relay-ports: not two ports FIRST-LAST from 1 to 65535: %s\n",
+                         value.c_str());
+            return 2;
+        }
+    } else {
+        const auto endpoint = net::rendezvous::ParseEndpoint(value, 1);
+        if (!endpoint || value.find(':') != std::string::npos) {
+            std::fprintf(stderr, "vozerore2-lobby: --address: not an IPv4 address: %s\n", value.c_str());
+            return 2;
+        }
+        options.address = endpoint->address;
+    }
+    return 0;
+}
 
 // 0 to go on, otherwise the exit status.
 int ParseArguments(int argc, char** argv, Options& options)
@@ -54,28 +114,14 @@ int ParseArguments(int argc, char** argv, Options& options)
             std::puts("vozerore2-lobby " VOZERORE_VERSION);
             return -1;
         }
-        const bool takesValue = argument == "--port" || argument == "--address";
+        const bool takesValue = argument == "--port" || argument == "--address" || argument == "--relay-ports";
         if (!takesValue || i + 1 >= argc) {
             std::fprintf(stderr, "vozerore2-lobby: %s: %s\n%s", argument.c_str(),
                          takesValue ? "a value is missing" : "unknown option", kUsage);
             return 2;
         }
-        const std::string value = argv[++i];
-        if (argument == "--port") {
-            const auto endpoint = net::rendezvous::ParseEndpoint("0.0.0.0:" + value, 0);
-            if (!endpoint || value.find(':') != std::string::npos) {
-                std::fprintf(stderr, "vozerore2-lobby: --port: not a port from 1 to 65535: %s\n", value.c_str());
-                return 2;
-            }
-            options.port = endpoint->port;
-        } else {
-            const auto endpoint = net::rendezvous::ParseEndpoint(value, 1);
-            if (!endpoint || value.find(':') != std::string::npos) {
-                std::fprintf(stderr, "vozerore2-lobby: --address: not an IPv4 address: %s\n", value.c_str());
-                return 2;
-            }
-            options.address = endpoint->address;
-        }
+        if (const int status = TakeValue(argument, argv[++i], options))
+            return status;
     }
     return 0;
 }
@@ -95,7 +141,7 @@ sockaddr_in ToSockaddr(const Endpoint& endpoint)
     return address;
 }
 
-int OpenSocket(const Options& options)
+int OpenSocket(const Endpoint& at)
 {
     const int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (socket < 0)
@@ -103,7 +149,7 @@ int OpenSocket(const Options& options)
     // Room for a burst of a few thousand small datagrams between two reads.
     const int receiveBuffer = 1 << 20;
     setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    const sockaddr_in address = ToSockaddr({options.address, options.port});
+    const sockaddr_in address = ToSockaddr(at);
     if (bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         const int error = errno;
         close(socket);
@@ -113,13 +159,88 @@ int OpenSocket(const Options& options)
     return socket;
 }
 
-// Reads whatever waits (at most a bounded run, so that expiry still happens under a
-// flood) and answers it.
-void ServeWaiting(int socket, net::rendezvous::LobbyService& service)
+std::uint16_t PortOf(int socket)
 {
+    sockaddr_in bound{};
+    socklen_t size = sizeof bound;
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&bound), &size) != 0)
+        return 0;
+    return ntohs(bound.sin_port);
+}
+
+// The relays' ports as real sockets: any free port the system gives, or the next free
+// one of the range given.
+class RelaySockets final : public net::rendezvous::RelayPorts {
+public:
+    explicit RelaySockets(const Options& options)
+        : address_(options.address), first_(options.firstRelayPort), last_(options.lastRelayPort), next_(first_)
+    {
+    }
+    ~RelaySockets() override
+    {
+        for (const auto& [port, socket] : sockets_)
+            close(socket);
+    }
+
+    std::optional<std::uint16_t> Open() override
+    {
+        if (first_ == 0)
+            return Keep(OpenSocket({address_, 0}));
+        const unsigned count = unsigned{last_} - first_ + 1;
+        for (unsigned tried = 0; tried < count; ++tried) {
+            const std::uint16_t port = next_;
+            next_ = port == last_ ? first_ : static_cast<std::uint16_t>(port + 1);
+            if (sockets_.count(port))
+                continue;
+            if (const auto opened = Keep(OpenSocket({address_, port})))
+                return opened;
+        }
+        return std::nullopt;
+    }
+
+    void Close(std::uint16_t port) override
+    {
+        if (const auto socket = sockets_.find(port); socket != sockets_.end()) {
+            close(socket->second);
+            sockets_.erase(socket);
+        }
+    }
+
+    // The socket of a relay's port; -1 when it is closed.
+    int SocketOf(std::uint16_t port) const
+    {
+        const auto socket = sockets_.find(port);
+        return socket == sockets_.end() ? -1 : socket->second;
+    }
+    const std::map<std::uint16_t, int>& sockets() const { return sockets_; }
+
+private:
+    std::optional<std::uint16_t> Keep(int socket)
+    {
+        const std::uint16_t port = socket < 0 ? 0 : PortOf(socket);
+        if (port == 0) {
+            if (socket >= 0)
+                close(socket);
+            return std::nullopt;
+        }
+        sockets_[port] = socket;
+        return port;
+    }
+
+    std::uint32_t address_;
+    std::uint16_t first_, last_, next_;
+    std::map<std::uint16_t, int> sockets_;
+};
+
+// Reads whatever waits on one port (at most a bounded run, so that expiry and the other
+// ports still come round under a flood) and answers it, each answer from the port the
+// lobby says.
+void ServeWaiting(int lobbySocket, std::uint16_t at, net::rendezvous::LobbyService& service, const RelaySockets& relays)
+{
+    const int socket = at == net::rendezvous::kLobbyPort ? lobbySocket : relays.SocketOf(at);
     std::uint8_t buffer[2048];
     std::vector<net::rendezvous::Outgoing> out;
-    for (int round = 0; round < 4096; ++round) {
+    for (int round = 0; round < 1024 && socket >= 0; ++round) {
         sockaddr_in from{};
         socklen_t fromSize = sizeof from;
         const ssize_t size =
@@ -129,14 +250,38 @@ void ServeWaiting(int socket, net::rendezvous::LobbyService& service)
         if (from.sin_family != AF_INET || static_cast<std::size_t>(size) > sizeof buffer)
             continue;
         out.clear();
-        service.Receive({ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)}, buffer, static_cast<std::size_t>(size),
+        service.Receive(at, {ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)}, buffer, static_cast<std::size_t>(size),
                         NowMs(), out);
         for (const auto& datagram : out) {
+            const int via = datagram.via == net::rendezvous::kLobbyPort ? lobbySocket : relays.SocketOf(datagram.via);
             const sockaddr_in to = ToSockaddr(datagram.to);
-            sendto(socket, datagram.bytes.data(), datagram.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to),
-                   sizeof to);
+            if (via >= 0)
+                sendto(via, datagram.bytes.data(), datagram.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+                       sizeof to);
         }
+        // A relay may have gone with what was just read (its host left).
+        if (at != net::rendezvous::kLobbyPort && relays.SocketOf(at) != socket)
+            return;
     }
+}
+
+// Waits up to a second for something to read on the lobby's port or a relay's; the
+// ports with something waiting, the lobby's as kLobbyPort.
+std::vector<std::uint16_t> WaitForReady(int lobbySocket, const RelaySockets& relays, bool& failed)
+{
+    std::vector<pollfd> waiting{{lobbySocket, POLLIN, 0}};
+    std::vector<std::uint16_t> ports{net::rendezvous::kLobbyPort};
+    for (const auto& [port, socket] : relays.sockets()) {
+        waiting.push_back({socket, POLLIN, 0});
+        ports.push_back(port);
+    }
+    std::vector<std::uint16_t> ready;
+    const int count = poll(waiting.data(), waiting.size(), 1000);
+    failed = count < 0 && errno != EINTR;
+    for (std::size_t i = 0; count > 0 && i < waiting.size(); ++i)
+        if (waiting[i].revents != 0)
+            ready.push_back(ports[i]);
+    return ready;
 }
 
 }  // namespace
@@ -147,7 +292,7 @@ int main(int argc, char** argv)
     if (const int status = ParseArguments(argc, argv, options))
         return status < 0 ? 0 : status;
 
-    const int socket = OpenSocket(options);
+    const int socket = OpenSocket({options.address, options.port});
     if (socket < 0) {
         std::fprintf(stderr, "vozerore2-lobby: cannot listen on UDP port %u: %s\n", options.port, std::strerror(errno));
         return 1;
@@ -158,17 +303,20 @@ int main(int argc, char** argv)
     sigaction(SIGINT, &stop, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    net::rendezvous::LobbyService service;
+    // The relays' sockets outlive the service, which closes what it still holds as it goes.
+    RelaySockets relays(options);
+    net::rendezvous::LobbyService service({}, &relays);
     std::fprintf(stderr, "vozerore2-lobby: listening on %s\n",
                  net::rendezvous::ToString({options.address, options.port}).c_str());
     std::int64_t lastExpiry = NowMs();
     while (!stopRequested) {
-        pollfd waiting{socket, POLLIN, 0};
-        const int ready = poll(&waiting, 1, 1000);
-        if (ready < 0 && errno != EINTR)
+        bool failed = false;
+        // Ports are named, not sockets: a relay closed while another port is served is
+        // not read from afterwards.
+        for (const std::uint16_t port : WaitForReady(socket, relays, failed))
+            ServeWaiting(socket, port, service, relays);
+        if (failed)
             break;
-        if (ready > 0)
-            ServeWaiting(socket, service);
         if (const std::int64_t now = NowMs(); now - lastExpiry >= 1000) {
             service.Expire(now);
             lastExpiry = now;

@@ -143,7 +143,8 @@ bool HostRoutes::codeTakenAtLobby() const
 rendezvous::Route HostRoutes::RouteOf(const rendezvous::Endpoint& peer) const
 {
     using rendezvous::Route;
-    if (options_.lobby && peer.address == options_.lobby->address && peer.port == options_.lobby->port)
+    // A relayed peer comes from the lobby's address, on the port of its own relay.
+    if (rendezvous_ && rendezvous_->RelaysThrough(peer))
         return Route::Relayed;
     if (rendezvous_ && rendezvous_->puncher().reached() && rendezvous_->puncher().peer() == peer)
         return Route::Punched;

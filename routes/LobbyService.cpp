@@ -1,14 +1,22 @@
 #include "routes/LobbyService.h"
 
+#include <sodium.h>
+
 #include <algorithm>
 
 namespace net::rendezvous {
 
 namespace {
 
-// A relay counts as in use while it carried something this recently: another guest
-// asking for the host then hears that the host is busy.
+// A relay counts as in use while it carried something this recently: while all of a
+// host's relays are, another peer asking for the host hears that the host is busy;
+// otherwise the longest idle one gives its place.
 constexpr std::int64_t kRelayInUseMs = 5000;
+
+bool SameToken(const Token& a, const Token& b)
+{
+    return sodium_memcmp(a.data(), b.data(), a.size()) == 0;
+}
 
 bool Take(double& tokens, std::int64_t& lastMs, std::int64_t nowMs, double perSecond, double burst, double amount)
 {
@@ -56,6 +64,20 @@ void SendPair(std::vector<Outgoing>& out, Kind kind, const Endpoint& host, const
 
 }  // namespace
 
+LobbyService::LobbyService(LobbyLimits limits, RelayPorts* ports) : limits_(limits), ports_(ports)
+{
+    // For the relays' tokens.
+    if (sodium_init() < 0)
+        ports_ = nullptr;
+}
+
+LobbyService::~LobbyService()
+{
+    if (ports_)
+        for (const auto& relay : relays_)
+            ports_->Close(relay.first);
+}
+
 bool LobbyService::Allow(std::uint32_t address, std::int64_t nowMs)
 {
     auto bucket = buckets_.find(address);
@@ -69,10 +91,14 @@ bool LobbyService::Allow(std::uint32_t address, std::int64_t nowMs)
     return Take(bucket->second.tokens, bucket->second.lastMs, nowMs, limits_.messagesPerSecond, limits_.messageBurst, 1);
 }
 
-void LobbyService::Receive(const Endpoint& from, const std::uint8_t* bytes, std::size_t size, std::int64_t nowMs,
-                           std::vector<Outgoing>& out)
+void LobbyService::Receive(std::uint16_t at, const Endpoint& from, const std::uint8_t* bytes, std::size_t size,
+                           std::int64_t nowMs, std::vector<Outgoing>& out)
 {
     ++counters_.received;
+    if (at != kLobbyPort) {
+        ReceiveOnRelay(at, from, bytes, size, nowMs, out);
+        return;
+    }
     if (const auto message = Decode(bytes, size)) {
         if (!Allow(from.address, nowMs)) {
             ++counters_.tooFast;
@@ -81,8 +107,7 @@ void LobbyService::Receive(const Endpoint& from, const std::uint8_t* bytes, std:
         Handle(from, *message, nowMs, out);
         return;
     }
-    if (!Forward(from, bytes, size, nowMs, out))
-        ++counters_.junk;
+    ++counters_.junk;
 }
 
 void LobbyService::Handle(const Endpoint& from, const Message& message, std::int64_t nowMs, std::vector<Outgoing>& out)
@@ -176,26 +201,83 @@ void LobbyService::HandleRelayRequest(const Endpoint& from, const Tag& tag, std:
         return;
     }
     const Endpoint host = registration->second.host;
-    if (const auto relay = relays_.find(host); relay != relays_.end() && relay->second.guest != from) {
-        if (nowMs - relay->second.lastMs < kRelayInUseMs) {
-            SendRefused(out, from, RefuseReason::HostBusy);
-            return;
-        }
-        RemoveRelayOf(host);
+    // Asked again (an answer was lost): the same port and tokens.
+    if (const auto known = relayOfPair_.find({host, from}); known != relayOfPair_.end()) {
+        SendRelayReady(known->second, relays_.at(known->second), out);
+        return;
     }
-    if (const auto earlier = relayOfGuest_.find(from); earlier != relayOfGuest_.end() && earlier->second != host)
-        RemoveRelayOf(earlier->second);
-    if (!relays_.count(host)) {
-        if (relays_.size() >= limits_.maxRelays || relays_.count(from)) {
+    std::optional<RefuseReason> refusal;
+    const auto port = OpenRelay(host, from, tag, nowMs, refusal);
+    if (!port) {
+        if (refusal == RefuseReason::Full)
             ++counters_.refusedFull;
-            SendRefused(out, from, RefuseReason::Full);
-            return;
-        }
-        relays_[host] = Relay{host, from, nowMs, Bucket{limits_.relayBurstBytes, nowMs}};
-        relayOfGuest_[from] = host;
+        SendRefused(out, from, refusal.value_or(RefuseReason::Full));
+        return;
     }
-    relays_[host].lastMs = nowMs;
-    SendPair(out, Kind::RelayReady, host, from);
+    SendRelayReady(*port, relays_.at(*port), out);
+}
+
+std::optional<std::uint16_t> LobbyService::OpenRelay(const Endpoint& host, const Endpoint& peer, const Tag& tag,
+                                                     std::int64_t nowMs, std::optional<RefuseReason>& refusal)
+{
+    if (!MakeRoomForHost(host, nowMs)) {
+        refusal = RefuseReason::HostBusy;
+        return std::nullopt;
+    }
+    refusal = RefuseReason::Full;
+    if (ports_ == nullptr || relays_.size() >= limits_.maxRelays)
+        return std::nullopt;
+    const auto port = ports_->Open();
+    if (!port)
+        return std::nullopt;
+    if (*port == kLobbyPort || relays_.count(*port))
+        return std::nullopt;  // not a port of a new relay: nothing of ours to close
+    Relay relay;
+    relay.tag = tag;
+    relay.host.asked = host;
+    relay.peer.asked = peer;
+    randombytes_buf(relay.host.token.data(), relay.host.token.size());
+    randombytes_buf(relay.peer.token.data(), relay.peer.token.size());
+    relay.createdMs = nowMs;
+    relay.lastMs = nowMs;
+    relay.bytes = {limits_.relayBurstBytes, nowMs};
+    relays_.emplace(*port, relay);
+    relayOfPair_[{host, peer}] = *port;
+    ++relaysOfHost_[host];
+    refusal.reset();
+    return port;
+}
+
+bool LobbyService::MakeRoomForHost(const Endpoint& host, std::int64_t nowMs)
+{
+    const auto count = relaysOfHost_.find(host);
+    if (count == relaysOfHost_.end() || count->second < limits_.maxRelaysPerHost)
+        return true;
+    // A peer that left (or started again from another port) leaves its relay behind
+    // until it expires: the longest idle one gives its place once it is not in use.
+    std::optional<std::uint16_t> oldest;
+    for (const auto& [port, relay] : relays_)
+        if (relay.host.asked == host && (!oldest || relay.lastMs < relays_.at(*oldest).lastMs))
+            oldest = port;
+    if (!oldest || nowMs - relays_.at(*oldest).lastMs < kRelayInUseMs)
+        return false;
+    RemoveRelay(*oldest);
+    return true;
+}
+
+void LobbyService::SendRelayReady(std::uint16_t port, const Relay& relay, std::vector<Outgoing>& out) const
+{
+    Message message;
+    message.kind = Kind::RelayReady;
+    message.relayPort = port;
+    message.peer = relay.host.asked;
+    message.seen = relay.peer.asked;
+    message.token = relay.peer.token;
+    Send(out, relay.peer.asked, message);
+    message.peer = relay.peer.asked;
+    message.seen = relay.host.asked;
+    message.token = relay.host.token;
+    Send(out, relay.host.asked, message);
 }
 
 void LobbyService::HandleUnregister(const Endpoint& from, const Tag& tag)
@@ -203,43 +285,96 @@ void LobbyService::HandleUnregister(const Endpoint& from, const Tag& tag)
     const auto registration = registrations_.find(tag);
     if (registration == registrations_.end() || registration->second.host != from)
         return;
-    RemoveRelayOf(from);
+    // The relays made under this registration go with it; the host's others stay.
+    std::vector<std::uint16_t> gone;
+    for (const auto& [port, relay] : relays_)
+        if (relay.host.asked == from && relay.tag == tag)
+            gone.push_back(port);
+    for (const std::uint16_t port : gone)
+        RemoveRelay(port);
     RemoveRegistration(registration);
 }
 
-bool LobbyService::Forward(const Endpoint& from, const std::uint8_t* bytes, std::size_t size, std::int64_t nowMs,
-                           std::vector<Outgoing>& out)
+bool LobbyService::Charge(Relay& relay, std::size_t size, std::int64_t nowMs)
 {
-    auto relay = relays_.find(from);
-    if (relay == relays_.end()) {
-        const auto guest = relayOfGuest_.find(from);
-        if (guest == relayOfGuest_.end())
-            return false;
-        relay = relays_.find(guest->second);
-        if (relay == relays_.end())
-            return false;
+    return Take(relay.bytes.tokens, relay.bytes.lastMs, nowMs, limits_.relayBytesPerSecond, limits_.relayBurstBytes,
+                static_cast<double>(size));
+}
+
+void LobbyService::ReceiveOnRelay(std::uint16_t port, const Endpoint& from, const std::uint8_t* bytes, std::size_t size,
+                                  std::int64_t nowMs, std::vector<Outgoing>& out)
+{
+    const auto found = relays_.find(port);
+    if (found == relays_.end()) {
+        ++counters_.junk;
+        return;
     }
-    Relay& pair = relay->second;
-    if (size > limits_.maxRelayDatagram ||
-        !Take(pair.bytes.tokens, pair.bytes.lastMs, nowMs, limits_.relayBytesPerSecond, limits_.relayBurstBytes,
-              static_cast<double>(size))) {
+    Relay& relay = found->second;
+    if (const auto message = Decode(bytes, size); message && message->kind == Kind::RelayBind) {
+        if (!Bind(port, relay, from, message->token, nowMs, out))
+            ++counters_.junk;
+        return;
+    }
+    // Only what comes from a bound side goes on, to the other side, from this port.
+    const Side* to = relay.host.bound == from ? &relay.peer : relay.peer.bound == from ? &relay.host : nullptr;
+    if (to == nullptr) {
+        ++counters_.junk;
+        return;
+    }
+    if (!to->bound || size > limits_.maxRelayDatagram || !Charge(relay, size, nowMs)) {
+        ++counters_.relayDropped;
+        return;
+    }
+    relay.lastMs = nowMs;
+    ++counters_.relayedDatagrams;
+    counters_.relayedBytes += size;
+    out.push_back({*to->bound, std::vector<std::uint8_t>(bytes, bytes + size), port});
+}
+
+// A side's token from where it sends on the relay's port: that endpoint is the side's
+// from now on. Both told once both sides are bound (and a side again whenever it asks),
+// so that neither sends into a relay that cannot deliver yet. False for a bind that is
+// nobody's.
+bool LobbyService::Bind(std::uint16_t port, Relay& relay, const Endpoint& from, const Token& token, std::int64_t nowMs,
+                        std::vector<Outgoing>& out)
+{
+    Side* side = SameToken(token, relay.host.token) ? &relay.host : SameToken(token, relay.peer.token) ? &relay.peer : nullptr;
+    // A side binds once: a token seen on the way cannot take the side over.
+    if (side == nullptr || (side->bound && *side->bound != from))
+        return false;
+    if (!Charge(relay, kHeaderBytes + kTokenBytes, nowMs)) {
         ++counters_.relayDropped;
         return true;
     }
-    pair.lastMs = nowMs;
-    ++counters_.relayedDatagrams;
-    counters_.relayedBytes += size;
-    out.push_back({from == pair.host ? pair.guest : pair.host, std::vector<std::uint8_t>(bytes, bytes + size)});
+    const Side& other = side == &relay.host ? relay.peer : relay.host;
+    const bool completes = !side->bound && other.bound;
+    side->bound = from;
+    relay.lastMs = nowMs;
+    if (!other.bound)
+        return true;
+    Message bound;
+    bound.kind = Kind::RelayBound;
+    bound.seen = from;
+    out.push_back({from, Encode(bound), port});
+    if (completes) {
+        bound.seen = *other.bound;
+        out.push_back({*other.bound, Encode(bound), port});
+    }
     return true;
 }
 
-void LobbyService::RemoveRelayOf(const Endpoint& host)
+void LobbyService::RemoveRelay(std::uint16_t port)
 {
-    const auto relay = relays_.find(host);
+    const auto relay = relays_.find(port);
     if (relay == relays_.end())
         return;
-    relayOfGuest_.erase(relay->second.guest);
+    const Endpoint host = relay->second.host.asked;
+    relayOfPair_.erase({host, relay->second.peer.asked});
+    if (const auto count = relaysOfHost_.find(host); count != relaysOfHost_.end() && --count->second == 0)
+        relaysOfHost_.erase(count);
     relays_.erase(relay);
+    if (ports_)
+        ports_->Close(port);
 }
 
 void LobbyService::RemoveRegistration(std::map<Tag, Registration>::iterator registration)
@@ -260,8 +395,10 @@ void LobbyService::Expire(std::int64_t nowMs)
     }
     for (auto relay = relays_.begin(); relay != relays_.end();) {
         const auto next = std::next(relay);
-        if (nowMs - relay->second.lastMs >= limits_.relayIdleMs)
-            RemoveRelayOf(relay->first);
+        const Relay& pair = relay->second;
+        const bool unbound = !pair.host.bound || !pair.peer.bound;
+        if (nowMs - pair.lastMs >= limits_.relayIdleMs || (unbound && nowMs - pair.createdMs >= limits_.relayBindMs))
+            RemoveRelay(relay->first);
         relay = next;
     }
     // An address whose bucket has filled up again is as good as new.

@@ -32,8 +32,13 @@ std::size_t SizeOf(Kind kind)
     case Kind::Registered:
         return kHeaderBytes + kEndpointBytes + 2;
     case Kind::Introduce:
-    case Kind::RelayReady:
         return kHeaderBytes + 2 * kEndpointBytes;
+    case Kind::RelayReady:
+        return kHeaderBytes + 2 * kEndpointBytes + 2 + kTokenBytes;
+    case Kind::RelayBind:
+        return kHeaderBytes + kTokenBytes;
+    case Kind::RelayBound:
+        return kHeaderBytes + kEndpointBytes;
     case Kind::NotFound:
         return kHeaderBytes;
     case Kind::Refused:
@@ -209,8 +214,20 @@ std::vector<std::uint8_t> Encode(const Message& message)
         out.push_back(static_cast<std::uint8_t>(message.seconds));
         break;
     case Kind::Introduce:
+        PutEndpoint(out, message.peer);
+        PutEndpoint(out, message.seen);
+        break;
     case Kind::RelayReady:
         PutEndpoint(out, message.peer);
+        PutEndpoint(out, message.seen);
+        out.push_back(static_cast<std::uint8_t>(message.relayPort >> 8));
+        out.push_back(static_cast<std::uint8_t>(message.relayPort));
+        out.insert(out.end(), message.token.begin(), message.token.end());
+        break;
+    case Kind::RelayBind:
+        out.insert(out.end(), message.token.begin(), message.token.end());
+        break;
+    case Kind::RelayBound:
         PutEndpoint(out, message.seen);
         break;
     case Kind::Refused:
@@ -230,6 +247,46 @@ bool HasMagic(const std::uint8_t* bytes, std::size_t size)
     return size >= kMagic.size() && std::equal(kMagic.begin(), kMagic.end(), bytes);
 }
 
+namespace {
+
+// The fields after the header and the tag; false when one holds a value no message has.
+bool GetFields(const std::uint8_t* field, Message& message)
+{
+    switch (message.kind) {
+    case Kind::Registered:
+        message.seen = GetEndpoint(field);
+        message.seconds = static_cast<std::uint16_t>((field[6] << 8) | field[7]);
+        return true;
+    case Kind::Introduce:
+        message.peer = GetEndpoint(field);
+        message.seen = GetEndpoint(field + kEndpointBytes);
+        return true;
+    case Kind::RelayReady:
+        message.peer = GetEndpoint(field);
+        message.seen = GetEndpoint(field + kEndpointBytes);
+        field += 2 * kEndpointBytes;
+        message.relayPort = static_cast<std::uint16_t>((field[0] << 8) | field[1]);
+        std::copy(field + 2, field + 2 + kTokenBytes, message.token.begin());
+        return message.relayPort != 0;
+    case Kind::RelayBind:
+        std::copy(field, field + kTokenBytes, message.token.begin());
+        return true;
+    case Kind::RelayBound:
+        message.seen = GetEndpoint(field);
+        return true;
+    case Kind::Refused:
+        message.reason = static_cast<RefuseReason>(field[0]);
+        return field[0] >= 1 && field[0] <= 4;
+    case Kind::Probe:
+        message.answer = field[0] == 1;
+        return field[0] <= 1;
+    default:
+        return true;
+    }
+}
+
+}  // namespace
+
 std::optional<Message> Decode(const std::uint8_t* bytes, std::size_t size)
 {
     if (size < kHeaderBytes || !HasMagic(bytes, size) || bytes[4] != kVersion)
@@ -243,29 +300,8 @@ std::optional<Message> Decode(const std::uint8_t* bytes, std::size_t size)
         std::copy(field, field + kTagBytes, message.tag.begin());
         field += kTagBytes;
     }
-    switch (message.kind) {
-    case Kind::Registered:
-        message.seen = GetEndpoint(field);
-        message.seconds = static_cast<std::uint16_t>((field[6] << 8) | field[7]);
-        break;
-    case Kind::Introduce:
-    case Kind::RelayReady:
-        message.peer = GetEndpoint(field);
-        message.seen = GetEndpoint(field + kEndpointBytes);
-        break;
-    case Kind::Refused:
-        if (field[0] < 1 || field[0] > 4)
-            return std::nullopt;
-        message.reason = static_cast<RefuseReason>(field[0]);
-        break;
-    case Kind::Probe:
-        if (field[0] > 1)
-            return std::nullopt;
-        message.answer = field[0] == 1;
-        break;
-    default:
-        break;
-    }
+    if (!GetFields(field, message))
+        return std::nullopt;
     return message;
 }
 

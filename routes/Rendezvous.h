@@ -13,8 +13,11 @@
 // A host registers under a tag derived from the match code (the lobby never sees the
 // code) and refreshes the registration while it waits; a guest looks the tag up and
 // both are told the endpoint the lobby sees of the other, so they can punch a hole.
-// When that cannot work, the guest asks for a relay and both then talk to the lobby's
-// one port, which forwards whatever is not a lobby message between the pair.
+// When that cannot work, the guest asks for a relay: the lobby opens a UDP port of its
+// own for the pair and gives each side a token; each side binds itself to that port by
+// sending its token from the socket the connection uses, and from then on the lobby
+// forwards, on that port only, between the two endpoints it saw there. A host may so
+// have its guest and its watchers relayed at once, each through a port of its own.
 //
 // Wire format: a 4-byte magic, the protocol version, the kind, then fixed fields
 // (addresses and ports big-endian, as on the wire everywhere). Every kind has one exact
@@ -22,11 +25,14 @@
 namespace net::rendezvous {
 
 constexpr std::uint16_t kDefaultLobbyPort = 24718;
-constexpr std::uint8_t kVersion = 1;
+constexpr std::uint8_t kVersion = 2;
 constexpr std::size_t kTagBytes = 16;
 constexpr std::size_t kHeaderBytes = 6;
 
 using Tag = std::array<std::uint8_t, kTagBytes>;
+// What a side of a relay proves itself with on the relay's port.
+constexpr std::size_t kTokenBytes = 16;
+using Token = std::array<std::uint8_t, kTokenBytes>;
 
 // The tag a match code is registered under: the code as typed in any form (with or
 // without its dash, in any case) stretched by Argon2id with a fixed salt, so the lobby
@@ -62,25 +68,30 @@ enum class Kind : std::uint8_t {
     Introduce = 4,     // lobby → both: the other side's endpoint, and one's own as seen
     NotFound = 5,      // lobby → guest: nobody waits under that tag
     RelayRequest = 6,  // guest → lobby: tag
-    RelayReady = 7,    // lobby → both: relay set up; the other side's endpoint, one's own
+    RelayReady = 7,    // lobby → both: relay set up; the other side's endpoint, one's own,
+                       // the relay's port on the lobby, the token of the side told
     Refused = 8,       // lobby → anyone: reason
     Unregister = 9,    // host → lobby: tag
     Probe = 10,        // game ↔ game while punching: tag, whether this answers a probe
+    RelayBind = 11,    // side → the relay's port: its token
+    RelayBound = 12,   // the relay's port → side: both sides bound; the endpoint seen there
 };
 
 enum class RefuseReason : std::uint8_t {
     Full = 1,         // the lobby holds as many registrations or relays as it may
     TagTaken = 2,     // another host waits under the same code
     TooFast = 3,      // this address asked too often
-    HostBusy = 4,     // the host relays with another guest already
+    HostBusy = 4,     // the host has as many relayed peers as it may
 };
 
 struct Message {
     Kind kind = Kind::Register;
     Tag tag{};                // Register, Lookup, RelayRequest, Unregister, Probe
     Endpoint peer;            // Introduce, RelayReady
-    Endpoint seen;            // Registered, Introduce, RelayReady
+    Endpoint seen;            // Registered, Introduce, RelayReady, RelayBound
     std::uint16_t seconds = 0;  // Registered
+    std::uint16_t relayPort = 0;  // RelayReady
+    Token token{};            // RelayReady, RelayBind
     RefuseReason reason = RefuseReason::Full;  // Refused
     bool answer = false;      // Probe
 };

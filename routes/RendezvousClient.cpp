@@ -1,5 +1,7 @@
 #include "routes/RendezvousClient.h"
 
+#include <algorithm>
+
 namespace net::rendezvous {
 
 namespace {
@@ -9,6 +11,12 @@ constexpr std::int64_t kRetryMs = 1000;
 constexpr std::int64_t kAskEveryMs = 500;
 constexpr std::int64_t kLookupGiveUpMs = 3000;
 constexpr std::int64_t kRelayGiveUpMs = 2000;
+// A side binds itself to a relay's port by sending its token there this often until the
+// lobby says both sides are bound; the guest gives up as it does asking for the relay,
+// the host when the lobby would drop the relay anyway.
+constexpr std::int64_t kBindEveryMs = 200;
+constexpr std::int64_t kGuestBindGiveUpMs = 2000;
+constexpr std::int64_t kHostBindGiveUpMs = 10000;
 
 std::vector<std::uint8_t> TagMessage(Kind kind, const Tag& tag, bool answer = false)
 {
@@ -16,6 +24,14 @@ std::vector<std::uint8_t> TagMessage(Kind kind, const Tag& tag, bool answer = fa
     message.kind = kind;
     message.tag = tag;
     message.answer = answer;
+    return Encode(message);
+}
+
+std::vector<std::uint8_t> BindMessage(const Token& token)
+{
+    Message message;
+    message.kind = Kind::RelayBind;
+    message.token = token;
     return Encode(message);
 }
 
@@ -87,6 +103,42 @@ void HostRendezvous::Update(std::int64_t nowMs, const SendDatagram& send)
         lastRegisterMs_ = nowMs;
     }
     puncher_.Update(nowMs, send);
+    for (RelayBinding& relay : relays_)
+        if (!relay.bound && nowMs - relay.startMs < kHostBindGiveUpMs && nowMs - relay.lastBindMs >= kBindEveryMs)
+            SendBind(relay, nowMs, send);
+}
+
+void HostRendezvous::SendBind(RelayBinding& relay, std::int64_t nowMs, const SendDatagram& send) const
+{
+    send({lobby_.address, relay.port}, BindMessage(relay.token), 0);
+    relay.lastBindMs = nowMs;
+}
+
+void HostRendezvous::AddRelay(const Message& ready, std::int64_t nowMs, const SendDatagram& send)
+{
+    auto relay = std::find_if(relays_.begin(), relays_.end(),
+                              [&](const RelayBinding& known) { return known.port == ready.relayPort; });
+    // The same relay told again (the peer asked again) is bound already or on its way.
+    if (relay != relays_.end() && relay->token == ready.token)
+        return;
+    if (relay != relays_.end())
+        relays_.erase(relay);  // the port of a relay gone, given to a new one
+    else if (relays_.size() >= kMaxRelays)
+        relays_.erase(relays_.begin());
+    relays_.push_back({ready.relayPort, ready.token, nowMs, 0, false});
+    SendBind(relays_.back(), nowMs, send);
+}
+
+bool HostRendezvous::RelaysThrough(const Endpoint& peer) const
+{
+    return peer.address == lobby_.address &&
+           std::any_of(relays_.begin(), relays_.end(), [&](const RelayBinding& relay) { return relay.port == peer.port; });
+}
+
+std::size_t HostRendezvous::relaysBound() const
+{
+    return static_cast<std::size_t>(
+        std::count_if(relays_.begin(), relays_.end(), [](const RelayBinding& relay) { return relay.bound; }));
 }
 
 bool HostRendezvous::Receive(const Endpoint& from, const std::uint8_t* bytes, std::size_t size, std::int64_t nowMs,
@@ -97,6 +149,11 @@ bool HostRendezvous::Receive(const Endpoint& from, const std::uint8_t* bytes, st
         return false;
     if (message->kind == Kind::Probe) {
         puncher_.Receive(from, *message, send);
+        return true;
+    }
+    if (message->kind == Kind::RelayBound && RelaysThrough(from)) {
+        for (RelayBinding& relay : relays_)
+            relay.bound = relay.bound || relay.port == from.port;
         return true;
     }
     if (from != lobby_)
@@ -111,7 +168,7 @@ bool HostRendezvous::Receive(const Endpoint& from, const std::uint8_t* bytes, st
         puncher_.Update(nowMs, send);
         break;
     case Kind::RelayReady:
-        relayed_ = true;
+        AddRelay(*message, nowMs, send);
         break;
     case Kind::Refused:
         // Too fast or full is worth another try at the next refresh; a taken code is not.
@@ -151,27 +208,43 @@ void GuestRendezvous::Update(std::int64_t nowMs, const SendDatagram& send)
     case State::Punching:
         if (puncher_.reached()) {
             state_ = State::Punched;
-            return;
-        }
-        if (!allowPunch_ || puncher_.givenUp(nowMs)) {
+        } else if (!allowPunch_ || puncher_.givenUp(nowMs)) {
             state_ = State::AskingRelay;
             phaseStartMs_ = nowMs;
             lastAskMs_ = -1000000;
+            AskRelay(nowMs, send);
         } else {
             puncher_.Update(nowMs, send);
-            break;
         }
-        [[fallthrough]];
+        break;
     case State::AskingRelay:
-        if (nowMs - phaseStartMs_ >= kRelayGiveUpMs)
-            return Fail(Failure::NoRelay);
-        if (nowMs - lastAskMs_ >= kAskEveryMs) {
-            send(lobby_, TagMessage(Kind::RelayRequest, tag_), 0);
-            lastAskMs_ = nowMs;
-        }
+        AskRelay(nowMs, send);
+        break;
+    case State::Binding:
+        BindRelay(nowMs, send);
         break;
     default:
         break;
+    }
+}
+
+void GuestRendezvous::AskRelay(std::int64_t nowMs, const SendDatagram& send)
+{
+    if (nowMs - phaseStartMs_ >= kRelayGiveUpMs)
+        return Fail(Failure::NoRelay);
+    if (nowMs - lastAskMs_ >= kAskEveryMs) {
+        send(lobby_, TagMessage(Kind::RelayRequest, tag_), 0);
+        lastAskMs_ = nowMs;
+    }
+}
+
+void GuestRendezvous::BindRelay(std::int64_t nowMs, const SendDatagram& send)
+{
+    if (nowMs - phaseStartMs_ >= kGuestBindGiveUpMs)
+        return Fail(Failure::NoRelay);
+    if (nowMs - lastAskMs_ >= kBindEveryMs) {
+        send(relay(), BindMessage(relayToken_), 0);
+        lastAskMs_ = nowMs;
     }
 }
 
@@ -187,24 +260,38 @@ bool GuestRendezvous::Receive(const Endpoint& from, const std::uint8_t* bytes, s
             state_ = State::Punched;
         return true;
     }
+    if (state_ == State::Binding && message->kind == Kind::RelayBound && from == relay()) {
+        state_ = State::Relayed;
+        return true;
+    }
     if (from != lobby_)
         return false;
-    if (message->kind == Kind::Introduce && state_ == State::Looking) {
+    ReceiveFromLobby(*message, nowMs, send);
+    return true;
+}
+
+void GuestRendezvous::ReceiveFromLobby(const Message& message, std::int64_t nowMs, const SendDatagram& send)
+{
+    if (message.kind == Kind::Introduce && state_ == State::Looking) {
         state_ = State::Punching;
         phaseStartMs_ = nowMs;
-        puncher_.Start(message->peer, nowMs);
+        puncher_.Start(message.peer, nowMs);
         if (allowPunch_)
             puncher_.Update(nowMs, send);
-    } else if (message->kind == Kind::RelayReady && state_ == State::AskingRelay) {
-        state_ = State::Relayed;
-    } else if (message->kind == Kind::NotFound && state_ == State::Looking) {
+    } else if (message.kind == Kind::RelayReady && state_ == State::AskingRelay) {
+        state_ = State::Binding;
+        relayPort_ = message.relayPort;
+        relayToken_ = message.token;
+        phaseStartMs_ = nowMs;
+        lastAskMs_ = -1000000;
+        BindRelay(nowMs, send);
+    } else if (message.kind == Kind::NotFound && state_ == State::Looking) {
         Fail(Failure::NotFound);
-    } else if (message->kind == Kind::Refused && (state_ == State::Looking || state_ == State::AskingRelay) &&
-               message->reason != RefuseReason::TooFast) {
-        refused_ = message->reason;
+    } else if (message.kind == Kind::Refused && (state_ == State::Looking || state_ == State::AskingRelay) &&
+               message.reason != RefuseReason::TooFast) {
+        refused_ = message.reason;
         Fail(Failure::Refused);
     }
-    return true;
 }
 
 }  // namespace net::rendezvous

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -61,7 +62,10 @@ private:
 };
 
 // A waiting host's registration: refreshed every 10 s, retried every second until the
-// lobby answers; punches toward every guest the lobby introduces.
+// lobby answers; punches toward every guest the lobby introduces, and binds itself to
+// each relay the lobby sets up for it (a port of the lobby's per relayed peer: its
+// guest, its watchers), from the connection's socket, so that its router lets the
+// relay's datagrams in.
 class HostRendezvous {
 public:
     HostRendezvous(const Endpoint& lobby, const std::string& code, PunchTiming timing = {});
@@ -78,24 +82,42 @@ public:
     std::optional<RefuseReason> refused() const { return refused_; }
     // The last guest the lobby introduced, and whether its probes arrived.
     const Puncher& puncher() const { return puncher_; }
-    bool relayed() const { return relayed_; }
+    bool relayed() const { return !relays_.empty(); }
+    // Whether a peer at `peer` comes through one of this host's relays on the lobby.
+    bool RelaysThrough(const Endpoint& peer) const;
+    // The relays bound on both sides.
+    std::size_t relaysBound() const;
+
+    // How many relays a host keeps track of (the lobby gives it at most ten).
+    static constexpr std::size_t kMaxRelays = 16;
 
 private:
+    struct RelayBinding {
+        std::uint16_t port = 0;
+        Token token{};
+        std::int64_t startMs = 0;
+        std::int64_t lastBindMs = 0;
+        bool bound = false;
+    };
+    void AddRelay(const Message& ready, std::int64_t nowMs, const SendDatagram& send);
+    void SendBind(RelayBinding& relay, std::int64_t nowMs, const SendDatagram& send) const;
+
     Endpoint lobby_;
     Tag tag_;
     Puncher puncher_;
     bool registered_ = false;
-    bool relayed_ = false;
+    std::vector<RelayBinding> relays_;
     std::optional<RefuseReason> refused_;
     Endpoint seen_;
     std::int64_t lastRegisterMs_ = -1000000;
 };
 
 // A guest's way to the host: look the code up, punch, and ask for the relay when no
-// probe of the host's came back.
+// probe of the host's came back; then bind itself to the relay's port from the socket
+// the connection will use, until the lobby says both sides are bound.
 class GuestRendezvous {
 public:
-    enum class State { Looking, Punching, AskingRelay, Punched, Relayed, Failed };
+    enum class State { Looking, Punching, AskingRelay, Binding, Punched, Relayed, Failed };
     enum class Failure { None, NoLobby, NotFound, Refused, NoRelay };
 
     GuestRendezvous(const Endpoint& lobby, const std::string& code, std::int64_t nowMs, PunchTiming timing = {},
@@ -108,12 +130,17 @@ public:
     bool done() const { return state_ == State::Punched || state_ == State::Relayed || state_ == State::Failed; }
     Failure failure() const { return failure_; }
     std::optional<RefuseReason> refused() const { return refused_; }
-    // Where the connection goes: the host's outside endpoint, or the lobby when relayed.
-    Endpoint connectTo() const { return state_ == State::Relayed ? lobby_ : puncher_.peer(); }
+    // Where the connection goes: the host's outside endpoint, or the relay's port on the
+    // lobby when relayed.
+    Endpoint connectTo() const { return state_ == State::Relayed ? relay() : puncher_.peer(); }
     const Endpoint& host() const { return puncher_.peer(); }
 
 private:
     void Fail(Failure failure) { state_ = State::Failed, failure_ = failure; }
+    Endpoint relay() const { return {lobby_.address, relayPort_}; }
+    void AskRelay(std::int64_t nowMs, const SendDatagram& send);
+    void BindRelay(std::int64_t nowMs, const SendDatagram& send);
+    void ReceiveFromLobby(const Message& message, std::int64_t nowMs, const SendDatagram& send);
 
     Endpoint lobby_;
     Tag tag_;
@@ -124,6 +151,8 @@ private:
     std::optional<RefuseReason> refused_;
     std::int64_t phaseStartMs_;
     std::int64_t lastAskMs_ = -1000000;
+    std::uint16_t relayPort_ = 0;
+    Token relayToken_{};
 };
 
 }  // namespace net::rendezvous

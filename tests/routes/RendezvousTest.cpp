@@ -47,13 +47,25 @@ TEST(Rendezvous, EveryKindComesBackAsItWent)
     registered.seen = a;
     registered.seconds = 30;
     messages.push_back(registered);
-    for (Kind kind : {Kind::Introduce, Kind::RelayReady}) {
-        Message pair;
-        pair.kind = kind;
-        pair.peer = a;
-        pair.seen = b;
-        messages.push_back(pair);
-    }
+    Message introduce;
+    introduce.kind = Kind::Introduce;
+    introduce.peer = a;
+    introduce.seen = b;
+    messages.push_back(introduce);
+    Message ready = introduce;
+    ready.kind = Kind::RelayReady;
+    ready.relayPort = 50123;
+    for (std::size_t i = 0; i < ready.token.size(); ++i)
+        ready.token[i] = static_cast<std::uint8_t>(0xA0 + i);
+    messages.push_back(ready);
+    Message bind;
+    bind.kind = Kind::RelayBind;
+    bind.token = ready.token;
+    messages.push_back(bind);
+    Message bound;
+    bound.kind = Kind::RelayBound;
+    bound.seen = b;
+    messages.push_back(bound);
     Message notFound;
     notFound.kind = Kind::NotFound;
     messages.push_back(notFound);
@@ -73,6 +85,8 @@ TEST(Rendezvous, EveryKindComesBackAsItWent)
         EXPECT_EQ(back->tag, message.tag);
         EXPECT_EQ(back->peer, message.peer);
         EXPECT_EQ(back->seen, message.seen);
+        EXPECT_EQ(back->relayPort, message.relayPort);
+        EXPECT_EQ(back->token, message.token);
         // One byte more or less is not a message.
         auto longer = bytes;
         longer.push_back(0);
@@ -91,7 +105,8 @@ TEST(Rendezvous, FaultyBytesAreNoMessage)
     };
     const Case cases[] = {
         {"magic", 0, 'X'},
-        {"version", 4, 2},
+        {"the version before relay ports", 4, 1},
+        {"a later version", 4, 3},
         {"kind 0", 5, 0},
         {"unknown kind", 5, 77},
     };
@@ -108,6 +123,11 @@ TEST(Rendezvous, FaultyBytesAreNoMessage)
     auto probe = Bytes(Kind::Probe, SomeTag(2));
     probe.back() = 2;
     EXPECT_FALSE(Decode(probe.data(), probe.size())) << "a probe flag other than 0 or 1";
+    Message ready;
+    ready.kind = Kind::RelayReady;
+    ready.relayPort = 0;
+    const auto noPort = Encode(ready);
+    EXPECT_FALSE(Decode(noPort.data(), noPort.size())) << "a relay on port 0";
     EXPECT_FALSE(Decode(nullptr, 0));
 
     // Random bytes, with and without the magic, never crash and are never taken.
@@ -118,7 +138,7 @@ TEST(Rendezvous, FaultyBytesAreNoMessage)
             byte = static_cast<std::uint8_t>(random());
         if (i % 2 && junk.size() >= 6) {
             std::copy(good.begin(), good.begin() + 5, junk.begin());
-            junk[5] = static_cast<std::uint8_t>(random() % 12);
+            junk[5] = static_cast<std::uint8_t>(random() % 14);
         }
         if (const auto message = Decode(junk.data(), junk.size())) {
             EXPECT_EQ(Encode(*message), junk);
@@ -354,68 +374,6 @@ TEST(LobbyService, IntroductionsPerHostAreRateLimited)
     EXPECT_EQ(introduced, 3);
 }
 
-// A relay forwards whatever is not a lobby message between the pair, in both
-// directions, within its byte budget; strangers' datagrams are junk; an idle relay goes.
-TEST(LobbyService, RelayForwardsBetweenThePairOnly)
-{
-    LobbyLimits limits;
-    limits.relayBurstBytes = 1000;
-    limits.relayBytesPerSecond = 1000;
-    Lobby lobby(limits);
-    lobby.Send(kHost, Kind::Register, SomeTag(1));
-    const auto ready = lobby.Send(kGuest, Kind::RelayRequest, SomeTag(1));
-    ASSERT_EQ(ready.size(), 2u);
-    EXPECT_EQ(lobby.service.relays(), 1u);
-
-    const std::vector<std::uint8_t> game(100, 0x42);
-    const auto toHost = lobby.Send(kGuest, game);
-    ASSERT_EQ(toHost.size(), 1u);
-    EXPECT_EQ(toHost[0].to, kHost);
-    EXPECT_EQ(toHost[0].bytes, game);
-    const auto toGuest = lobby.Send(kHost, game);
-    ASSERT_EQ(toGuest.size(), 1u);
-    EXPECT_EQ(toGuest[0].to, kGuest);
-
-    EXPECT_TRUE(lobby.Send(kStranger, game).empty());
-    EXPECT_EQ(lobby.service.counters().junk, 1u);
-
-    // Over the budget: dropped, not queued.
-    int forwarded = 0;
-    for (int i = 0; i < 20; ++i)
-        forwarded += !lobby.Send(kGuest, game).empty();
-    EXPECT_EQ(forwarded, 8);
-    EXPECT_TRUE(lobby.Send(kGuest, std::vector<std::uint8_t>(1501, 1)).empty());
-
-    // The host's refresh is still a lobby message, not relayed traffic.
-    EXPECT_EQ(Only(lobby.Send(kHost, Kind::Register, SomeTag(1)), kHost).kind, Kind::Registered);
-
-    // Another guest is told the host is busy while the relay is in use.
-    const Message busy = Only(lobby.Send(kStranger, Kind::RelayRequest, SomeTag(1)), kStranger);
-    EXPECT_EQ(busy.kind, Kind::Refused);
-    EXPECT_EQ(busy.reason, RefuseReason::HostBusy);
-
-    lobby.now += 30000;
-    lobby.service.Expire(lobby.now);
-    EXPECT_EQ(lobby.service.relays(), 0u);
-    EXPECT_TRUE(lobby.Send(kGuest, game).empty());
-}
-
-TEST(LobbyService, RelaysAreCapped)
-{
-    LobbyLimits limits;
-    limits.maxRelays = 2;
-    Lobby lobby(limits);
-    int ready = 0;
-    for (std::uint32_t i = 0; i < 5; ++i) {
-        const Endpoint host{0x0D000000 + i, 1};
-        const Endpoint guest{0x0E000000 + i, 1};
-        lobby.Send(host, Kind::Register, SomeTag(static_cast<std::uint8_t>(i)));
-        ready += lobby.Send(guest, Kind::RelayRequest, SomeTag(static_cast<std::uint8_t>(i))).size() == 2;
-    }
-    EXPECT_EQ(ready, 2);
-    EXPECT_EQ(lobby.service.relays(), 2u);
-}
-
 // Junk of every shape is counted and never answered; what only the lobby sends is
 // not taken from a client.
 TEST(LobbyService, JunkIsNeverAnswered)
@@ -429,7 +387,8 @@ TEST(LobbyService, JunkIsNeverAnswered)
             byte = static_cast<std::uint8_t>(random());
         answers += lobby.Send({0x0F000000u + static_cast<std::uint32_t>(i % 1000), 1}, junk).size();
     }
-    for (Kind kind : {Kind::Registered, Kind::Introduce, Kind::NotFound, Kind::RelayReady, Kind::Refused, Kind::Probe})
+    for (Kind kind : {Kind::Registered, Kind::Introduce, Kind::NotFound, Kind::RelayReady, Kind::Refused, Kind::Probe,
+                      Kind::RelayBind, Kind::RelayBound})
         answers += lobby.Send(kStranger, Bytes(kind, SomeTag(1))).size();
     EXPECT_EQ(answers, 0u);
     EXPECT_EQ(lobby.service.registrations(), 0u);

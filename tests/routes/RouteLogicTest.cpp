@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,18 +83,26 @@ const Endpoint kHost{0x144D0102, 40000};
 const Endpoint kGuest{0x144D0202, 41000};
 
 // Three parties and a network between them that may lose what the games send each
-// other (a router that lets nothing in), or only the short-lived probes.
+// other (a router that lets nothing in), or only the short-lived probes. The lobby's
+// relays have ports of their own on its address.
 struct Network {
     struct Datagram {
         Endpoint from, to;
         std::vector<std::uint8_t> bytes;
         int ttl;
     };
-    LobbyService lobby;
+    struct Ports : RelayPorts {
+        std::optional<std::uint16_t> Open() override { return next++; }
+        void Close(std::uint16_t) override {}
+        std::uint16_t next = 50000;
+    };
+    Ports ports;
+    LobbyService lobby{LobbyLimits{}, &ports};
     HostRendezvous host{kLobby, "ABCD-EFGH"};
     GuestRendezvous guest;
     std::deque<Datagram> inFlight;
     bool peersCutOff = false;
+    bool relayBindsLost = false;
     std::int64_t now = 0;
     int shortProbes = 0;
 
@@ -108,18 +117,22 @@ struct Network {
 
     void Deliver(const Datagram& datagram)
     {
-        const bool betweenPeers = datagram.to != kLobby && datagram.from != kLobby;
+        const bool betweenPeers = datagram.to.address != kLobby.address && datagram.from.address != kLobby.address;
         if (datagram.ttl > 0 && datagram.ttl < 3) {
             ++shortProbes;  // dies between the routers
             return;
         }
         if (betweenPeers && peersCutOff)
             return;
-        if (datagram.to == kLobby) {
+        if (datagram.to.address == kLobby.address) {
+            const std::uint16_t at = datagram.to.port == kLobby.port ? kLobbyPort : datagram.to.port;
+            if (at != kLobbyPort && relayBindsLost)
+                return;
             std::vector<Outgoing> out;
-            lobby.Receive(datagram.from, datagram.bytes.data(), datagram.bytes.size(), now, out);
+            lobby.Receive(at, datagram.from, datagram.bytes.data(), datagram.bytes.size(), now, out);
             for (auto& reply : out)
-                inFlight.push_back({kLobby, reply.to, reply.bytes, 0});
+                inFlight.push_back({{kLobby.address, reply.via == kLobbyPort ? kLobby.port : reply.via}, reply.to,
+                                    reply.bytes, 0});
         } else if (datagram.to == kHost) {
             host.Receive(datagram.from, datagram.bytes.data(), datagram.bytes.size(), now, From(kHost));
         } else if (datagram.to == kGuest) {
@@ -147,6 +160,7 @@ struct Network {
 struct RouteCase {
     const char* what;
     bool peersCutOff;
+    bool relayBindsLost;
     const char* guestCode;
     GuestRendezvous::State state;
     GuestRendezvous::Failure failure;
@@ -161,6 +175,7 @@ TEST_P(GuestRoutes, GuestTakesTheFirstRouteThatWorks)
     const RouteCase& route = GetParam();
     Network network(route.guestCode);
     network.peersCutOff = route.peersCutOff;
+    network.relayBindsLost = route.relayBindsLost;
     network.RunUntilGuestDone(10000);
     EXPECT_EQ(network.guest.state(), route.state);
     EXPECT_EQ(network.guest.failure(), route.failure);
@@ -174,22 +189,40 @@ TEST_P(GuestRoutes, GuestTakesTheFirstRouteThatWorks)
         EXPECT_LT(network.now, 1000);
     }
     if (route.state == GuestRendezvous::State::Relayed) {
-        EXPECT_EQ(network.guest.connectTo(), kLobby);
+        // The guest connects to the relay's own port; both sides are bound there, and
+        // the host knows a peer coming from that port as relayed.
+        const Endpoint relay = network.guest.connectTo();
+        EXPECT_EQ(relay, (Endpoint{kLobby.address, 50000}));
         EXPECT_EQ(network.lobby.relays(), 1u);
+        EXPECT_EQ(network.host.relaysBound(), 1u);
+        EXPECT_TRUE(network.host.RelaysThrough(relay));
+        EXPECT_FALSE(network.host.RelaysThrough(kLobby));
         // The relay carries what the guest sends next to the host.
         std::vector<Outgoing> out;
         const std::vector<std::uint8_t> game = {1, 2, 3};
-        network.lobby.Receive(kGuest, game.data(), game.size(), network.now, out);
+        network.lobby.Receive(relay.port, kGuest, game.data(), game.size(), network.now, out);
         ASSERT_EQ(out.size(), 1u);
         EXPECT_EQ(out[0].to, kHost);
+        EXPECT_EQ(out[0].via, relay.port);
+    }
+    if (route.relayBindsLost) {
+        // Told the relay but never bound: the guest gives up, and in time the lobby too.
+        EXPECT_EQ(network.lobby.relays(), 1u);
+        EXPECT_FALSE(network.host.RelaysThrough(kLobby));
+        network.lobby.Expire(network.now + network.lobby.limits().relayBindMs);
+        EXPECT_EQ(network.lobby.relays(), 0u);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Routes, GuestRoutes,
-    testing::Values(RouteCase{"punched", false, "ABCD-EFGH", GuestRendezvous::State::Punched, GuestRendezvous::Failure::None},
-                    RouteCase{"relayed", true, "ABCD-EFGH", GuestRendezvous::State::Relayed, GuestRendezvous::Failure::None},
-                    RouteCase{"wrong code", false, "ABCD-EFGX", GuestRendezvous::State::Failed,
+    testing::Values(RouteCase{"punched", false, false, "ABCD-EFGH", GuestRendezvous::State::Punched,
+                              GuestRendezvous::Failure::None},
+                    RouteCase{"relayed", true, false, "ABCD-EFGH", GuestRendezvous::State::Relayed,
+                              GuestRendezvous::Failure::None},
+                    RouteCase{"relay port unreachable", true, true, "ABCD-EFGH", GuestRendezvous::State::Failed,
+                              GuestRendezvous::Failure::NoRelay},
+                    RouteCase{"wrong code", false, false, "ABCD-EFGX", GuestRendezvous::State::Failed,
                               GuestRendezvous::Failure::NotFound}),
     [](const testing::TestParamInfo<RouteCase>& param) {
         std::string name = param.param.what;
