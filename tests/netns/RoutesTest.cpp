@@ -10,6 +10,7 @@
 #include <arpa/inet.h>
 #include <enet/enet.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -30,6 +31,7 @@ namespace {
 
 constexpr std::uint16_t kGamePort = 24716;
 const char* const kCode = "K7Q2-M9PX";
+const char* const kWatchCode = "W4TC-H3RS";
 const Endpoint kLobby{0x144D0001, kDefaultLobbyPort};  // 20.77.0.1, on the internet's loopback
 const std::string kLobbyAddress = "20.77.0.1";
 
@@ -145,12 +147,30 @@ std::string PlayMatch(Peer& peer, std::int64_t startMs, const std::string& joine
 
 enum class HostWay { Lan, MappedNatPmp, MappedUpnp, Lobby };
 
+// How many of the peers connected to an ENet host came through the lobby's relays.
+std::size_t RelayedPeers(_ENetHost* host, const net::HostRoutes& routes)
+{
+    std::size_t relayed = 0;
+    for (std::size_t i = 0; i < host->peerCount; ++i) {
+        const ENetPeer& peer = host->peers[i];
+        if (peer.state == ENET_PEER_STATE_CONNECTED &&
+            routes.RouteOf({ntohl(peer.address.host), peer.address.port}) == Route::Relayed)
+            ++relayed;
+    }
+    return relayed;
+}
+
 // A hosting game: waits on the game port, makes itself reachable the given way (as
-// the game does, through HostRoutes), says "ready" and plays the match.
-std::string HostWork(HostWay way, int reportFd)
+// the game does, through HostRoutes), says "ready" and plays the match. A watchable
+// one lets watchers in with the watch code and tells how many came, and how many of
+// its peers at once came through the lobby's relays.
+std::string HostWork(HostWay way, int reportFd, bool watchable = false)
 {
     std::string error;
-    auto transport = net::Transport::Host("", kGamePort, Options(), error);
+    net::TransportOptions transportOptions = Options();
+    if (watchable)
+        transportOptions.watchCode = kWatchCode;
+    auto transport = net::Transport::Host("", kGamePort, transportOptions, error);
     if (!transport)
         return Line("error", "host: " + error);
     net::HostRoutesOptions options;
@@ -190,13 +210,19 @@ std::string HostWork(HostWay way, int reportFd)
     _ENetHost* enet = transport->enetHost();
     Peer peer(std::move(transport), true, [](const net::MatchSettings& match) { return net::MakeMatch(match); });
     std::string route;
+    std::size_t watchers = 0, relayedPeers = 0;
     const std::string result = PlayMatch(peer, NowMs(), "joined", [&] {
         routes->Service(NowMs(), !peer.transport().joined());
         if (route.empty() && peer.transport().joined())
             route = RouteName(routes->RouteOf(ConnectedEndpoint(enet)));
+        watchers = std::max(watchers, peer.transport().watcherCount());
+        relayedPeers = std::max(relayedPeers, RelayedPeers(enet, *routes));
     });
     routes.reset();
-    return result + Line("host_route", route);
+    std::string told = Line("host_route", route);
+    if (watchable)
+        told += Line("watchers", std::to_string(watchers)) + Line("relayed_peers", std::to_string(relayedPeers));
+    return result + told;
 }
 
 // Connects to `address`:`port` from `localPort` (0: any) and waits for the welcome.
@@ -252,6 +278,36 @@ std::string LobbyGuestWork()
     const std::string target = ToString(route.connectTo);
     return told + Line("route", RouteName(route.route)) + Line("host_seen", ToString(route.host)) +
            Join(target.substr(0, target.find(':')), route.connectTo.port, route.localPort, start);
+}
+
+// A watcher with only the code and a lobby: finds the host as a guest does and joins
+// with the watch code; says once it is let in.
+std::string LobbyWatcherWork()
+{
+    const std::int64_t start = NowMs();
+    const net::GuestRoute route = net::FindHostByCode(kLobby, kCode);
+    if (!route.found)
+        return Line("failure", std::to_string(static_cast<int>(route.failure))) + Line("watching", "0");
+    net::TransportOptions options = Options();
+    options.code = kWatchCode;
+    options.watching = true;
+    options.localPort = route.localPort;
+    const std::string target = ToString(route.connectTo);
+    std::string error;
+    auto transport = net::Transport::Join(target.substr(0, target.find(':')), route.connectTo.port, options, error);
+    if (!transport)
+        return Line("error", "watcher: " + error) + Line("watching", "0");
+    const std::string found = Line("route", RouteName(route.route));
+    for (const std::int64_t until = NowMs() + 15000; NowMs() < until;) {
+        for (const auto& event : transport->Service()) {
+            if (event.kind == net::TransportEvent::Kind::Joined)
+                return found + Line("ms", std::to_string(NowMs() - start)) + Line("watching", "1");
+            if (event.kind != net::TransportEvent::Kind::Received)
+                return found + Line("event", std::to_string(static_cast<int>(event.kind))) + Line("watching", "0");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return found + Line("watching", "0");
 }
 
 class Routes : public testing::Test {
@@ -454,6 +510,34 @@ INSTANTIATE_TEST_SUITE_P(Homes, LobbyRoutes,
                          testing::Values(LobbyCase{"masquerade", false, "punched"},
                                          LobbyCase{"random_ports", true, "relayed"}),
                          [](const testing::TestParamInfo<LobbyCase>& param) { return std::string(param.param.what); });
+
+// Routers that give every destination another port: the guest and a watcher both come
+// through the lobby's relays at once, each through a port of its own, while the match
+// plays as it does with the guest alone.
+TEST_F(Routes, GuestAndWatcherAreRelayedToOneHostAtOnce)
+{
+    netns::Network network("two");
+    TwoHomes(network, Masquerade(true), Masquerade(true));
+    StartLobby(network);
+    auto host = network.Spawn("h1", [](int fd) { return HostWork(HostWay::Lobby, fd, true); });
+    const auto ready = netns::Network::Read(host, "ready", 5000);
+    ASSERT_EQ(ready.count("ready") ? ready.at("ready") : "", "1") << host.values["error"];
+
+    auto guest = network.Spawn("h2", [](int) { return LobbyGuestWork(); });
+    auto watcher = network.Spawn("h2", [](int) { return LobbyWatcherWork(); });
+    const auto said = netns::Network::Read(guest, "connected", 15000);
+    EXPECT_EQ(said.count("route") ? said.at("route") : "", "relayed");
+    EXPECT_EQ(said.count("connected") ? said.at("connected") : "", "1");
+    const auto watched = netns::Network::Read(watcher, "watching", 15000);
+    EXPECT_EQ(watched.count("route") ? watched.at("route") : "", "relayed");
+    EXPECT_EQ(watched.count("watching") ? watched.at("watching") : "", "1")
+        << (watched.count("event") ? watched.at("event") : "") << (watched.count("failure") ? watched.at("failure") : "");
+    std::printf("relayed guest connected in %s ms, relayed watcher let in after %s ms\n",
+                said.count("ms") ? said.at("ms").c_str() : "?", watched.count("ms") ? watched.at("ms").c_str() : "?");
+    ExpectSameMatch(host, guest);
+    EXPECT_EQ(host.values["watchers"], "1");
+    EXPECT_EQ(host.values["relayed_peers"], "2");
+}
 
 // A router that drops everything: the guest is told within five seconds that the lobby
 // does not answer.
