@@ -141,13 +141,16 @@ sockaddr_in ToSockaddr(const Endpoint& endpoint)
     return address;
 }
 
-int OpenSocket(const Endpoint& at)
+// The lobby's own port has room for a burst of a few thousand small datagrams between
+// two reads; a relay's, which carries at most a few KiB a second, for far fewer.
+constexpr int kLobbyReceiveBuffer = 1 << 20;
+constexpr int kRelayReceiveBuffer = 64 << 10;
+
+int OpenSocket(const Endpoint& at, int receiveBuffer)
 {
     const int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (socket < 0)
         return -1;
-    // Room for a burst of a few thousand small datagrams between two reads.
-    const int receiveBuffer = 1 << 20;
     setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     const sockaddr_in address = ToSockaddr(at);
     if (bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
@@ -185,14 +188,14 @@ public:
     std::optional<std::uint16_t> Open() override
     {
         if (first_ == 0)
-            return Keep(OpenSocket({address_, 0}));
+            return Keep(OpenSocket({address_, 0}, kRelayReceiveBuffer));
         const unsigned count = unsigned{last_} - first_ + 1;
         for (unsigned tried = 0; tried < count; ++tried) {
             const std::uint16_t port = next_;
             next_ = port == last_ ? first_ : static_cast<std::uint16_t>(port + 1);
             if (sockets_.count(port))
                 continue;
-            if (const auto opened = Keep(OpenSocket({address_, port})))
+            if (const auto opened = Keep(OpenSocket({address_, port}, kRelayReceiveBuffer)))
                 return opened;
         }
         return std::nullopt;
@@ -292,7 +295,7 @@ int main(int argc, char** argv)
     if (const int status = ParseArguments(argc, argv, options))
         return status < 0 ? 0 : status;
 
-    const int socket = OpenSocket({options.address, options.port});
+    const int socket = OpenSocket({options.address, options.port}, kLobbyReceiveBuffer);
     if (socket < 0) {
         std::fprintf(stderr, "vozerore2-lobby: cannot listen on UDP port %u: %s\n", options.port, std::strerror(errno));
         return 1;
