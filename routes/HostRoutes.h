@@ -86,7 +86,7 @@ private:
 struct GuestRoute {
     bool found = false;
     rendezvous::Route route = rendezvous::Route::Punched;
-    rendezvous::Endpoint connectTo;  // the host's outside endpoint, or the lobby when relayed
+    rendezvous::Endpoint connectTo;  // the host's outside endpoint, or the relay's port on the lobby
     rendezvous::Endpoint host;       // the host's outside endpoint as the lobby sees it
     std::uint16_t localPort = 0;
     rendezvous::GuestRendezvous::Failure failure = rendezvous::GuestRendezvous::Failure::None;
