@@ -18,7 +18,7 @@ import subprocess
 import sys
 import time
 
-MAGIC = b"VzLb\x01"
+MAGIC = b"VzLb\x02"
 PORT = 34718
 
 
