@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -273,4 +274,69 @@ TEST(GuestRoutes, StrangersProbesOpenNothing)
     HostRendezvous other(kLobby, "ABCD");
     EXPECT_FALSE(other.Receive(kGuest, bytes.data(), bytes.size(), 0, send));
     EXPECT_FALSE(other.puncher().active());
+}
+
+// A host binds itself to every relay the lobby tells it of, from its own socket, again
+// every 0.2 s until the lobby says the relay is bound (or for 10 s); what does not come
+// from the lobby's own port, or names a relay it does not know, is not taken.
+TEST(HostRelays, HostBindsEveryRelayItIsToldOfUntilBound)
+{
+    HostRendezvous host(kLobby, "ABCD");
+    std::map<std::uint16_t, int> binds;
+    std::map<std::uint16_t, Token> tokens;
+    const SendDatagram send = [&](const Endpoint& to, const std::vector<std::uint8_t>& bytes, int) {
+        const auto message = Decode(bytes.data(), bytes.size());
+        if (message && message->kind == Kind::RelayBind) {
+            EXPECT_EQ(to.address, kLobby.address);
+            ++binds[to.port];
+            tokens[to.port] = message->token;
+        }
+    };
+    std::int64_t now = 0;
+    const auto tell = [&](Kind kind, std::uint16_t port, std::uint8_t seed, const Endpoint& from) {
+        Message message;
+        message.kind = kind;
+        message.peer = kGuest;
+        message.seen = kHost;
+        message.relayPort = port;
+        message.token.fill(seed);
+        const auto bytes = Encode(message);
+        return host.Receive(from, bytes.data(), bytes.size(), now, send);
+    };
+    EXPECT_TRUE(tell(Kind::RelayReady, 50001, 1, kLobby));
+    EXPECT_TRUE(tell(Kind::RelayReady, 50002, 2, kLobby));
+    EXPECT_FALSE(tell(Kind::RelayReady, 50003, 3, {kLobby.address, 50001}));
+    EXPECT_FALSE(tell(Kind::RelayReady, 50004, 4, kGuest));
+    EXPECT_EQ(binds, (std::map<std::uint16_t, int>{{50001, 1}, {50002, 1}}));
+    Token one;
+    one.fill(1);
+    EXPECT_EQ(tokens[50001], one);
+
+    for (now = 10; now <= 1000; now += 10)
+        host.Update(now, send);
+    EXPECT_EQ(binds[50001], 6);
+    EXPECT_EQ(host.relaysBound(), 0u);
+
+    EXPECT_TRUE(tell(Kind::RelayBound, 0, 0, {kLobby.address, 50001}));
+    EXPECT_FALSE(tell(Kind::RelayBound, 0, 0, {kLobby.address, 50009}));
+    EXPECT_FALSE(tell(Kind::RelayBound, 0, 0, {kGuest.address, 50002}));
+    EXPECT_EQ(host.relaysBound(), 1u);
+    // Told again of a relay it has (the peer asked again): nothing more to do.
+    EXPECT_TRUE(tell(Kind::RelayReady, 50001, 1, kLobby));
+    for (; now <= 20000; now += 10)
+        host.Update(now, send);
+    EXPECT_EQ(binds[50001], 6);
+    EXPECT_EQ(binds[50002], 50);
+    EXPECT_EQ(host.relaysBound(), 1u);
+
+    struct Case {
+        Endpoint peer;
+        bool relayed;
+    };
+    const Case cases[] = {
+        {{kLobby.address, 50001}, true}, {{kLobby.address, 50002}, true}, {{kLobby.address, 50003}, false},
+        {kLobby, false},                 {{kGuest.address, 50001}, false},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(host.RelaysThrough(test.peer), test.relayed) << ToString(test.peer);
 }
