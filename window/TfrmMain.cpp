@@ -41,6 +41,7 @@
 #include "dialogs/TfrmNetMatch.h"
 #include "window/OpponentSeat.h"
 #include "window/ReplayKeeper.h"
+#include "window/NetWatch.h"
 #include "window/ReplayWatch.h"
 #include "window/ComputerWatch.h"
 #include "dialogs/TfrmReplay.h"
@@ -961,6 +962,7 @@ void TfrmMain::ChooseNetMatch()
     const auto read = [&request](const NetMatchChoice& choice) {
         request = NetRequest{};
         request.host = choice.host;
+        request.watch = !choice.host && choice.watch;
         request.routes = choice.host;
         request.code = choice.code.toStdString();
         request.lobby = choice.lobby.toStdString();
@@ -981,7 +983,10 @@ void TfrmMain::ChooseNetMatch()
         return;
     if (choice->lobby != storedLobby)
         StoreLobby(*settings_, choice->lobby);
-    net_->Begin(request);
+    if (request.watch)
+        NetWatch::Of(*this).Begin(request);
+    else
+        net_->Begin(request);
 }
 
 void TfrmMain::ChooseStart()

@@ -1298,6 +1298,14 @@ Pause it (F9) or wait until it is over, then open it.</translation>
         <source>なし</source>
         <translation>none</translation>
     </message>
+    <message>
+        <source>観戦する(&amp;W)</source>
+        <translation>&amp;Watch</translation>
+    </message>
+    <message>
+        <source>観戦コード:</source>
+        <translation>Watch code:</translation>
+    </message>
 </context>
 <context>
     <name>TfrmReplay</name>

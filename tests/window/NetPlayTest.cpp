@@ -29,6 +29,7 @@
 #include "dialogs/TfrmNetMatch.h"
 #include "window/NetRouteChoice.h"
 #include "window/NetPlay.h"
+#include "window/NetWatch.h"
 #include "app/ProgramEntry.h"
 #include "window/ReplayKeeper.h"
 
@@ -563,6 +564,75 @@ private slots:
         QCOMPARE(choice.host, false);
         QCOMPARE(choice.address, QStringLiteral("example.net:3000"));
         QCOMPARE(choice.code, QStringLiteral("ABCDE"));
+    }
+
+    // Watching takes the join side's fields, with the watch code: the code's caption says
+    // which code is asked for, OK needs a code and a place, and the choice says to watch.
+    void TheDialogOffersWatching()
+    {
+        TfrmNetMatch dialog(nullptr, {QStringLiteral("192.0.2.7")}, QStringLiteral("K7Q2X"), 24716);
+        QCOMPARE(dialog.lblJoinCode->text(), QStringLiteral("対戦コード:"));
+        dialog.rdoWatch->setChecked(true);
+        QCOMPARE(dialog.lblJoinCode->text(), QStringLiteral("観戦コード:"));
+        QVERIFY(!dialog.spnPort->isEnabled());
+        QVERIFY(dialog.edtAddress->isEnabled());
+        QVERIFY(dialog.lstGames->isEnabled());
+        QVERIFY(!dialog.btnOK->isEnabled());
+        dialog.edtAddress->setText(QStringLiteral("192.0.2.9:3000"));
+        dialog.edtCode->setText(QStringLiteral("WXYZ-2345"));
+        QVERIFY(dialog.btnOK->isEnabled());
+        NetMatchChoice choice = dialog.Choice();
+        QCOMPARE(choice.host, false);
+        QCOMPARE(choice.watch, true);
+        QCOMPARE(choice.code, QStringLiteral("WXYZ-2345"));
+        QCOMPARE(choice.address, QStringLiteral("192.0.2.9:3000"));
+        dialog.rdoJoin->setChecked(true);
+        QCOMPARE(dialog.lblJoinCode->text(), QStringLiteral("対戦コード:"));
+        QCOMPARE(dialog.Choice().watch, false);
+        dialog.rdoHost->setChecked(true);
+        QCOMPARE(dialog.Choice().watch, false);
+    }
+
+    // Chosen in the net dialog, watching begins as from the command line: the caption
+    // says 観戦 and the players see somebody watch. The play code given as a watch code
+    // is simply a wrong code, and the window is given back.
+    void TheDialogStartsWatching_data()
+    {
+        QTest::addColumn<bool>("watchCode");
+        QTest::newRow("the watch code") << true;
+        QTest::newRow("the play code") << false;
+    }
+    void TheDialogStartsWatching()
+    {
+        QFETCH(bool, watchCode);
+        TfrmMain host(SettingsFor(2));
+        QVERIFY(host.Net().Begin(HostRequest(4)));
+        TfrmMain watcher(SettingsFor(3));
+        QVERIFY(Activate(watcher));
+        const QString where = QStringLiteral("127.0.0.1:%1").arg(host.Net().Port());
+        const QString code = QString::fromStdString(watchCode ? host.Net().WatchCode() : std::string("TEST7"));
+        WhenModalOpens([&](QWidget* modal) {
+            auto* dialog = static_cast<TfrmNetMatch*>(modal);
+            dialog->rdoWatch->setChecked(true);
+            dialog->edtAddress->setText(where);
+            dialog->edtCode->setText(code);
+            dialog->btnOK->click();
+        });
+        watcher.Menu().mnuNetMatch->trigger();
+        NetWatch& watch = NetWatch::Of(watcher);
+        QVERIFY(!watcher.Net().Active());
+        if (watchCode) {
+            QVERIFY(watch.Active());
+            QCOMPARE(watcher.windowTitle(), QStringLiteral("Vozerore! 2 - 観戦"));
+            QTRY_VERIFY_WITH_TIMEOUT(host.Net().StatusText().contains(QStringLiteral("1 人が観戦中")), kWaitMs);
+            QTest::keyClick(&watcher, Qt::Key_Escape);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!watch.Active(), kWaitMs);
+            QVERIFY2(watch.LastMessage().contains(QStringLiteral("断られました")), qPrintable(watch.LastMessage()));
+        }
+        QVERIFY(!watch.Active());
+        QVERIFY(watcher.Menu().mnuNetMatch->isEnabled());
+        host.Net().Leave();
     }
 
     // An address or code that cannot be read is told over the dialog, which stays open
