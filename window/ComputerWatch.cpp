@@ -31,7 +31,14 @@ void ComputerWatch::Choose()
     Play(*choice);
 }
 
-bool ComputerWatch::Play(const ComputerMatchChoice& choice)
+bool ComputerWatch::Play(const ComputerMatchChoice& choice) { return PlayFor(choice, Purpose::Watch); }
+
+bool ComputerWatch::PlayDemo(int leftStrength, int rightStrength)
+{
+    return PlayFor(ComputerMatchChoice{leftStrength, rightStrength, 1}, Purpose::Demo);
+}
+
+bool ComputerWatch::PlayFor(const ComputerMatchChoice& choice, Purpose purpose)
 {
     if (playing_)
         return false;
@@ -40,15 +47,18 @@ bool ComputerWatch::Play(const ComputerMatchChoice& choice)
     request.speeds = {reach_.form.Game().board1P.pair.twoPlayerSpeed, reach_.form.Game().board2P.pair.twoPlayerSpeed};
     request.strengths = {choice.left, choice.right};
     request.tickLimit = tickLimit;
-    MatchRecorder::Replay replay = PlayThrough(request);
+    MatchRecorder::Replay replay = PlayThrough(request, purpose);
     // The window was closed meanwhile: the program is ending.
     if (!reach_.window.isVisible())
         return false;
     const std::string text = replay.text;
-    // Kept like any match, before it is watched: leaving early keeps it too.
-    if (!text.empty())
+    // Kept like any match, before it is watched: leaving early keeps it too. A demo
+    // nobody chose is not.
+    if (!text.empty() && purpose == Purpose::Watch)
         reach_.keeper.Keep(std::move(replay));
-    const QString title = QCoreApplication::translate("ComputerWatch", "観戦 (%1 対 %2)")
+    const char* titleText = purpose == Purpose::Watch ? QT_TRANSLATE_NOOP("ComputerWatch", "観戦 (%1 対 %2)")
+                                                      : QT_TRANSLATE_NOOP("ComputerWatch", "デモ (%1 対 %2)");
+    const QString title = QCoreApplication::translate("ComputerWatch", titleText)
                               .arg(ComputerStrengthName(request.strengths[0]), ComputerStrengthName(request.strengths[1]));
     // A replay handed over by another start of the game meanwhile is being watched: it
     // stays, and this match is in the list.
@@ -59,6 +69,8 @@ bool ComputerWatch::Play(const ComputerMatchChoice& choice)
         reach_.watch.SetSpeed(choice.speed);
         return true;
     }
+    if (purpose == Purpose::Demo)
+        return false;
     if (error.isEmpty())
         error = QCoreApplication::translate("ComputerWatch", "観戦の対戦を作れませんでした。");
     QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kApplicationTitle), error, QMessageBox::Ok,
@@ -70,7 +82,7 @@ bool ComputerWatch::Play(const ComputerMatchChoice& choice)
     return false;
 }
 
-MatchRecorder::Replay ComputerWatch::PlayThrough(const ComputerMatchRequest& request)
+MatchRecorder::Replay ComputerWatch::PlayThrough(const ComputerMatchRequest& request, Purpose purpose)
 {
     playing_ = true;
     const MatchRecorder::Describe describe = [] { return ReplayKeeper::Describe(0); };
@@ -81,7 +93,10 @@ MatchRecorder::Replay ComputerWatch::PlayThrough(const ComputerMatchRequest& req
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const QString caption = reach_.window.windowTitle();
         const QString preparing =
-            QString::fromUtf8(kApplicationTitle) + QCoreApplication::translate("ComputerWatch", " - 観戦 (準備中…)");
+            QString::fromUtf8(kApplicationTitle) +
+            QCoreApplication::translate("ComputerWatch", purpose == Purpose::Watch
+                                                             ? QT_TRANSLATE_NOOP("ComputerWatch", " - 観戦 (準備中…)")
+                                                             : QT_TRANSLATE_NOOP("ComputerWatch", " - デモ (準備中…)"));
         reach_.window.setWindowTitle(preparing);
         QEventLoop waiting;
         QTimer poll;

@@ -35,6 +35,7 @@
 #include "dialogs/HelpWindow.h"
 #include "dialogs/SaveFailureMessage.h"
 #include "window/FullScreen.h"
+#include "window/IdleDemo.h"
 #include "window/MenuKeyboard.h"
 #include "window/NetPlay.h"
 #include "window/NetRouteChoice.h"
@@ -231,6 +232,8 @@ TfrmMain::TfrmMain(std::unique_ptr<IniFile> settings)
     });
     computerWatch_ = std::make_unique<ComputerWatch>(
         ComputerWatch::Reach{*this, *form_, *keeper_, *watch_, *menu_.mnuWatchComputer});
+    idleDemo_ = std::make_unique<IdleDemo>(
+        IdleDemo::Reach{*this, *computerWatch_, *watch_, [this] { return Mode() == WindowMode::Idle && !held_ && !shutDown_; }});
     net_ = new NetPlay(NetPlay::Reach{
         *this,
         records_,
@@ -252,6 +255,10 @@ TfrmMain::TfrmMain(std::unique_ptr<IniFile> settings)
     FollowMusic(*tmrMidi_, sound_->Music());
     if (LoadFullScreen(*settings_).value_or(false))
         ShowFullScreen(true);
+    if (LoadIdleDemo(*settings_).value_or(false)) {
+        SetMark(menu_.mnuIdleDemo, true);
+        idleDemo_->SetEnabled(true);
+    }
 }
 
 // The parts are complete types here, so their destructors run from this one: the game
@@ -525,6 +532,8 @@ void TfrmMain::BuildMenu()
         AddMarkedEntry(m.mnuOption, "mnuFullScreen", QT_TR_NOOP("全画面(&F)"), false, [this] { ChooseFullScreen(); });
     // F11 chooses one player: the desktop's other key for full screen, on either Enter.
     m.mnuFullScreen->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)});
+    m.mnuIdleDemo =
+        AddMarkedEntry(m.mnuOption, "mnuIdleDemo", QT_TR_NOOP("待機中にデモ(&D)"), false, [this] { ChooseIdleDemo(); });
 
     m.mnuHelp = AddMenu(bar, "mnuHelp", QT_TR_NOOP("ヘルプ(&H)"));
     m.mnuCallHelp =
@@ -659,6 +668,8 @@ void TfrmMain::ApplyMode()
     // A replay being watched names itself.
     if (!rules.netCaption && mode != WindowMode::WatchingReplay)
         setWindowTitle(CaptionWithOpponent(rules.paused));
+    if (idleDemo_)
+        idleDemo_->ModeChanged();
     if (mode == WindowMode::Idle) {
         // A match is over or left: once its recording is finished, the wins may start again.
         StartWinsAgainIfOpponentChanged();
@@ -786,6 +797,8 @@ void TfrmMain::Shutdown()
     if (shutDown_)
         return;
     shutDown_ = true;
+    if (idleDemo_)
+        idleDemo_->SetEnabled(false);
     if (watch_)
         watch_->Stop();
     if (net_)
@@ -805,6 +818,8 @@ void TfrmMain::Shutdown()
             SaveZoom(*settings_, zoomSetting_);
         if (fullScreenChosen_)
             SaveFullScreen(*settings_, IsFullScreen());
+        if (idleDemoChosen_)
+            SaveIdleDemo(*settings_, Marked(menu_.mnuIdleDemo));
         if (opponentChosen_)
             SaveOpponent(*settings_, opponent_->Chosen());
         if (languageChosen_)
@@ -1071,6 +1086,14 @@ void TfrmMain::ChooseZoom(int factor)
     // A factor is for the window: full screen makes way for it.
     ShowFullScreen(false);
     ShowAtZoom(factor);
+}
+
+void TfrmMain::ChooseIdleDemo()
+{
+    idleDemoChosen_ = true;
+    const bool enabled = !idleDemo_->Enabled();
+    SetMark(menu_.mnuIdleDemo, enabled);
+    idleDemo_->SetEnabled(enabled);
 }
 
 void TfrmMain::ChooseFullScreen()

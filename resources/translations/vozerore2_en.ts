@@ -182,6 +182,14 @@ A falling-pair puzzle game for one or two players. Given a FILE, the game watche
         <source> - 観戦 (準備中…)</source>
         <translation> - Watching the computer (preparing…)</translation>
     </message>
+    <message>
+        <source>デモ (%1 対 %2)</source>
+        <translation>Demo (%1 vs %2)</translation>
+    </message>
+    <message>
+        <source> - デモ (準備中…)</source>
+        <translation> - Demo (preparing…)</translation>
+    </message>
 </context>
 <context>
     <name>CoreTexts</name>
@@ -1246,6 +1254,10 @@ Pause it (F9) or wait until it is over, then open it.</translation>
     <message>
         <source>全画面(&amp;F)</source>
         <translation>&amp;Full screen</translation>
+    </message>
+    <message>
+        <source>待機中にデモ(&amp;D)</source>
+        <translation>&amp;Demo when idle</translation>
     </message>
 </context>
 <context>
