@@ -1,5 +1,6 @@
 #include "window/ComputerWatch.h"
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <utility>
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
@@ -16,6 +18,57 @@
 #include "shell/MainForm.h"
 #include "window/ReplayKeeper.h"
 #include "window/ReplayWatch.h"
+
+namespace {
+
+// Holds back the player's input while a match is prepared; Esc (or, `anyInput`, any key
+// or click) asks for the preparing to stop.
+class InputWhilePreparing final : public QObject {
+public:
+    InputWhilePreparing(std::atomic<bool>& cancelled, bool anyInput) : cancelled_(cancelled), anyInput_(anyInput)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~InputWhilePreparing() override { qApp->removeEventFilter(this); }
+    InputWhilePreparing(const InputWhilePreparing&) = delete;
+    InputWhilePreparing& operator=(const InputWhilePreparing&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            const bool escape = static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+            if (escape || anyInput_)
+                cancelled_ = true;
+            return true;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin:
+            if (anyInput_)
+                cancelled_ = true;
+            return true;
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            return true;
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+
+private:
+    std::atomic<bool>& cancelled_;
+    bool anyInput_;
+};
+
+}  // namespace
 
 ComputerWatch::ComputerWatch(Reach reach) : reach_(reach) {}
 
@@ -47,10 +100,11 @@ bool ComputerWatch::PlayFor(const ComputerMatchChoice& choice, Purpose purpose)
     request.speeds = {reach_.form.Game().board1P.pair.twoPlayerSpeed, reach_.form.Game().board2P.pair.twoPlayerSpeed};
     request.strengths = {choice.left, choice.right};
     request.tickLimit = tickLimit;
-    MatchRecorder::Replay replay = PlayThrough(request, purpose);
-    // The window was closed meanwhile: the program is ending.
-    if (!reach_.window.isVisible())
+    std::optional<MatchRecorder::Replay> played = PlayThrough(request, purpose);
+    // The preparing was stopped, or the window closed meanwhile (the program is ending).
+    if (!played || !reach_.window.isVisible())
         return false;
+    MatchRecorder::Replay replay = std::move(*played);
     const std::string text = replay.text;
     // Kept like any match, before it is watched: leaving early keeps it too. A demo
     // nobody chose is not.
@@ -82,9 +136,11 @@ bool ComputerWatch::PlayFor(const ComputerMatchChoice& choice, Purpose purpose)
     return false;
 }
 
-MatchRecorder::Replay ComputerWatch::PlayThrough(const ComputerMatchRequest& request, Purpose purpose)
+std::optional<MatchRecorder::Replay> ComputerWatch::PlayThrough(ComputerMatchRequest request, Purpose purpose)
 {
     playing_ = true;
+    std::atomic<bool> cancelled{false};
+    request.cancelled = &cancelled;
     const MatchRecorder::Describe describe = [] { return ReplayKeeper::Describe(0); };
     std::future<MatchRecorder::Replay> played = std::async(
         std::launch::async, [&request, &describe] { return PlayComputerMatch(request, describe); });
@@ -95,7 +151,7 @@ MatchRecorder::Replay ComputerWatch::PlayThrough(const ComputerMatchRequest& req
         const QString preparing =
             QString::fromUtf8(kApplicationTitle) +
             QCoreApplication::translate("ComputerWatch", purpose == Purpose::Watch
-                                                             ? QT_TRANSLATE_NOOP("ComputerWatch", " - 観戦 (準備中…)")
+                                                             ? QT_TRANSLATE_NOOP("ComputerWatch", " - 観戦 (準備中… Esc で中止)")
                                                              : QT_TRANSLATE_NOOP("ComputerWatch", " - デモ (準備中…)"));
         reach_.window.setWindowTitle(preparing);
         QEventLoop waiting;
@@ -106,12 +162,18 @@ MatchRecorder::Replay ComputerWatch::PlayThrough(const ComputerMatchRequest& req
                 waiting.quit();
         });
         poll.start();
-        waiting.exec(QEventLoop::ExcludeUserInputEvents);
+        // The player's input waits meanwhile, but Esc (for a demo, any key or click) stops
+        // the preparing.
+        InputWhilePreparing input(cancelled, purpose == Purpose::Demo);
+        waiting.exec();
         QApplication::restoreOverrideCursor();
         // Unless something else has given the window a caption meanwhile.
         if (reach_.window.windowTitle() == preparing)
             reach_.window.setWindowTitle(caption);
     }
     playing_ = false;
-    return played.get();
+    MatchRecorder::Replay replay = played.get();
+    if (cancelled)
+        return std::nullopt;
+    return replay;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include <QObject>
 #include <QString>
@@ -52,8 +53,9 @@ private:
     enum class Purpose { Watch, Demo };
     bool PlayFor(const ComputerMatchChoice& choice, Purpose purpose);
     // Plays the match on a worker thread; the window goes on drawing meanwhile (the
-    // player's input waits).
-    MatchRecorder::Replay PlayThrough(const ComputerMatchRequest& request, Purpose purpose);
+    // player's input waits, but Esc stops it; for a demo any key or click). Nothing when
+    // stopped.
+    std::optional<MatchRecorder::Replay> PlayThrough(ComputerMatchRequest request, Purpose purpose);
 
     Reach reach_;
     ComputerMatchChoice last_;

@@ -179,16 +179,16 @@ A falling-pair puzzle game for one or two players. Given a FILE, the game watche
         <translation>The computer&apos;s match could not be made.</translation>
     </message>
     <message>
-        <source> - 観戦 (準備中…)</source>
-        <translation> - Watching the computer (preparing…)</translation>
-    </message>
-    <message>
         <source>デモ (%1 対 %2)</source>
         <translation>Demo (%1 vs %2)</translation>
     </message>
     <message>
         <source> - デモ (準備中…)</source>
         <translation> - Demo (preparing…)</translation>
+    </message>
+    <message>
+        <source> - 観戦 (準備中… Esc で中止)</source>
+        <translation> - Watching the computer (preparing… Esc stops)</translation>
     </message>
 </context>
 <context>
