@@ -227,6 +227,8 @@ bool NetPlay::Connect(net::TransportOptions options)
         net::HostRoutesOptions routes;
         routes.name = QSysInfo::machineHostName().toStdString();
         routes.code = request_.code;
+        routes.watchCode = request_.watchCode;
+        routes.maxWatchers = options.maxWatchers;
         routes.lobby = lobby;
         routes.announce = routes.mapPort = request_.routes;
         routes_ = std::make_unique<net::HostRoutes>(*transport, routes);
