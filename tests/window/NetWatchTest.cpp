@@ -3,6 +3,9 @@
 // lobby by the watch code alone). The players see that
 // somebody watches; the watcher's caption says 観戦, its boards show the match, it keeps
 // the same replay as the players, and Esc leaves, giving the window back.
+#include <unistd.h>
+
+#include <cstdio>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -30,6 +33,36 @@ std::string WithoutDateAndSide(const std::string& text)
             kept += line + '\n';
     return kept;
 }
+
+// What the process writes on standard error while it lives.
+class StandardErrorCapture {
+public:
+    StandardErrorCapture() : file_(std::tmpfile()), saved_(dup(2))
+    {
+        std::fflush(stderr);
+        dup2(fileno(file_), 2);
+    }
+    ~StandardErrorCapture()
+    {
+        std::fflush(stderr);
+        dup2(saved_, 2);
+        close(saved_);
+        std::fclose(file_);
+    }
+    std::string Text() const
+    {
+        std::fflush(stderr);
+        std::string text;
+        std::rewind(file_);
+        for (int c; (c = std::fgetc(file_)) != EOF;)
+            text += static_cast<char>(c);
+        return text;
+    }
+
+private:
+    std::FILE* file_;
+    int saved_;
+};
 
 }  // namespace
 
@@ -159,6 +192,9 @@ private slots:
         std::vector<std::unique_ptr<TfrmMain>> watchers;
         std::vector<std::vector<std::string>> kept(2);
         watching.code = host.Net().WatchCode();
+        // Started from the command line, a watcher names the route on standard error.
+        watching.tellRoute = true;
+        StandardErrorCapture standardError;
         for (std::size_t i = 0; i < kept.size(); ++i) {
             watchers.push_back(std::make_unique<TfrmMain>(SettingsFor(1)));
             watchers[i]->Replays().onFinished = [&kept, i](const MatchRecorder::Replay& replay) { kept[i].push_back(replay.text); };
@@ -171,6 +207,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(host.Net().StatusText().contains(QStringLiteral("2 人が観戦中")), kWaitMs);
         for (auto& watcher : watchers)
             QCOMPARE(watcher->windowTitle(), QStringLiteral("Vozerore! 2 - 観戦"));
+        const std::string routeLine = "vozerore2: route punched, peer 127.0.0.1:" + std::to_string(host.Net().Port()) + "\n";
+        const auto routeLines = [&] {
+            const std::string text = standardError.Text();
+            std::size_t count = 0;
+            for (std::size_t at = text.find(routeLine); at != std::string::npos; at = text.find(routeLine, at + 1))
+                ++count;
+            return count;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(routeLines(), std::size_t{2}, kWaitMs);
 
         TfrmMain guest(SettingsFor(2));
         joining.code = "TEST7";
