@@ -58,12 +58,16 @@ void Puncher::Start(const Endpoint& peer, std::int64_t nowMs)
 
 void Puncher::SendProbes(const SendDatagram& send, int ttl) const
 {
-    if (peerTag_) {
-        send(peer_, TagMessage(Kind::Probe, *peerTag_), ttl);
+    if (peerTag_ || tags_.size() == 1) {
+        send(peer_, TagMessage(Kind::Probe, peerTag_.value_or(tags_.front())), ttl);
         return;
     }
-    for (const Tag& tag : tags_)
-        send(peer_, TagMessage(Kind::Probe, tag), ttl);
+    // Several tags (a watched host): the peer is told none it has not shown it knows. A
+    // watcher must not learn the match code's tag, which would let it search the code
+    // away from the host's limits. The probes that only open this side's router carry no
+    // tag; the others wait for the peer's own, which this side answers.
+    if (ttl != 0)
+        send(peer_, TagMessage(Kind::Probe, Tag{}), ttl);
 }
 
 void Puncher::Update(std::int64_t nowMs, const SendDatagram& send)

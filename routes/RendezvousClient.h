@@ -40,7 +40,8 @@ struct PunchTiming {
 
 // Sends probes to one peer and notices the peer's. A host registered under several
 // codes (the match code, the watch code) does not know which of them the peer looked
-// up: its probes carry each of its tags until a probe of the peer's says which.
+// up, and tells it none: its short probes carry no tag, and its normal ones wait until
+// a probe of the peer's has said which (it is answered at once).
 class Puncher {
 public:
     Puncher(const Tag& tag, PunchTiming timing) : tags_{tag}, timing_(timing) {}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,7 @@ struct Crowd {
     HostRendezvous host{kLobby, std::vector<std::string>{kPlayCode, kWatchCode}};
     std::vector<std::pair<Endpoint, GuestRendezvous>> seekers;
     std::vector<std::int64_t> doneAt;
+    std::vector<std::set<Tag>> tagsShown;  // the tags of the host's probes each seeker got
     std::deque<Datagram> inFlight;
     std::int64_t now = 0;
 
@@ -271,6 +273,7 @@ struct Crowd {
         const Endpoint at{0x144D0300u + static_cast<std::uint32_t>(seekers.size()), 41000};
         seekers.emplace_back(at, GuestRendezvous(kLobby, code, now));
         doneAt.push_back(-1);
+        tagsShown.emplace_back();
     }
 
     SendDatagram From(const Endpoint& from)
@@ -291,9 +294,15 @@ struct Crowd {
         } else if (datagram.to == kHost) {
             host.Receive(datagram.from, datagram.bytes.data(), datagram.bytes.size(), now, From(kHost));
         }
-        for (auto& [at, seeker] : seekers)
-            if (datagram.to == at)
-                seeker.Receive(datagram.from, datagram.bytes.data(), datagram.bytes.size(), now, From(at));
+        for (std::size_t i = 0; i < seekers.size(); ++i) {
+            auto& [at, seeker] = seekers[i];
+            if (datagram.to != at)
+                continue;
+            const auto message = Decode(datagram.bytes.data(), datagram.bytes.size());
+            if (datagram.from == kHost && message && message->kind == Kind::Probe)
+                tagsShown[i].insert(message->tag);
+            seeker.Receive(datagram.from, datagram.bytes.data(), datagram.bytes.size(), now, From(at));
+        }
     }
 
     void Step()
@@ -324,7 +333,9 @@ struct Crowd {
 // The host registers the watch code beside the play code. The guest and eight watchers
 // ask the lobby in the same moment: the lobby introduces a few of them at once and
 // tells the rest it goes too fast; they ask again and are all introduced within
-// seconds, and the host punches toward every one of them, not only the last.
+// seconds, and the host punches toward every one of them, not only the last. None is
+// shown the tag of the code it did not look up: a watcher learns nothing of the match
+// code's.
 TEST(WatchedHost, TheGuestAndEightWatchersArrivingTogetherAreAllPunched)
 {
     Crowd crowd;
@@ -348,6 +359,7 @@ TEST(WatchedHost, TheGuestAndEightWatchersArrivingTogetherAreAllPunched)
         ASSERT_NE(puncher, nullptr) << "seeker " << i;
         EXPECT_TRUE(puncher->reached()) << "seeker " << i;
         EXPECT_LE(crowd.doneAt[i], 500 + 7000) << "seeker " << i;
+        EXPECT_EQ(crowd.tagsShown[i], std::set<Tag>{TagOfCode(i == 0 ? kPlayCode : kWatchCode)}) << "seeker " << i;
     }
     EXPECT_EQ(crowd.host.punchers(), 9u);
 }
