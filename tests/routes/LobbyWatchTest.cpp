@@ -149,7 +149,8 @@ bool AwaitRegistered(LoopbackLobby& lobby, WatchedHost& host)
 
 // Eight watchers ask the lobby for the watch code in the same moment. The lobby
 // introduces a few at once and tells the others it goes too fast; they ask again, all
-// are punched to the host within seconds and each receives the whole match fed.
+// are punched to the host and each receives the whole match fed. (How long the last
+// took is printed, not checked: the lobby's pace is checked on simulated time.)
 TEST(LobbyWatch, EightWatchersFindTheHostByTheWatchCodeAloneAndReceiveTheMatch)
 {
     LoopbackLobby lobby;
@@ -206,7 +207,6 @@ TEST(LobbyWatch, EightWatchersFindTheHostByTheWatchCodeAloneAndReceiveTheMatch)
     }
     EXPECT_EQ(host.transport().watcherCount(), std::size_t{kWatchers});
     EXPECT_GT(lobby.service().counters().tooFast, 0u);  // not all were introduced at once
-    EXPECT_LE(slowest, 8000);
     std::printf("eight watchers through the lobby: the slowest found the host after %lld ms\n",
                 static_cast<long long>(slowest));
 }
