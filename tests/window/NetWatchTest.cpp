@@ -137,7 +137,8 @@ private slots:
     // while the window goes on and says so in its caption; two watchers see the match and
     // keep the players' replay. The lobby finds the host by either code, but the match
     // code presented by a watcher and the watch code presented by a player stay wrong
-    // codes at the host; a watch code nobody hosts is told.
+    // codes at the host; a watch code nobody hosts is told. A third watcher comes in the
+    // middle of the match.
     void WatchersFindTheHostByTheWatchCodeAlone()
     {
         // Every machine of the test has the one address 127.0.0.1: the lobby's limit of
@@ -221,7 +222,14 @@ private slots:
         joining.code = "TEST7";
         joining.computerLevel = 1;
         QVERIFY(guest.Net().Begin(joining));
-        QTRY_VERIFY_WITH_TIMEOUT(!hostKept.empty() && !kept[0].empty() && !kept[1].empty(), kWaitMs);
+        // The host stays registered under the watch code while it plays: a watcher may
+        // come in the middle of the match.
+        QTRY_VERIFY_WITH_TIMEOUT(host.Net().Playing(), kWaitMs);
+        kept.emplace_back();
+        watchers.push_back(std::make_unique<TfrmMain>(SettingsFor(1)));
+        watchers.back()->Replays().onFinished = [&kept](const MatchRecorder::Replay& replay) { kept[2].push_back(replay.text); };
+        QVERIFY(NetWatch::Of(*watchers.back()).Begin(watching));
+        QTRY_VERIFY_WITH_TIMEOUT(!hostKept.empty() && !kept[0].empty() && !kept[1].empty() && !kept[2].empty(), kWaitMs);
         for (const auto& watcherKept : kept)
             QCOMPARE(WithoutDateAndSide(watcherKept.front()), WithoutDateAndSide(hostKept.front()));
         for (auto& watcher : watchers) {
