@@ -537,30 +537,46 @@ TEST_F(Routes, RouterThatDropsEverythingIsToldInSeconds)
               std::to_string(static_cast<int>(GuestRendezvous::Failure::NoLobby)));
 }
 
+struct WatcherCase {
+    const char* what;
+    bool randomPorts;
+    const char* route;  // the watcher's
+};
+
+class WatcherRoutes : public Routes, public testing::WithParamInterface<WatcherCase> {};
+
 // A watcher in one home finds a watched host in another by the watch code alone, through
-// the lobby, and is punched to it as a guest is. The guest, in the watcher's home,
-// starts in the same moment: the host punches toward both. The watcher watches the
-// match to the players' end, and its replay plays as theirs.
-TEST_F(Routes, WatcherWithOnlyTheWatchCodeIsPunchedToTheHost)
+// the lobby, and comes in as a guest would: punched through both routers, or relayed by
+// the lobby when the routers give every destination another port. Punched, the guest is
+// in the watcher's home and starts in the same moment, so the host punches toward both;
+// relayed, the guest plays from the host's router, on the host's own network (the lobby
+// relays one peer of a host). The watcher watches the match to the players' end, and its
+// replay plays as theirs.
+TEST_P(WatcherRoutes, WatcherWithOnlyTheWatchCodeWatches)
 {
-    netns::Network network("wat");
-    TwoHomes(network, Masquerade(false), Masquerade(false));
+    const WatcherCase& test = GetParam();
+    netns::Network network(test.randomPorts ? "wre" : "wpu");
+    TwoHomes(network, Masquerade(test.randomPorts), Masquerade(test.randomPorts));
     StartLobby(network);
     auto host = network.Spawn("h1", [](int fd) { return HostWork(HostWay::LobbyWatched, fd); });
     const auto ready = netns::Network::Read(host, "ready", 5000);
     ASSERT_EQ(ready.count("ready") ? ready.at("ready") : "", "1") << host.values["error"];
 
     auto watcher = network.Spawn("h2", [](int fd) { return WatcherWork(fd); });
-    auto guest = network.Spawn("h2", [](int) { return LobbyGuestWork(); });
+    auto guest = test.randomPorts
+                     ? network.Spawn("r1", [](int) { return DirectGuestWork("192.168.1.2", kGamePort, Route::Local); })
+                     : network.Spawn("h2", [](int) { return LobbyGuestWork(); });
     const auto watching = netns::Network::Read(watcher, "watching", 15000);
-    EXPECT_EQ(watching.count("route") ? watching.at("route") : "", "punched")
+    EXPECT_EQ(watching.count("route") ? watching.at("route") : "", test.route)
         << (watching.count("failure") ? watching.at("failure") : "");
     ASSERT_EQ(watching.count("watching") ? watching.at("watching") : "", "1");
-    EXPECT_EQ(watching.at("peer"), "20.77.1.2:24716");
-    std::printf("watcher punched: watching in %s ms\n", watching.at("ms").c_str());
+    // Punched, the watcher sees the host's router; relayed, the lobby.
+    const std::string peer = watching.at("peer");
+    EXPECT_EQ(peer.substr(0, peer.find(':')), test.randomPorts ? kLobbyAddress : "20.77.1.2");
+    std::printf("watcher %s: watching in %s ms\n", test.route, watching.at("ms").c_str());
 
     ExpectSameMatch(host, guest);
-    EXPECT_EQ(guest.values["route"], "punched");
+    EXPECT_EQ(guest.values["route"], test.randomPorts ? "local" : "punched");
     auto& watcherSaid = netns::Network::Read(watcher, "ended", 90000);
     ASSERT_EQ(watcherSaid["ended"], "1") << "status " << watcherSaid["status"];
     EXPECT_EQ(watcherSaid["replay_status"], "0");
@@ -568,3 +584,8 @@ TEST_F(Routes, WatcherWithOnlyTheWatchCodeIsPunchedToTheHost)
     EXPECT_EQ(watcherSaid["replay_out"], host.values["replay_out"]);
     EXPECT_EQ(host.values["watchers"], "1");
 }
+
+INSTANTIATE_TEST_SUITE_P(Homes, WatcherRoutes,
+                         testing::Values(WatcherCase{"masquerade", false, "punched"},
+                                         WatcherCase{"random_ports", true, "relayed"}),
+                         [](const testing::TestParamInfo<WatcherCase>& param) { return std::string(param.param.what); });
