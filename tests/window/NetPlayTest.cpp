@@ -81,39 +81,6 @@ std::string WithoutDateAndSide(const std::string& text)
     return kept;
 }
 
-// A lobby in this process on 127.0.0.1, served from the event loop.
-class LoopbackLobby {
-public:
-    LoopbackLobby() : socket_(0x7F000001, 0, false, error_)
-    {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { Serve(); });
-        timer_.start(2);
-    }
-    std::string Address() const { return "127.0.0.1:" + std::to_string(socket_.port()); }
-    net::rendezvous::LobbyService service;
-
-private:
-    void Serve()
-    {
-        net::rendezvous::Endpoint from;
-        std::vector<net::rendezvous::Outgoing> out;
-        while (auto bytes = socket_.Receive(from)) {
-            out.clear();
-            service.Receive(from, bytes->data(), bytes->size(), clock_.elapsed(), out);
-            for (const auto& datagram : out)
-                socket_.Send(datagram.to, datagram.bytes);
-        }
-    }
-    std::string error_;
-    net::UdpSocket socket_;
-    QTimer timer_;
-    QElapsedTimer clock_ = [] {
-        QElapsedTimer started;
-        started.start();
-        return started;
-    }();
-};
-
 QString LabelText(TfrmMain& window, const char* name)
 {
     auto* label = window.findChild<QLabel*>(QLatin1String(name));
@@ -518,7 +485,8 @@ private slots:
         NetRequest hosting = HostRequest(4);
         hosting.lobby = lobby.Address();
         QVERIFY(host.Net().Begin(hosting));
-        QTRY_VERIFY_WITH_TIMEOUT(lobby.service.registrations() == 1, kWaitMs);
+        // The match code and the watch code.
+        QTRY_VERIFY_WITH_TIMEOUT(lobby.service.registrations() == 2, kWaitMs);
 
         NetRequest joining = GuestRequest(0, "TEST7", 1);
         joining.address.clear();
