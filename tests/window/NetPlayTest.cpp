@@ -561,28 +561,43 @@ private slots:
         QCOMPARE(dialog.Choice().watch, false);
     }
 
-    // Chosen in the net dialog, watching begins as from the command line: the caption
-    // says 観戦 and the players see somebody watch. The play code given as a watch code
-    // is simply a wrong code, and the window is given back.
+    // Chosen in the net dialog, watching begins as from the command line, by the host's
+    // address or, with a lobby and no address, by the watch code alone: the caption says
+    // 観戦 and the players see somebody watch. The play code given as a watch code is
+    // simply a wrong code, and the window is given back.
     void TheDialogStartsWatching_data()
     {
         QTest::addColumn<bool>("watchCode");
-        QTest::newRow("the watch code") << true;
-        QTest::newRow("the play code") << false;
+        QTest::addColumn<bool>("throughLobby");
+        QTest::newRow("the watch code") << true << false;
+        QTest::newRow("the play code") << false << false;
+        QTest::newRow("the watch code through a lobby") << true << true;
     }
     void TheDialogStartsWatching()
     {
         QFETCH(bool, watchCode);
+        QFETCH(bool, throughLobby);
+        // Every machine of the test has the one address 127.0.0.1.
+        net::rendezvous::LobbyLimits limits;
+        limits.messagesPerSecond = 500;
+        limits.messageBurst = 1000;
+        LoopbackLobby lobby(limits);
         TfrmMain host(SettingsFor(2));
-        QVERIFY(host.Net().Begin(HostRequest(4)));
+        NetRequest hosting = HostRequest(4);
+        if (throughLobby)
+            hosting.lobby = lobby.Address();
+        QVERIFY(host.Net().Begin(hosting));
+        if (throughLobby)
+            QTRY_VERIFY_WITH_TIMEOUT(lobby.service.registrations() == 2, kWaitMs);
         TfrmMain watcher(SettingsFor(3));
         QVERIFY(Activate(watcher));
-        const QString where = QStringLiteral("127.0.0.1:%1").arg(host.Net().Port());
+        const QString where = throughLobby ? QString() : QStringLiteral("127.0.0.1:%1").arg(host.Net().Port());
         const QString code = QString::fromStdString(watchCode ? host.Net().WatchCode() : std::string("TEST7"));
         WhenModalOpens([&](QWidget* modal) {
             auto* dialog = static_cast<TfrmNetMatch*>(modal);
             dialog->rdoWatch->setChecked(true);
             dialog->edtAddress->setText(where);
+            dialog->edtLobby->setText(throughLobby ? QString::fromStdString(lobby.Address()) : QString());
             dialog->edtCode->setText(code);
             dialog->btnOK->click();
         });
@@ -591,8 +606,9 @@ private slots:
         QVERIFY(!watcher.Net().Active());
         if (watchCode) {
             QVERIFY(watch.Active());
-            QCOMPARE(watcher.windowTitle(), QStringLiteral("Vozerore! 2 - 観戦"));
+            QVERIFY(watcher.windowTitle().startsWith(QStringLiteral("Vozerore! 2 - 観戦")));
             QTRY_VERIFY_WITH_TIMEOUT(host.Net().StatusText().contains(QStringLiteral("1 人が観戦中")), kWaitMs);
+            QCOMPARE(watcher.windowTitle(), QStringLiteral("Vozerore! 2 - 観戦"));
             QTest::keyClick(&watcher, Qt::Key_Escape);
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(!watch.Active(), kWaitMs);
