@@ -45,6 +45,7 @@ struct Reading {
     bool computer = false;
     bool tickMs = false;
     bool byCode = false;  // --join-code: the host found through the lobby
+    bool watchByCode = false;  // --watch-code: the host to watch found through the lobby
     bool net = false;
     bool onlyFiles = false;  // after "--"
     std::vector<Word> files;
@@ -137,6 +138,13 @@ void TakeJoinCode(Reading& reading, const Given& code)
         reading.request.code = code->toStdString();
 }
 
+void TakeWatchCode(Reading& reading, const Given& code)
+{
+    reading.watchByCode = reading.net = true;
+    if (CheckMatchCode(code.value_or(QString()), reading.error))
+        reading.request.code = code->toStdString();
+}
+
 // An option of the table: its names, its value, its line in the help (whose %1, %2 …
 // are the first `numbers`) and what it does with its value.
 struct Option {
@@ -149,9 +157,9 @@ struct Option {
     void (*take)(Reading& reading, const Given& value);
 };
 
-const std::array<Option, 9>& Options()
+const std::array<Option, 10>& Options()
 {
-    static const std::array<Option, 9> options{{
+    static const std::array<Option, 10> options{{
         {"--help", "-h", Value::None, nullptr, QT_TRANSLATE_NOOP("CommandLine", "この説明を表示して終わります"),
          {}, TakeHelp},
         {"--host", nullptr, Value::Optional, QT_TRANSLATE_NOOP("CommandLine", "ポート"),
@@ -176,6 +184,8 @@ const std::array<Option, 9>& Options()
          {net::rendezvous::kDefaultLobbyPort, 0, 0}, TakeLobby},
         {"--join-code", nullptr, Value::Required, QT_TRANSLATE_NOOP("CommandLine", "コード"),
          QT_TRANSLATE_NOOP("CommandLine", "ロビーを通して、対戦コードだけでホストの対戦に参加します"), {}, TakeJoinCode},
+        {"--watch-code", nullptr, Value::Required, QT_TRANSLATE_NOOP("CommandLine", "観戦コード"),
+         QT_TRANSLATE_NOOP("CommandLine", "ロビーを通して、観戦コードだけでホストの対戦を観戦します"), {}, TakeWatchCode},
     }};
     return options;
 }
@@ -235,15 +245,25 @@ std::size_t ReadWord(Reading& reading, const std::vector<Word>& words, std::size
     return at;
 }
 
-// Watching: by itself, with the watch code; nothing of playing goes with it.
+// Watching: by itself, with the watch code (by address with --code, through a lobby
+// with --watch-code); nothing of playing goes with it.
 QString CheckWatch(const Reading& reading)
 {
+    const QString option = reading.watch ? QStringLiteral("--watch") : QStringLiteral("--watch-code");
+    if (reading.watch && reading.watchByCode)
+        return Texts::tr("--watch と --watch-code は一緒に使えません。");
     if (reading.host || reading.join || reading.byCode)
-        return Texts::tr("--watch は --host や --join と一緒に使えません。");
-    if (!reading.code)
+        return Texts::tr("%1 は --host や --join と一緒に使えません。").arg(option);
+    if (reading.watch && !reading.code)
         return Texts::tr("--watch には --code でホストの観戦コードを指定してください。");
-    if (reading.tickMs || reading.computer || !reading.request.lobby.empty())
-        return Texts::tr("観戦には --tick-ms も --net-cpu も --lobby も使えません。");
+    if (reading.watchByCode && reading.code)
+        return Texts::tr("--watch-code と --code は一緒に使えません (観戦コードは --watch-code に続けます)。");
+    if (reading.tickMs || reading.computer)
+        return Texts::tr("観戦には --tick-ms も --net-cpu も使えません。");
+    if (reading.watch && !reading.request.lobby.empty())
+        return Texts::tr("--watch には --lobby は使えません (ロビーを通すときは --watch-code で観戦します)。");
+    if (reading.watchByCode && reading.request.lobby.empty())
+        return Texts::tr("--watch-code には --lobby でロビーを指定してください。");
     return {};
 }
 
@@ -256,7 +276,7 @@ QString CheckTogether(const Reading& reading)
         return {};
     if (!reading.files.empty())
         return Texts::tr("ネット対戦のオプションとリプレイのファイルは一緒に使えません: %1").arg(Shown(reading.files[0].text));
-    if (reading.watch)
+    if (reading.watch || reading.watchByCode)
         return CheckWatch(reading);
     if (reading.byCode && reading.join)
         return Texts::tr("--join と --join-code は一緒に使えません。");
@@ -352,12 +372,12 @@ CommandLine ReadCommandLine(const QList<QByteArray>& arguments)
     }
     if (reading.net) {
         reading.request.host = reading.host;
-        reading.request.byCode = reading.byCode;
+        reading.request.byCode = reading.byCode || reading.watchByCode;
         // A host started here answers the local network and maps its port; the route
         // taken is told on standard error.
         reading.request.routes = reading.host;
         reading.request.tellRoute = true;
-        reading.request.watch = reading.watch;
+        reading.request.watch = reading.watch || reading.watchByCode;
         line.start.net = reading.request;
     }
     return line;
@@ -379,6 +399,7 @@ QString CommandLineHelp()
                       "        vozerore2 --join ホスト[:ポート] --code コード [--net-cpu 強さ]\n"
                       "        vozerore2 --join-code コード --lobby アドレス[:ポート] [--net-cpu 強さ]\n"
                       "        vozerore2 --watch ホスト[:ポート] --code 観戦コード\n"
+                      "        vozerore2 --watch-code 観戦コード --lobby アドレス[:ポート]\n"
                       "\n"
                       "1人でも2人でも遊べる落ち物パズルゲームです。ファイルを指定すると、そのリプレイを見ます。\n"
                       "\n");

@@ -12,6 +12,7 @@
 //   vozerore2 --host [PORT] [--code CODE] [--net-cpu LEVEL] [--tick-ms MS]
 //   vozerore2 --join HOST[:PORT] --code CODE [--net-cpu LEVEL]
 //   vozerore2 --watch HOST[:PORT] --code WATCHCODE
+//   vozerore2 --watch-code WATCHCODE --lobby LOBBY[:PORT]
 //   vozerore2 --help
 //
 // An option's value follows it as the next word or after '=' (--code=AB12); --host's

@@ -50,13 +50,18 @@ TfrmNetMatch::TfrmNetMatch(QWidget* parent, const QStringList& addresses, const 
     joinBox->setGeometry(8, 137, 345, 195);
     rdoJoin = new QRadioButton(Text(QT_TRANSLATE_NOOP("TfrmNetMatch", "参加する(&J)")), joinBox);
     rdoJoin->setObjectName(QStringLiteral("rdoJoin"));
-    rdoJoin->setGeometry(8, 4, 200, 20);
+    rdoJoin->setGeometry(8, 4, 160, 20);
+    // Watching takes the same fields: where the host is, and the watch code it shows.
+    rdoWatch = new QRadioButton(Text(QT_TRANSLATE_NOOP("TfrmNetMatch", "観戦する(&W)")), joinBox);
+    rdoWatch->setObjectName(QStringLiteral("rdoWatch"));
+    rdoWatch->setGeometry(176, 4, 160, 20);
     PlainLabel(joinBox, Text(QT_TRANSLATE_NOOP("TfrmNetMatch", "アドレス[:ポート]:")), 24, 34);
     edtAddress = new QLineEdit(joinBox);
     edtAddress->setObjectName(QStringLiteral("edtAddress"));
     edtAddress->setMaxLength(255);
     edtAddress->setGeometry(150, 30, 180, 22);
-    PlainLabel(joinBox, Text(QT_TRANSLATE_NOOP("TfrmNetMatch", "対戦コード:")), 24, 68);
+    lblJoinCode = PlainLabel(joinBox, Text(QT_TRANSLATE_NOOP("TfrmNetMatch", "対戦コード:")), 24, 68);
+    lblJoinCode->setObjectName(QStringLiteral("lblJoinCode"));
     edtCode = new QLineEdit(joinBox);
     edtCode->setObjectName(QStringLiteral("edtCode"));
     edtCode->setMaxLength(32);
@@ -77,6 +82,7 @@ TfrmNetMatch::TfrmNetMatch(QWidget* parent, const QStringList& addresses, const 
     auto* choice = new QButtonGroup(this);
     choice->addButton(rdoHost);
     choice->addButton(rdoJoin);
+    choice->addButton(rdoWatch);
     rdoHost->setChecked(true);
 
     btnOK = new QPushButton(QStringLiteral("OK"), this);
@@ -87,6 +93,7 @@ TfrmNetMatch::TfrmNetMatch(QWidget* parent, const QStringList& addresses, const 
     btnCancel->setAutoDefault(false);
 
     connect(rdoHost, &QRadioButton::toggled, this, &TfrmNetMatch::ShowChoice);
+    connect(rdoWatch, &QRadioButton::toggled, this, &TfrmNetMatch::ShowChoice);
     connect(edtAddress, &QLineEdit::textChanged, this, &TfrmNetMatch::ShowChoice);
     connect(edtCode, &QLineEdit::textChanged, this, &TfrmNetMatch::ShowChoice);
     connect(edtLobby, &QLineEdit::textChanged, this, &TfrmNetMatch::ShowChoice);
@@ -120,6 +127,7 @@ NetMatchChoice TfrmNetMatch::Choice() const
 {
     NetMatchChoice choice;
     choice.host = rdoHost->isChecked();
+    choice.watch = rdoWatch->isChecked();
     choice.port = spnPort->value();
     choice.address = edtAddress->text().trimmed();
     choice.code = choice.host ? code_ : edtCode->text().trimmed();
@@ -158,11 +166,14 @@ void TfrmNetMatch::accept()
     box.exec();
 }
 
-// Only the chosen side's fields are open, and a join needs a code and an address or a
-// lobby.
+// Only the chosen side's fields are open, and a join or a watch needs a code and an
+// address or a lobby.
 void TfrmNetMatch::ShowChoice()
 {
     const bool host = rdoHost->isChecked();
+    lblJoinCode->setText(rdoWatch->isChecked() ? Text(QT_TRANSLATE_NOOP("TfrmNetMatch", "観戦コード:"))
+                                               : Text(QT_TRANSLATE_NOOP("TfrmNetMatch", "対戦コード:")));
+    lblJoinCode->adjustSize();
     spnPort->setEnabled(host);
     edtAddress->setEnabled(!host);
     edtCode->setEnabled(!host);

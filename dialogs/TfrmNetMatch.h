@@ -17,9 +17,11 @@ class QRadioButton;
 class QSpinBox;
 
 // What the person chose in the net-match dialog: to host (on a port, with the match
-// code shown) or to join a host (its address, optionally with ":port", and the code).
+// code shown), to join a host (its address, optionally with ":port", and the code), or to
+// watch a host's match (the same, with the watch code the host shows).
 struct NetMatchChoice {
     bool host = true;
+    bool watch = false;  // not host: watch the match instead of playing in it
     int port = 0;
     QString address;  // join: as typed, "name" or "name:port"; empty: found by the code at the lobby
     QString code;
@@ -33,7 +35,7 @@ struct LanGameEntry {
 };
 
 // "ネット対戦": host a match (this machine's addresses and the match code are shown for
-// the friend to type) or join one.
+// the friend to type), join one, or watch one.
 class TfrmNetMatch final : public GameDialog {
     Q_OBJECT
 public:
@@ -64,10 +66,12 @@ public:
 
     QRadioButton* rdoHost = nullptr;
     QRadioButton* rdoJoin = nullptr;
+    QRadioButton* rdoWatch = nullptr;
     QSpinBox* spnPort = nullptr;
     QLabel* lblAddresses = nullptr;
     QLabel* lblCode = nullptr;
     QLineEdit* edtAddress = nullptr;
+    QLabel* lblJoinCode = nullptr;  // "対戦コード:" to join, "観戦コード:" to watch
     QLineEdit* edtCode = nullptr;
     QListWidget* lstGames = nullptr;
     QLineEdit* edtLobby = nullptr;

@@ -4,7 +4,9 @@
 #include <netinet/in.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "routes/EnetRawHook.h"
 #include "routes/LanDiscovery.h"
@@ -49,7 +51,11 @@ HostRoutes::HostRoutes(Transport& transport, HostRoutesOptions options)
             announcer_.reset();  // another game of this machine answers already
     }
     if (options_.lobby) {
-        rendezvous_ = std::make_unique<rendezvous::HostRendezvous>(*options_.lobby, options_.code);
+        std::vector<std::string> codes{options_.code};
+        if (!options_.watchCode.empty())
+            codes.push_back(options_.watchCode);
+        rendezvous_ = std::make_unique<rendezvous::HostRendezvous>(*options_.lobby, codes, rendezvous::PunchTiming{},
+                                                                   options_.maxWatchers + 1);
         hook_ = std::make_unique<EnetRawHook>(
             transport_.enetHost(), [this](const rendezvous::Endpoint& from, const std::uint8_t* bytes, std::size_t size) {
                 return rendezvous_->Receive(from, bytes, size, nowMs_, hook_->sender());
@@ -146,7 +152,8 @@ rendezvous::Route HostRoutes::RouteOf(const rendezvous::Endpoint& peer) const
     // A relayed peer comes from the lobby's address, on the port of its own relay.
     if (rendezvous_ && rendezvous_->RelaysThrough(peer))
         return Route::Relayed;
-    if (rendezvous_ && rendezvous_->puncher().reached() && rendezvous_->puncher().peer() == peer)
+    if (const rendezvous::Puncher* puncher = rendezvous_ ? rendezvous_->PuncherOf(peer) : nullptr;
+        puncher && puncher->reached())
         return Route::Punched;
     if (IsPrivateAddress(peer.address))
         return Route::Local;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -22,11 +23,15 @@ class Announcer;
 // it: answers the local network's query, maps the port on the router (in a thread of
 // its own, as the router may take a second or two to answer; hosting goes on as
 // before without it), and, with a lobby, registers there and punches toward the
-// guests it introduces, all from the connection's one socket. Everything is undone
+// guests and watchers it introduces, all from the connection's one socket. Everything is undone
 // when the object goes: the mapping removed, the registration dropped.
 struct HostRoutesOptions {
     std::string name;          // shown in other machines' lists of the local network
     std::string code;          // registered with the lobby as its tag only
+    // The code watchers present (empty: nobody may watch): registered too, for as long
+    // as the game hosts, so that watchers find it by that code alone.
+    std::string watchCode;
+    std::size_t maxWatchers = 8;  // the lobby's introductions punched at once: these and the guest
     std::optional<rendezvous::Endpoint> lobby;
     bool announce = true;
     bool mapPort = true;
@@ -56,7 +61,7 @@ public:
     // The lobby refused the code (another host waits under it).
     bool codeTakenAtLobby() const;
 
-    // How the guest at `peer` came in.
+    // How the guest (or a watcher) at `peer` came in.
     rendezvous::Route RouteOf(const rendezvous::Endpoint& peer) const;
 
 private:

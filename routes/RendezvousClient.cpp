@@ -1,6 +1,7 @@
 #include "routes/RendezvousClient.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace net::rendezvous {
 
@@ -10,6 +11,9 @@ constexpr std::int64_t kRefreshMs = 10000;
 constexpr std::int64_t kRetryMs = 1000;
 constexpr std::int64_t kAskEveryMs = 500;
 constexpr std::int64_t kLookupGiveUpMs = 3000;
+// Told "too fast": a registration introduces three peers at once, then one a second, so
+// eight watchers arriving together are all introduced within about six seconds.
+constexpr std::int64_t kTooFastGiveUpMs = 10000;
 constexpr std::int64_t kRelayGiveUpMs = 2000;
 // A side binds itself to a relay's port by sending its token there this often until the
 // lobby says both sides are bound; the guest gives up as it does asking for the relay,
@@ -62,7 +66,22 @@ void Puncher::Start(const Endpoint& peer, std::int64_t nowMs)
     active_ = true;
     reached_ = false;
     shortSent_ = false;
+    peerTag_.reset();
     startMs_ = nowMs;
+}
+
+void Puncher::SendProbes(const SendDatagram& send, int ttl) const
+{
+    if (peerTag_ || tags_.size() == 1) {
+        send(peer_, TagMessage(Kind::Probe, peerTag_.value_or(tags_.front())), ttl);
+        return;
+    }
+    // Several tags (a watched host): the peer is told none it has not shown it knows. A
+    // watcher must not learn the match code's tag, which would let it search the code
+    // away from the host's limits. The probes that only open this side's router carry no
+    // tag; the others wait for the peer's own, which this side answers.
+    if (ttl != 0)
+        send(peer_, TagMessage(Kind::Probe, Tag{}), ttl);
 }
 
 void Puncher::Update(std::int64_t nowMs, const SendDatagram& send)
@@ -71,38 +90,80 @@ void Puncher::Update(std::int64_t nowMs, const SendDatagram& send)
         return;
     if (!shortSent_) {
         for (int i = 0; i < timing_.shortProbes; ++i)
-            send(peer_, TagMessage(Kind::Probe, tag_), timing_.shortTtl);
+            SendProbes(send, timing_.shortTtl);
         shortSent_ = true;
         return;
     }
     if (nowMs - startMs_ >= timing_.settleMs && nowMs - lastProbeMs_ >= timing_.probeEveryMs) {
-        send(peer_, TagMessage(Kind::Probe, tag_), 0);
+        SendProbes(send, 0);
         lastProbeMs_ = nowMs;
     }
 }
 
 void Puncher::Receive(const Endpoint& from, const Message& probe, const SendDatagram& send)
 {
-    if (!active_ || from != peer_ || probe.tag != tag_)
+    if (!active_ || from != peer_ || std::find(tags_.begin(), tags_.end(), probe.tag) == tags_.end())
         return;
     reached_ = true;
+    peerTag_ = probe.tag;
     if (!probe.answer)
-        send(from, TagMessage(Kind::Probe, tag_, true), 0);
+        send(from, TagMessage(Kind::Probe, probe.tag, true), 0);
 }
 
 HostRendezvous::HostRendezvous(const Endpoint& lobby, const std::string& code, PunchTiming timing)
-    : lobby_(lobby), tag_(TagOfCode(code)), puncher_(tag_, timing)
+    : HostRendezvous(lobby, std::vector<std::string>{code}, timing)
 {
+}
+
+HostRendezvous::HostRendezvous(const Endpoint& lobby, const std::vector<std::string>& codes, PunchTiming timing,
+                               std::size_t mostPeers)
+    : lobby_(lobby), timing_(timing), mostPeers_(std::max<std::size_t>(1, mostPeers))
+{
+    for (const std::string& code : codes) {
+        Registration registration;
+        registration.tag = TagOfCode(code);
+        registrations_.push_back(registration);
+        tags_.push_back(registration.tag);
+    }
+}
+
+bool HostRendezvous::registered() const
+{
+    return !registrations_.empty() && std::all_of(registrations_.begin(), registrations_.end(),
+                                                  [](const Registration& each) { return each.registered; });
+}
+
+std::optional<RefuseReason> HostRendezvous::refused() const
+{
+    for (const Registration& registration : registrations_)
+        if (registration.refused)
+            return registration.refused;
+    return std::nullopt;
+}
+
+const Puncher* HostRendezvous::PuncherOf(const Endpoint& peer) const
+{
+    const auto found = std::find_if(punchers_.begin(), punchers_.end(),
+                                    [&](const Puncher& puncher) { return puncher.peer() == peer; });
+    return found == punchers_.end() ? nullptr : &*found;
 }
 
 void HostRendezvous::Update(std::int64_t nowMs, const SendDatagram& send)
 {
-    const std::int64_t every = registered_ ? kRefreshMs : kRetryMs;
-    if (!refused_ && nowMs - lastRegisterMs_ >= every) {
-        send(lobby_, TagMessage(Kind::Register, tag_), 0);
-        lastRegisterMs_ = nowMs;
+    // An answer that has not come within the retry time was lost: the next one may go.
+    if (asking_ && nowMs - askedMs_ >= kRetryMs)
+        asking_.reset();
+    for (std::size_t i = 0; i < registrations_.size() && !asking_; ++i) {
+        Registration& registration = registrations_[i];
+        const std::int64_t every = registration.registered ? kRefreshMs : kRetryMs;
+        if (registration.refused || nowMs - registration.lastAskMs < every)
+            continue;
+        send(lobby_, TagMessage(Kind::Register, registration.tag), 0);
+        registration.lastAskMs = askedMs_ = nowMs;
+        asking_ = i;
     }
-    puncher_.Update(nowMs, send);
+    for (Puncher& puncher : punchers_)
+        puncher.Update(nowMs, send);
     for (RelayBinding& relay : relays_)
         if (!relay.bound && nowMs - relay.startMs < kHostBindGiveUpMs && nowMs - relay.lastBindMs >= kBindEveryMs)
             SendBind(relay, nowMs, send);
@@ -141,6 +202,43 @@ std::size_t HostRendezvous::relaysBound() const
         std::count_if(relays_.begin(), relays_.end(), [](const RelayBinding& relay) { return relay.bound; }));
 }
 
+// The lobby's answer to the registration asked for last.
+void HostRendezvous::Answered(const Message& message)
+{
+    if (!asking_)
+        return;
+    Registration& registration = registrations_[*asking_];
+    asking_.reset();
+    if (message.kind == Kind::Registered) {
+        registration.registered = true;
+        seen_ = message.seen;
+        return;
+    }
+    // Too fast or full is worth another try at the next refresh; a taken code is not.
+    if (message.reason == RefuseReason::TagTaken)
+        registration.refused = message.reason;
+    registration.registered = false;
+}
+
+void HostRendezvous::Introduced(const Endpoint& peer, std::int64_t nowMs, const SendDatagram& send)
+{
+    auto puncher = std::find_if(punchers_.begin(), punchers_.end(),
+                                [&](const Puncher& each) { return each.peer() == peer; });
+    if (puncher == punchers_.end()) {
+        if (punchers_.size() >= mostPeers_) {
+            // The oldest that has finished makes room; when none has, the oldest of all.
+            auto oldest = std::min_element(punchers_.begin(), punchers_.end(), [&](const Puncher& a, const Puncher& b) {
+                return std::pair(!a.finished(nowMs), a.startMs()) < std::pair(!b.finished(nowMs), b.startMs());
+            });
+            punchers_.erase(oldest);
+        }
+        punchers_.emplace_back(tags_, timing_);
+        puncher = std::prev(punchers_.end());
+    }
+    puncher->Start(peer, nowMs);
+    puncher->Update(nowMs, send);
+}
+
 bool HostRendezvous::Receive(const Endpoint& from, const std::uint8_t* bytes, std::size_t size, std::int64_t nowMs,
                              const SendDatagram& send)
 {
@@ -148,7 +246,8 @@ bool HostRendezvous::Receive(const Endpoint& from, const std::uint8_t* bytes, st
     if (!message)
         return false;
     if (message->kind == Kind::Probe) {
-        puncher_.Receive(from, *message, send);
+        for (Puncher& puncher : punchers_)
+            puncher.Receive(from, *message, send);
         return true;
     }
     if (message->kind == Kind::RelayBound && RelaysThrough(from)) {
@@ -160,21 +259,14 @@ bool HostRendezvous::Receive(const Endpoint& from, const std::uint8_t* bytes, st
         return false;
     switch (message->kind) {
     case Kind::Registered:
-        registered_ = true;
-        seen_ = message->seen;
+    case Kind::Refused:
+        Answered(*message);
         break;
     case Kind::Introduce:
-        puncher_.Start(message->peer, nowMs);
-        puncher_.Update(nowMs, send);
+        Introduced(message->peer, nowMs, send);
         break;
     case Kind::RelayReady:
         AddRelay(*message, nowMs, send);
-        break;
-    case Kind::Refused:
-        // Too fast or full is worth another try at the next refresh; a taken code is not.
-        if (message->reason == RefuseReason::TagTaken)
-            refused_ = message->reason;
-        registered_ = false;
         break;
     default:
         break;
@@ -184,8 +276,10 @@ bool HostRendezvous::Receive(const Endpoint& from, const std::uint8_t* bytes, st
 
 void HostRendezvous::Unregister(const SendDatagram& send)
 {
-    send(lobby_, TagMessage(Kind::Unregister, tag_), 0);
-    registered_ = false;
+    for (Registration& registration : registrations_) {
+        send(lobby_, TagMessage(Kind::Unregister, registration.tag), 0);
+        registration.registered = false;
+    }
 }
 
 GuestRendezvous::GuestRendezvous(const Endpoint& lobby, const std::string& code, std::int64_t nowMs, PunchTiming timing,
@@ -198,12 +292,7 @@ void GuestRendezvous::Update(std::int64_t nowMs, const SendDatagram& send)
 {
     switch (state_) {
     case State::Looking:
-        if (nowMs - phaseStartMs_ >= kLookupGiveUpMs)
-            return Fail(Failure::NoLobby);
-        if (nowMs - lastAskMs_ >= kAskEveryMs) {
-            send(lobby_, TagMessage(Kind::Lookup, tag_), 0);
-            lastAskMs_ = nowMs;
-        }
+        Look(nowMs, send);
         break;
     case State::Punching:
         if (puncher_.reached()) {
@@ -225,6 +314,20 @@ void GuestRendezvous::Update(std::int64_t nowMs, const SendDatagram& send)
         break;
     default:
         break;
+    }
+}
+
+void GuestRendezvous::Look(std::int64_t nowMs, const SendDatagram& send)
+{
+    if (toldTooFast_ && nowMs - phaseStartMs_ >= kTooFastGiveUpMs) {
+        refused_ = RefuseReason::TooFast;
+        return Fail(Failure::Refused);
+    }
+    if (!toldTooFast_ && nowMs - phaseStartMs_ >= kLookupGiveUpMs)
+        return Fail(Failure::NoLobby);
+    if (nowMs - lastAskMs_ >= kAskEveryMs) {
+        send(lobby_, TagMessage(Kind::Lookup, tag_), 0);
+        lastAskMs_ = nowMs;
     }
 }
 
@@ -272,6 +375,7 @@ bool GuestRendezvous::Receive(const Endpoint& from, const std::uint8_t* bytes, s
 
 void GuestRendezvous::ReceiveFromLobby(const Message& message, std::int64_t nowMs, const SendDatagram& send)
 {
+    const bool refusedForGood = message.kind == Kind::Refused && message.reason != RefuseReason::TooFast;
     if (message.kind == Kind::Introduce && state_ == State::Looking) {
         state_ = State::Punching;
         phaseStartMs_ = nowMs;
@@ -287,8 +391,9 @@ void GuestRendezvous::ReceiveFromLobby(const Message& message, std::int64_t nowM
         BindRelay(nowMs, send);
     } else if (message.kind == Kind::NotFound && state_ == State::Looking) {
         Fail(Failure::NotFound);
-    } else if (message.kind == Kind::Refused && (state_ == State::Looking || state_ == State::AskingRelay) &&
-               message.reason != RefuseReason::TooFast) {
+    } else if (message.kind == Kind::Refused && state_ == State::Looking && !refusedForGood) {
+        toldTooFast_ = true;
+    } else if (refusedForGood && (state_ == State::Looking || state_ == State::AskingRelay)) {
         refused_ = message.reason;
         Fail(Failure::Refused);
     }

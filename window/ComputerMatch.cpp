@@ -46,8 +46,14 @@ MatchRecorder::Replay PlayComputerMatch(const ComputerMatchRequest& request, con
     runner.Form().SetRecorder(&recorder);
     runner.Form().ChooseStart();
     const std::int64_t limit = request.tickLimit > 0 ? request.tickLimit : kComputerMatchTickLimit;
-    while (!kept && runner.View().TimerEnabled(Timer::Main) && runner.Ticks() < limit)
+    const auto cancelled = [&request] { return request.cancelled && request.cancelled->load(std::memory_order_relaxed); };
+    while (!kept && runner.View().TimerEnabled(Timer::Main) && runner.Ticks() < limit) {
+        if (cancelled()) {
+            runner.Form().SetRecorder(nullptr);
+            return {};
+        }
         runner.Tick(1, {});
+    }
     if (!kept)
         runner.Form().AbandonMatch();
     runner.Form().SetRecorder(nullptr);

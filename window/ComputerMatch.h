@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 #include "rules/GameOptions.h"
@@ -18,12 +19,15 @@ struct ComputerMatchRequest {
     // The strongest players can go on for a very long time: a match still running after
     // this many ticks is left there (the replay ends as an abandoned match does).
     std::int64_t tickLimit = 0;
+    // Set from another thread: the match stops being played and nothing is written.
+    const std::atomic<bool>* cancelled = nullptr;
 };
 
 // Ten minutes at the game's 150 ms a tick.
 constexpr std::int64_t kComputerMatchTickLimit = 4000;
 
 // Plays the match from a freshly started game; `describe` fills in what only the program
-// knows (its version, the date). The replay's header names both strengths. Any thread.
+// knows (its version, the date). The replay's header names both strengths; an empty
+// replay when it was cancelled. Any thread.
 MatchRecorder::Replay PlayComputerMatch(const ComputerMatchRequest& request, const MatchRecorder::Describe& describe);
 

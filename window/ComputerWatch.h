@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include <QObject>
 #include <QString>
@@ -39,6 +40,9 @@ public:
     // not watched: a message tells why when it cannot be; none is told when the window
     // has closed meanwhile or watches a replay another start of the game handed over.
     bool Play(const ComputerMatchChoice& choice);
+    // A demo: such a match at ×1, kept nowhere, its caption "デモ (…)"; false, untold,
+    // when it is not watched.
+    bool PlayDemo(int leftStrength, int rightStrength);
     // True while a match is being played through.
     bool Playing() const { return playing_; }
 
@@ -46,9 +50,12 @@ public:
     std::int64_t tickLimit = kComputerMatchTickLimit;
 
 private:
+    enum class Purpose { Watch, Demo };
+    bool PlayFor(const ComputerMatchChoice& choice, Purpose purpose);
     // Plays the match on a worker thread; the window goes on drawing meanwhile (the
-    // player's input waits).
-    MatchRecorder::Replay PlayThrough(const ComputerMatchRequest& request);
+    // player's input waits, but Esc stops it; for a demo any key or click). Nothing when
+    // stopped.
+    std::optional<MatchRecorder::Replay> PlayThrough(ComputerMatchRequest request, Purpose purpose);
 
     Reach reach_;
     ComputerMatchChoice last_;

@@ -144,6 +144,33 @@ std::string RandomMatchCode()
     return code;
 }
 
+QString LobbyFailureText(const net::GuestRoute& found, const std::string& lobby, bool watching)
+{
+    using Failure = net::rendezvous::GuestRendezvous::Failure;
+    using Reason = net::rendezvous::RefuseReason;
+    if (!found.error.empty())
+        return (watching ? Text(QT_TRANSLATE_NOOP("NetPlay", "観戦を始められません: %1"))
+                         : Text(QT_TRANSLATE_NOOP("NetPlay", "ネット対戦を始められません: %1")))
+            .arg(QString::fromStdString(found.error));
+    switch (found.failure) {
+    case Failure::None:
+        return {};
+    case Failure::NoLobby:
+        return Text(QT_TRANSLATE_NOOP("NetPlay", "ロビー %1 から返事がありません。")).arg(QString::fromStdString(lobby));
+    case Failure::NotFound:
+        return watching ? Text(QT_TRANSLATE_NOOP("NetPlay", "ロビーにこの観戦コードのホストがいません。"))
+                        : Text(QT_TRANSLATE_NOOP("NetPlay", "ロビーにこの対戦コードのホストがいません。"));
+    case Failure::Refused:
+        if (found.refused == Reason::HostBusy)
+            return watching ? Text(QT_TRANSLATE_NOOP("NetPlay", "ロビーの中継がふさがっています。少し待ってからやり直してください。"))
+                            : RefusalText(net::RefuseReason::Busy);
+        return Text(QT_TRANSLATE_NOOP("NetPlay", "ロビーが混み合っています。少し待ってからやり直してください。"));
+    case Failure::NoRelay:
+        return Text(QT_TRANSLATE_NOOP("NetPlay", "ホストまでの道を開けませんでした。ロビーの中継も応答しません。"));
+    }
+    return {};
+}
+
 QStringList ThisMachinesAddresses()
 {
     QStringList addresses;
@@ -227,6 +254,8 @@ bool NetPlay::Connect(net::TransportOptions options)
         net::HostRoutesOptions routes;
         routes.name = QSysInfo::machineHostName().toStdString();
         routes.code = request_.code;
+        routes.watchCode = request_.watchCode;
+        routes.maxWatchers = options.maxWatchers;
         routes.lobby = lobby;
         routes.announce = routes.mapPort = request_.routes;
         routes_ = std::make_unique<net::HostRoutes>(*transport, routes);
@@ -445,9 +474,7 @@ bool NetPlay::TakeFoundHost()
     }
     finding_.reset();
     if (!found->found) {
-        const bool noLobby = found->failure == net::rendezvous::GuestRendezvous::Failure::NoLobby;
-        Stop(noLobby ? Text(QT_TRANSLATE_NOOP("NetPlay", "ロビー %1 から返事がありません。")).arg(QString::fromStdString(request_.lobby))
-                     : Text(QT_TRANSLATE_NOOP("NetPlay", "ロビーにこの対戦コードのホストがいません。")));
+        Stop(LobbyFailureText(*found, request_.lobby, false));
         return false;
     }
     const std::string target = net::rendezvous::ToString(found->connectTo);

@@ -59,6 +59,10 @@ bool CheckMatchCode(const QString& code, QString& error);
 // shown as XXXX-XXXX.
 std::string RandomMatchCode();
 
+// Why the lobby led to no host, in the player's words (`watching`: the code asked for
+// was a watch code).
+QString LobbyFailureText(const net::GuestRoute& found, const std::string& lobby, bool watching);
+
 // This machine's IPv4 addresses other than loopback, for the host to tell its friend.
 QStringList ThisMachinesAddresses();
 

@@ -1,5 +1,8 @@
 #include "window/NetWatch.h"
 
+#include <cstdio>
+#include <thread>
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -7,6 +10,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include "routes/HostRoutes.h"
 #include "window/ReplayKeeper.h"
 #include "window/TfrmMain.h"
 
@@ -48,30 +52,107 @@ NetWatch& NetWatch::Of(TfrmMain& window)
 
 bool NetWatch::Begin(const NetRequest& request)
 {
-    if (session_)
+    if (Active())
         return false;
     request_ = request;
+    keptMatch_ = 0;
+    lastMessage_.clear();
+    foundRoute_.clear();
+    routeTold_ = false;
+    if (request_.byCode)
+        return BeginFinding();
+    return Connect(0);
+}
+
+// The lobby's answer may take a few seconds (longer when several watchers arrive at
+// once): it is awaited in a thread of its own, and the connection starts once it is
+// there (Pump).
+bool NetWatch::BeginFinding()
+{
+    if (!net::rendezvous::IsEndpointText(request_.lobby)) {
+        net::GuestRoute none;
+        none.failure = net::rendezvous::GuestRendezvous::Failure::NoLobby;
+        Stop(LobbyFailureText(none, request_.lobby, true));
+        return false;
+    }
+    finding_ = std::make_shared<Finding>();
+    // Detached: leaving before the answer does not wait for it (nor for the name server).
+    std::thread([finding = finding_, lobby = request_.lobby, code = request_.code] {
+        net::GuestRoute found;
+        found.failure = net::rendezvous::GuestRendezvous::Failure::NoLobby;
+        if (const auto where = net::rendezvous::ResolveEndpoint(lobby, net::rendezvous::kDefaultLobbyPort))
+            found = net::FindHostByCode(*where, code);
+        std::lock_guard lock(finding->mutex);
+        finding->route = std::move(found);
+    }).detach();
+    Hold(true);
+    window_.setWindowTitle(QString::fromUtf8(kApplicationTitle) + Text(QT_TRANSLATE_NOOP("NetWatch", " - 観戦")) +
+                           Text(QT_TRANSLATE_NOOP("NetWatch", " — ロビーで観戦コードのホストを探しています…")));
+    window_.installEventFilter(this);
+    timer_->start();
+    return true;
+}
+
+// The lobby's answer, once there: the connection then goes where it says, from the
+// port the way was opened from. False while it is awaited or when it found nothing.
+bool NetWatch::TakeFoundHost()
+{
+    std::optional<net::GuestRoute> found;
+    {
+        std::lock_guard lock(finding_->mutex);
+        found = std::move(finding_->route);
+    }
+    if (!found)
+        return false;
+    finding_.reset();
+    if (!found->found) {
+        Stop(LobbyFailureText(*found, request_.lobby, true));
+        return false;
+    }
+    const std::string target = net::rendezvous::ToString(found->connectTo);
+    request_.address = target.substr(0, target.find(':'));
+    request_.port = found->connectTo.port;
+    foundRoute_ = net::rendezvous::RouteName(found->route);
+    return Connect(found->localPort);
+}
+
+bool NetWatch::Connect(std::uint16_t localPort)
+{
     net::TransportOptions options;
     options.game = net::ThisGameVersion();
-    options.code = request.code;
+    options.code = request_.code;
     options.watching = true;
+    options.localPort = localPort;
     std::string error;
-    std::unique_ptr<net::Transport> transport = net::Transport::Join(request.address, request.port, options, error);
+    std::unique_ptr<net::Transport> transport = net::Transport::Join(request_.address, request_.port, options, error);
     if (!transport) {
         Stop(Text(QT_TRANSLATE_NOOP("NetWatch", "観戦を始められません: %1")).arg(QString::fromStdString(error)));
         return false;
     }
     session_ = std::make_unique<net::WatchSession>(std::move(transport));
-    keptMatch_ = 0;
-    lastMessage_.clear();
     Hold(true);
     window_.installEventFilter(this);
     timer_->start();
     return true;
 }
 
+// One line on standard error for a start from the command line, as a player's: how
+// the host was reached and its address as this machine sees it.
+void NetWatch::TellRoute()
+{
+    routeTold_ = true;
+    const net::rendezvous::Endpoint peer = net::ConnectedPeer(session_->transport());
+    std::string route = foundRoute_;
+    if (route.empty())
+        route = net::IsPrivateAddress(peer.address) ? "local" : "direct";
+    if (request_.tellRoute)
+        std::fprintf(stderr, "vozerore2: route %s, peer %s\n", route.c_str(), net::rendezvous::ToString(peer).c_str());
+}
+
 void NetWatch::Pump()
 {
+    if (finding_ && !TakeFoundHost())
+        return;
     if (!session_)
         return;
     MainForm& form = window_.Form();
@@ -81,6 +162,8 @@ void NetWatch::Pump()
         [&form](const net::MatchState& state) { form.RedrawFrom(state.match); });
     if (session_->matchNumber() != before)
         window_.ArrangeControls(2);
+    if (!routeTold_ && session_->status() == net::WatchStatus::Watching)
+        TellRoute();
     KeepReplays();
     if (session_->status() != net::WatchStatus::Connecting && session_->status() != net::WatchStatus::Watching)
         Stop(StatusMessage());
@@ -126,6 +209,11 @@ void NetWatch::KeepCurrent()
 
 void NetWatch::Leave()
 {
+    if (finding_) {
+        finding_.reset();
+        Stop(QString());
+        return;
+    }
     if (!session_)
         return;
     session_->transport().Disconnect();
@@ -140,8 +228,9 @@ void NetWatch::Stop(const QString& message)
         KeepReplays();
         KeepCurrent();
         session_.reset();
-        Hold(false);
     }
+    if (held_)
+        Hold(false);
     if (message.isEmpty())
         return;
     lastMessage_ = message;
@@ -156,9 +245,9 @@ void NetWatch::Stop(const QString& message)
 bool NetWatch::eventFilter(QObject* watched, QEvent* event)
 {
     // The window closing keeps what was watched while the window still has its keeper.
-    if (watched == &window_ && session_ && event->type() == QEvent::Close)
+    if (watched == &window_ && Active() && event->type() == QEvent::Close)
         Leave();
-    if (watched == &window_ && session_ && event->type() == QEvent::KeyPress) {
+    if (watched == &window_ && Active() && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Escape || key == Qt::Key_F2) {
             Leave();
@@ -172,6 +261,7 @@ bool NetWatch::eventFilter(QObject* watched, QEvent* event)
 // caption says what is watched. Afterwards the window is as it was.
 void NetWatch::Hold(bool held)
 {
+    held_ = held;
     if (held) {
         window_.Form().AbandonMatch();
         window_.SetWatchingNetMatch(true);

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -14,7 +17,9 @@ class QTimer;
 class TfrmMain;
 
 // Watching a net match from a third machine ("vozerore2 --watch HOST[:PORT] --code
-// CODE", the code being the watch code the host shows): the confirmed slots the host
+// CODE", the code being the watch code the host shows, or "vozerore2 --watch-code CODE
+// --lobby LOBBY", the host found through the lobby by that code alone, as a guest finds
+// it by the match code): the confirmed slots the host
 // sends are played through the real match on this window's boards, with the game's
 // drawing and sounds, about a second behind the players. A watcher arriving late runs
 // the ticks so far unshown and joins the live picture. The caption says 観戦; Esc or F2
@@ -30,9 +35,12 @@ public:
     // The window's watcher (made on first use).
     static NetWatch& Of(TfrmMain& window);
 
-    // Connects to the host; false (and told) when the connection cannot be opened.
+    // Connects to the host, or first asks the lobby where the host of the watch code is
+    // (`byCode`, in a thread of its own while the window goes on); false (and told) when
+    // the connection cannot be opened.
     bool Begin(const NetRequest& request);
-    bool Active() const { return session_ != nullptr; }
+    // Watching, connecting, or asking the lobby.
+    bool Active() const { return session_ != nullptr || finding_ != nullptr; }
     // Esc, F2, or the window closing: stops watching, keeping what was watched.
     void Leave();
 
@@ -45,6 +53,10 @@ protected:
 
 private:
     void Pump();
+    bool BeginFinding();
+    bool TakeFoundHost();
+    bool Connect(std::uint16_t localPort);
+    void TellRoute();
     void KeepReplays();
     void KeepCurrent();
     void Stop(const QString& message);
@@ -55,6 +67,15 @@ private:
     TfrmMain& window_;
     NetRequest request_;
     std::unique_ptr<net::WatchSession> session_;
+    // By the watch code: the lobby's answer, filled in by a thread of its own.
+    struct Finding {
+        std::mutex mutex;
+        std::optional<net::GuestRoute> route;
+    };
+    std::shared_ptr<Finding> finding_;
+    std::string foundRoute_;  // how the host was reached through the lobby
+    bool routeTold_ = false;
+    bool held_ = false;
     QTimer* timer_ = nullptr;
     QElapsedTimer clock_;
     std::uint32_t keptMatch_ = 0;  // the match whose replay was kept last

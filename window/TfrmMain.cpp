@@ -35,12 +35,14 @@
 #include "dialogs/HelpWindow.h"
 #include "dialogs/SaveFailureMessage.h"
 #include "window/FullScreen.h"
+#include "window/IdleDemo.h"
 #include "window/MenuKeyboard.h"
 #include "window/NetPlay.h"
 #include "window/NetRouteChoice.h"
 #include "dialogs/TfrmNetMatch.h"
 #include "window/OpponentSeat.h"
 #include "window/ReplayKeeper.h"
+#include "window/NetWatch.h"
 #include "window/ReplayWatch.h"
 #include "window/ComputerWatch.h"
 #include "dialogs/TfrmReplay.h"
@@ -230,6 +232,8 @@ TfrmMain::TfrmMain(std::unique_ptr<IniFile> settings)
     });
     computerWatch_ = std::make_unique<ComputerWatch>(
         ComputerWatch::Reach{*this, *form_, *keeper_, *watch_, *menu_.mnuWatchComputer});
+    idleDemo_ = std::make_unique<IdleDemo>(
+        IdleDemo::Reach{*this, *computerWatch_, *watch_, [this] { return Mode() == WindowMode::Idle && !held_ && !shutDown_; }});
     net_ = new NetPlay(NetPlay::Reach{
         *this,
         records_,
@@ -251,6 +255,10 @@ TfrmMain::TfrmMain(std::unique_ptr<IniFile> settings)
     FollowMusic(*tmrMidi_, sound_->Music());
     if (LoadFullScreen(*settings_).value_or(false))
         ShowFullScreen(true);
+    if (LoadIdleDemo(*settings_).value_or(false)) {
+        SetMark(menu_.mnuIdleDemo, true);
+        idleDemo_->SetEnabled(true);
+    }
 }
 
 // The parts are complete types here, so their destructors run from this one: the game
@@ -524,6 +532,8 @@ void TfrmMain::BuildMenu()
         AddMarkedEntry(m.mnuOption, "mnuFullScreen", QT_TR_NOOP("全画面(&F)"), false, [this] { ChooseFullScreen(); });
     // F11 chooses one player: the desktop's other key for full screen, on either Enter.
     m.mnuFullScreen->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)});
+    m.mnuIdleDemo =
+        AddMarkedEntry(m.mnuOption, "mnuIdleDemo", QT_TR_NOOP("待機中にデモ(&D)"), false, [this] { ChooseIdleDemo(); });
 
     m.mnuHelp = AddMenu(bar, "mnuHelp", QT_TR_NOOP("ヘルプ(&H)"));
     m.mnuCallHelp =
@@ -658,6 +668,8 @@ void TfrmMain::ApplyMode()
     // A replay being watched names itself.
     if (!rules.netCaption && mode != WindowMode::WatchingReplay)
         setWindowTitle(CaptionWithOpponent(rules.paused));
+    if (idleDemo_)
+        idleDemo_->ModeChanged();
     if (mode == WindowMode::Idle) {
         // A match is over or left: once its recording is finished, the wins may start again.
         StartWinsAgainIfOpponentChanged();
@@ -785,6 +797,8 @@ void TfrmMain::Shutdown()
     if (shutDown_)
         return;
     shutDown_ = true;
+    if (idleDemo_)
+        idleDemo_->SetEnabled(false);
     if (watch_)
         watch_->Stop();
     if (net_)
@@ -804,6 +818,8 @@ void TfrmMain::Shutdown()
             SaveZoom(*settings_, zoomSetting_);
         if (fullScreenChosen_)
             SaveFullScreen(*settings_, IsFullScreen());
+        if (idleDemoChosen_)
+            SaveIdleDemo(*settings_, Marked(menu_.mnuIdleDemo));
         if (opponentChosen_)
             SaveOpponent(*settings_, opponent_->Chosen());
         if (languageChosen_)
@@ -961,6 +977,7 @@ void TfrmMain::ChooseNetMatch()
     const auto read = [&request](const NetMatchChoice& choice) {
         request = NetRequest{};
         request.host = choice.host;
+        request.watch = !choice.host && choice.watch;
         request.routes = choice.host;
         request.code = choice.code.toStdString();
         request.lobby = choice.lobby.toStdString();
@@ -981,7 +998,10 @@ void TfrmMain::ChooseNetMatch()
         return;
     if (choice->lobby != storedLobby)
         StoreLobby(*settings_, choice->lobby);
-    net_->Begin(request);
+    if (request.watch)
+        NetWatch::Of(*this).Begin(request);
+    else
+        net_->Begin(request);
 }
 
 void TfrmMain::ChooseStart()
@@ -1066,6 +1086,14 @@ void TfrmMain::ChooseZoom(int factor)
     // A factor is for the window: full screen makes way for it.
     ShowFullScreen(false);
     ShowAtZoom(factor);
+}
+
+void TfrmMain::ChooseIdleDemo()
+{
+    idleDemoChosen_ = true;
+    const bool enabled = !idleDemo_->Enabled();
+    SetMark(menu_.mnuIdleDemo, enabled);
+    idleDemo_->SetEnabled(enabled);
 }
 
 void TfrmMain::ChooseFullScreen()

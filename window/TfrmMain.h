@@ -35,6 +35,7 @@ class QtLabels;
 class OpponentSeat;
 class NetPlay;
 class ComputerWatch;
+class IdleDemo;
 class FullScreen;
 class ReplayKeeper;
 class ReplayWatch;
@@ -76,6 +77,7 @@ struct MainMenu {
     QAction* mnuZoom2 = nullptr;
     QAction* mnuZoom3 = nullptr;
     QAction* mnuFullScreen = nullptr;
+    QAction* mnuIdleDemo = nullptr;
     QMenu* mnuHelp = nullptr;
     QAction* mnuCallHelp = nullptr;
     QAction* mnuAbout = nullptr;
@@ -169,6 +171,9 @@ public:
     ReplayWatch& Watch() { return *watch_; }
     // "観戦(&W)...": the computer plays both boards, watched like a replay.
     ComputerWatch& ComputerMatch() { return *computerWatch_; }
+    // "待機中にデモ(&D)": the computer plays itself in a window left alone for a minute.
+    void ChooseIdleDemo();
+    IdleDemo& Demo() { return *idleDemo_; }
     // tmrMain: the computer, when seated, chooses its keys, then the game ticks.
     void tmrMainTimer();
 
@@ -296,6 +301,9 @@ private:
     std::unique_ptr<MainForm> form_;
     std::unique_ptr<ReplayWatch> watch_;
     std::unique_ptr<ComputerWatch> computerWatch_;
+    std::unique_ptr<IdleDemo> idleDemo_;
+    // The demo is stored once chosen in this run.
+    bool idleDemoChosen_ = false;
     NetPlay* net_ = nullptr;  // a child of the window
 
     Controls controls_;

@@ -128,11 +128,56 @@
         <translation>--join-code needs a lobby given with --lobby.</translation>
     </message>
     <message>
+        <source>ホストのネット対戦を観戦します (--code にはホストの観戦コード、ポートの既定は %1)</source>
+        <translation>watch the host&apos;s net match (--code gives the watch code the host shows; port %1 unless given)</translation>
+    </message>
+    <message>
+        <source>--watch には --code でホストの観戦コードを指定してください。</source>
+        <translation>--watch needs the host&apos;s watch code, with --code.</translation>
+    </message>
+    <message>
+        <source>--lobby: アドレス[:ポート] (IPv4 のアドレスか名前) で指定してください: %1</source>
+        <translation>--lobby: give ADDRESS[:PORT] (an IPv4 address or a name): %1</translation>
+    </message>
+    <message>
+        <source>観戦コード</source>
+        <translation>WATCHCODE</translation>
+    </message>
+    <message>
+        <source>ロビーを通して、観戦コードだけでホストの対戦を観戦します</source>
+        <translation>watch the host&apos;s net match through the lobby with the watch code alone</translation>
+    </message>
+    <message>
+        <source>--watch と --watch-code は一緒に使えません。</source>
+        <translation>--watch cannot go with --watch-code.</translation>
+    </message>
+    <message>
+        <source>%1 は --host や --join と一緒に使えません。</source>
+        <translation>%1 cannot go with --host or --join.</translation>
+    </message>
+    <message>
+        <source>--watch-code と --code は一緒に使えません (観戦コードは --watch-code に続けます)。</source>
+        <translation>--watch-code cannot go with --code (the watch code follows --watch-code).</translation>
+    </message>
+    <message>
+        <source>観戦には --tick-ms も --net-cpu も使えません。</source>
+        <translation>--tick-ms and --net-cpu cannot be used for watching.</translation>
+    </message>
+    <message>
+        <source>--watch には --lobby は使えません (ロビーを通すときは --watch-code で観戦します)。</source>
+        <translation>--watch cannot go with --lobby (to watch through a lobby, use --watch-code).</translation>
+    </message>
+    <message>
+        <source>--watch-code には --lobby でロビーを指定してください。</source>
+        <translation>--watch-code needs a lobby given with --lobby.</translation>
+    </message>
+    <message>
         <source>使い方: vozerore2 [ファイル]
         vozerore2 --host [ポート] [--code コード] [--lobby アドレス[:ポート]] [--net-cpu 強さ] [--tick-ms ミリ秒]
         vozerore2 --join ホスト[:ポート] --code コード [--net-cpu 強さ]
         vozerore2 --join-code コード --lobby アドレス[:ポート] [--net-cpu 強さ]
         vozerore2 --watch ホスト[:ポート] --code 観戦コード
+        vozerore2 --watch-code 観戦コード --lobby アドレス[:ポート]
 
 1人でも2人でも遊べる落ち物パズルゲームです。ファイルを指定すると、そのリプレイを見ます。
 
@@ -142,30 +187,11 @@
        vozerore2 --join HOST[:PORT] --code CODE [--net-cpu LEVEL]
        vozerore2 --join-code CODE --lobby ADDRESS[:PORT] [--net-cpu LEVEL]
        vozerore2 --watch HOST[:PORT] --code WATCHCODE
+       vozerore2 --watch-code WATCHCODE --lobby ADDRESS[:PORT]
 
 A falling-pair puzzle game for one or two players. Given a FILE, the game watches that replay.
 
 </translation>
-    </message>
-    <message>
-        <source>ホストのネット対戦を観戦します (--code にはホストの観戦コード、ポートの既定は %1)</source>
-        <translation>watch the host&apos;s net match (--code gives the watch code the host shows; port %1 unless given)</translation>
-    </message>
-    <message>
-        <source>--watch は --host や --join と一緒に使えません。</source>
-        <translation>--watch cannot go with --host or --join.</translation>
-    </message>
-    <message>
-        <source>--watch には --code でホストの観戦コードを指定してください。</source>
-        <translation>--watch needs the host&apos;s watch code, with --code.</translation>
-    </message>
-    <message>
-        <source>観戦には --tick-ms も --net-cpu も --lobby も使えません。</source>
-        <translation>--tick-ms, --net-cpu and --lobby cannot be used for watching.</translation>
-    </message>
-    <message>
-        <source>--lobby: アドレス[:ポート] (IPv4 のアドレスか名前) で指定してください: %1</source>
-        <translation>--lobby: give ADDRESS[:PORT] (an IPv4 address or a name): %1</translation>
     </message>
 </context>
 <context>
@@ -179,8 +205,16 @@ A falling-pair puzzle game for one or two players. Given a FILE, the game watche
         <translation>The computer&apos;s match could not be made.</translation>
     </message>
     <message>
-        <source> - 観戦 (準備中…)</source>
-        <translation> - Watching the computer (preparing…)</translation>
+        <source>デモ (%1 対 %2)</source>
+        <translation>Demo (%1 vs %2)</translation>
+    </message>
+    <message>
+        <source> - デモ (準備中…)</source>
+        <translation> - Demo (preparing…)</translation>
+    </message>
+    <message>
+        <source> - 観戦 (準備中… Esc で中止)</source>
+        <translation> - Watching the computer (preparing… Esc stops)</translation>
     </message>
 </context>
 <context>
@@ -474,6 +508,26 @@ A falling-pair puzzle game for one or two players. Given a FILE, the game watche
         <source>ロビーの中継</source>
         <translation>relayed by the lobby</translation>
     </message>
+    <message>
+        <source>観戦を始められません: %1</source>
+        <translation>Cannot start watching: %1</translation>
+    </message>
+    <message>
+        <source>ロビーにこの観戦コードのホストがいません。</source>
+        <translation>Nobody hosts a match with this watch code at the lobby.</translation>
+    </message>
+    <message>
+        <source>ロビーの中継がふさがっています。少し待ってからやり直してください。</source>
+        <translation>The lobby&apos;s relay for this host is in use. Please wait a moment and try again.</translation>
+    </message>
+    <message>
+        <source>ロビーが混み合っています。少し待ってからやり直してください。</source>
+        <translation>The lobby is busy. Please wait a moment and try again.</translation>
+    </message>
+    <message>
+        <source>ホストまでの道を開けませんでした。ロビーの中継も応答しません。</source>
+        <translation>No way to the host could be opened, and the lobby&apos;s relay does not answer.</translation>
+    </message>
 </context>
 <context>
     <name>NetRouteChoice</name>
@@ -531,6 +585,10 @@ A falling-pair puzzle game for one or two players. Given a FILE, the game watche
     <message>
         <source> - 観戦</source>
         <translation> - watching</translation>
+    </message>
+    <message>
+        <source> — ロビーで観戦コードのホストを探しています…</source>
+        <translation> — looking for the host of the watch code at the lobby…</translation>
     </message>
 </context>
 <context>
@@ -1247,6 +1305,10 @@ Pause it (F9) or wait until it is over, then open it.</translation>
         <source>全画面(&amp;F)</source>
         <translation>&amp;Full screen</translation>
     </message>
+    <message>
+        <source>待機中にデモ(&amp;D)</source>
+        <translation>&amp;Demo when idle</translation>
+    </message>
 </context>
 <context>
     <name>TfrmNetMatch</name>
@@ -1297,6 +1359,14 @@ Pause it (F9) or wait until it is over, then open it.</translation>
     <message>
         <source>なし</source>
         <translation>none</translation>
+    </message>
+    <message>
+        <source>観戦する(&amp;W)</source>
+        <translation>&amp;Watch</translation>
+    </message>
+    <message>
+        <source>観戦コード:</source>
+        <translation>Watch code:</translation>
     </message>
 </context>
 <context>

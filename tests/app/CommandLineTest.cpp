@@ -28,6 +28,8 @@ QString Described(const GameStart& start)
     if (const std::optional<NetRequest>& net = start.net) {
         if (net->host)
             text += QStringLiteral("host");
+        else if (net->watch && net->byCode)
+            text += QStringLiteral("watch-code");
         else if (net->watch)
             text += QStringLiteral("watch %1").arg(QString::fromStdString(net->address));
         else
@@ -112,6 +114,10 @@ private slots:
         run("join, default port", {"--code", "Q9", "--join", "10.0.0.2"}, "join 10.0.0.2 port=24716 code=Q9 cpu=0 tick=150");
         run("watch", {"--watch", "h.example:9", "--code", "W4TC-HME2"}, "watch h.example port=9 code=W4TC-HME2 cpu=0 tick=150");
         run("watch, default port", {"--code=AB", "--watch=10.0.0.3"}, "watch 10.0.0.3 port=24716 code=AB cpu=0 tick=150");
+        run("watch by code", {"--watch-code", "W4TC-HME2", "--lobby", "20.77.0.1:3000"},
+            "watch-code port=24716 code=W4TC-HME2 cpu=0 tick=150 lobby=20.77.0.1:3000");
+        run("watch by code, lobby first", {"--lobby=lobby.example", "--watch-code=ab12"},
+            "watch-code port=24716 code=ab12 cpu=0 tick=150 lobby=lobby.example");
         QTest::newRow("help") << QStringList{"--help"} << "help" << "";
         QTest::newRow("-h") << QStringList{"-h"} << "help" << "";
         QTest::newRow("help beside a file") << QStringList{"a.vzreplay", "--help"} << "help" << "";
@@ -143,10 +149,25 @@ private slots:
         refused("watch without code", {"--watch", "h"}, "--watch には --code でホストの観戦コードを指定してください。");
         refused("watch and host", {"--watch", "h", "--host", "--code", "A"}, "--watch は --host や --join と一緒に使えません。");
         refused("watch and join", {"--watch", "h", "--join", "h", "--code", "A"}, "--watch は --host や --join と一緒に使えません。");
-        refused("watch with a pace", {"--watch", "h", "--code", "A", "--tick-ms", "50"}, "観戦には --tick-ms も --net-cpu も --lobby も使えません。");
-        refused("watch with the computer", {"--watch", "h", "--code", "A", "--net-cpu", "2"}, "観戦には --tick-ms も --net-cpu も --lobby も使えません。");
-        refused("watch through a lobby", {"--watch", "h", "--code", "A", "--lobby", "20.77.0.1"},
-                "観戦には --tick-ms も --net-cpu も --lobby も使えません。");
+        refused("watch with a pace", {"--watch", "h", "--code", "A", "--tick-ms", "50"}, "観戦には --tick-ms も --net-cpu も使えません。");
+        refused("watch with the computer", {"--watch", "h", "--code", "A", "--net-cpu", "2"}, "観戦には --tick-ms も --net-cpu も使えません。");
+        refused("watch by address through a lobby", {"--watch", "h", "--code", "A", "--lobby", "20.77.0.1"},
+                "--watch には --lobby は使えません (ロビーを通すときは --watch-code で観戦します)。");
+        refused("watch by address and by code", {"--watch", "h", "--watch-code", "A", "--lobby", "20.77.0.1"},
+                "--watch と --watch-code は一緒に使えません。");
+        refused("watch by code without a lobby", {"--watch-code", "A"}, "--watch-code には --lobby でロビーを指定してください。");
+        refused("watch by code without a code", {"--lobby", "20.77.0.1", "--watch-code"},
+                "--watch-code には観戦コードを続けてください。");
+        refused("watch by code with --code", {"--watch-code", "A", "--code", "B", "--lobby", "20.77.0.1"},
+                "--watch-code と --code は一緒に使えません (観戦コードは --watch-code に続けます)。");
+        refused("watch by code and host", {"--watch-code", "A", "--host", "--lobby", "20.77.0.1"},
+                "--watch-code は --host や --join と一緒に使えません。");
+        refused("watch by code and join by code", {"--watch-code", "A", "--join-code", "B", "--lobby", "20.77.0.1"},
+                "--watch-code は --host や --join と一緒に使えません。");
+        refused("watch by code with the computer", {"--watch-code", "A", "--lobby", "20.77.0.1", "--net-cpu", "1"},
+                "観戦には --tick-ms も --net-cpu も使えません。");
+        refused("watch by code, not a code", {"--watch-code", "a+b", "--lobby", "20.77.0.1"},
+                "対戦コードは 1 から 32 文字の英数字で指定してください。");
         refused("watch and join by code", {"--watch", "h", "--code", "A", "--join-code", "B", "--lobby", "20.77.0.1"},
                 "--watch は --host や --join と一緒に使えません。");
         refused("watch without host", {"--watch"}, "--watch にはホスト[:ポート]を続けてください。");
@@ -205,10 +226,10 @@ private slots:
         QTest::addColumn<QStringList>("entries");
         QTest::newRow("Japanese") << false
                                   << QStringList{"ファイル ", "-h, --help ", "--host [ポート] ", "--join ホスト[:ポート] ",
-                                                 "--watch ホスト[:ポート] ", "--code コード ", "--net-cpu 強さ ", "--tick-ms ミリ秒 "};
+                                                 "--watch ホスト[:ポート] ", "--watch-code 観戦コード ", "--code コード ", "--net-cpu 強さ ", "--tick-ms ミリ秒 "};
         QTest::newRow("English") << true
                                  << QStringList{"FILE ", "-h, --help ", "--host [PORT] ", "--join HOST[:PORT] ",
-                                                "--watch HOST[:PORT] ", "--code CODE ", "--net-cpu LEVEL ", "--tick-ms MS "};
+                                                "--watch HOST[:PORT] ", "--watch-code WATCHCODE ", "--code CODE ", "--net-cpu LEVEL ", "--tick-ms MS "};
     }
 
     void theHelpListsEveryOptionOnceInTheLanguageSpoken()

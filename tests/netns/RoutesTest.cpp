@@ -2,7 +2,8 @@
 // of one home network (found without typing), a host behind a router that maps its
 // port (Debian's miniupnpd on nftables), two homes behind masquerading routers with a
 // lobby outside (punched), routers that give every destination another port (relayed),
-// and a router that drops everything. The internet between the routers is a namespace
+// a router that drops everything, and a watcher that finds a watched host through the
+// lobby by the watch code alone. The internet between the routers is a namespace
 // that forwards; its addresses look public but exist only inside these namespaces.
 
 #include <gtest/gtest.h>
@@ -22,6 +23,8 @@
 #include "routes/LanDiscovery.h"
 #include "routes/RendezvousClient.h"
 #include "net/Transport.h"
+#include "net/WatchFeed.h"
+#include "net/WatchSession.h"
 #include "tests/net/ComputerPlan.h"
 #include "tests/netns/Namespaces.h"
 
@@ -31,7 +34,7 @@ namespace {
 
 constexpr std::uint16_t kGamePort = 24716;
 const char* const kCode = "K7Q2-M9PX";
-const char* const kWatchCode = "W4TC-H3RS";
+const char* const kWatchCode = "W4TC-HME2";
 const Endpoint kLobby{0x144D0001, kDefaultLobbyPort};  // 20.77.0.1, on the internet's loopback
 const std::string kLobbyAddress = "20.77.0.1";
 
@@ -145,7 +148,9 @@ std::string PlayMatch(Peer& peer, std::int64_t startMs, const std::string& joine
     return result + EndLines(peer, settings);
 }
 
-enum class HostWay { Lan, MappedNatPmp, MappedUpnp, Lobby };
+// LobbyWatched: registered at the lobby by the match code and the watch code, and
+// feeding its watchers.
+enum class HostWay { Lan, MappedNatPmp, MappedUpnp, Lobby, LobbyWatched };
 
 // How many of the peers connected to an ENet host came through the lobby's relays.
 std::size_t RelayedPeers(_ENetHost* host, const net::HostRoutes& routes)
@@ -161,15 +166,13 @@ std::size_t RelayedPeers(_ENetHost* host, const net::HostRoutes& routes)
 }
 
 // A hosting game: waits on the game port, makes itself reachable the given way (as
-// the game does, through HostRoutes), says "ready" and plays the match. A watchable
-// one lets watchers in with the watch code and tells how many came, and how many of
-// its peers at once came through the lobby's relays.
-std::string HostWork(HostWay way, int reportFd, bool watchable = false)
+// the game does, through HostRoutes), says "ready" and plays the match.
+std::string HostWork(HostWay way, int reportFd)
 {
     std::string error;
+    const bool watched = way == HostWay::LobbyWatched;
     net::TransportOptions transportOptions = Options();
-    if (watchable)
-        transportOptions.watchCode = kWatchCode;
+    transportOptions.watchCode = watched ? kWatchCode : "";
     auto transport = net::Transport::Host("", kGamePort, transportOptions, error);
     if (!transport)
         return Line("error", "host: " + error);
@@ -179,8 +182,10 @@ std::string HostWork(HostWay way, int reportFd, bool watchable = false)
     options.announce = way == HostWay::Lan;
     options.mapPort = way == HostWay::MappedNatPmp || way == HostWay::MappedUpnp;
     options.mapping.natPmp = way == HostWay::MappedNatPmp;
-    if (way == HostWay::Lobby)
+    if (way == HostWay::Lobby || watched)
         options.lobby = kLobby;
+    if (watched)
+        options.watchCode = kWatchCode;
     // The routes work on the connection's socket: they go before the connection does.
     std::optional<net::HostRoutes> routes;
     routes.emplace(*transport, options);
@@ -210,19 +215,21 @@ std::string HostWork(HostWay way, int reportFd, bool watchable = false)
     _ENetHost* enet = transport->enetHost();
     Peer peer(std::move(transport), true, [](const net::MatchSettings& match) { return net::MakeMatch(match); });
     std::string route;
+    net::WatchFeed feed;
     std::size_t watchers = 0, relayedPeers = 0;
     const std::string result = PlayMatch(peer, NowMs(), "joined", [&] {
         routes->Service(NowMs(), !peer.transport().joined());
         if (route.empty() && peer.transport().joined())
             route = RouteName(routes->RouteOf(ConnectedEndpoint(enet)));
+        if (watched && peer.session())
+            feed.Update(peer.transport(), net::FedFrom(*peer.session(), peer.matchesBegun(), Settings(), {}), NowMs());
         watchers = std::max(watchers, peer.transport().watcherCount());
         relayedPeers = std::max(relayedPeers, RelayedPeers(enet, *routes));
     });
     routes.reset();
-    std::string told = Line("host_route", route);
-    if (watchable)
-        told += Line("watchers", std::to_string(watchers)) + Line("relayed_peers", std::to_string(relayedPeers));
-    return result + told;
+    // The most peers (guest and watchers) that came through the lobby's relays at once.
+    return result + Line("host_route", route) + Line("watchers", std::to_string(watchers)) +
+           Line("relayed_peers", std::to_string(relayedPeers));
 }
 
 // Connects to `address`:`port` from `localPort` (0: any) and waits for the welcome.
@@ -280,34 +287,53 @@ std::string LobbyGuestWork()
            Join(target.substr(0, target.find(':')), route.connectTo.port, route.localPort, start);
 }
 
-// A watcher with only the code and a lobby: finds the host as a guest does and joins
-// with the watch code; says once it is let in.
-std::string LobbyWatcherWork()
+// A watcher with only the watch code and a lobby: finds the host, joins it as a watcher
+// from the port the search opened, and watches the match to its end; then plays its
+// replay of it through the runner. What it found is told as soon as it watches.
+std::string WatcherWork(int reportFd)
 {
     const std::int64_t start = NowMs();
-    const net::GuestRoute route = net::FindHostByCode(kLobby, kCode);
+    const net::GuestRoute route = net::FindHostByCode(kLobby, kWatchCode);
+    std::string result = Line("told_ms", std::to_string(route.elapsedMs));
     if (!route.found)
-        return Line("failure", std::to_string(static_cast<int>(route.failure))) + Line("watching", "0");
+        return result + Line("failure", std::to_string(static_cast<int>(route.failure))) + Line("error", route.error);
+    result += Line("route", RouteName(route.route));
     net::TransportOptions options = Options();
     options.code = kWatchCode;
     options.watching = true;
     options.localPort = route.localPort;
-    const std::string target = ToString(route.connectTo);
     std::string error;
+    const std::string target = ToString(route.connectTo);
     auto transport = net::Transport::Join(target.substr(0, target.find(':')), route.connectTo.port, options, error);
     if (!transport)
-        return Line("error", "watcher: " + error) + Line("watching", "0");
-    const std::string found = Line("route", RouteName(route.route));
-    for (const std::int64_t until = NowMs() + 15000; NowMs() < until;) {
-        for (const auto& event : transport->Service()) {
-            if (event.kind == net::TransportEvent::Kind::Joined)
-                return found + Line("ms", std::to_string(NowMs() - start)) + Line("watching", "1");
-            if (event.kind != net::TransportEvent::Kind::Received)
-                return found + Line("event", std::to_string(static_cast<int>(event.kind))) + Line("watching", "0");
+        return result + Line("error", "watch: " + error);
+    _ENetHost* enet = transport->enetHost();
+    net::WatchSession session(std::move(transport));
+    bool told = false;
+    for (const std::int64_t until = NowMs() + 90000; NowMs() < until && !session.MatchOver();) {
+        session.Update(NowMs() - start, [](const MatchEvents&, const net::MatchState&) {}, [](const net::MatchState&) {});
+        if (session.status() != net::WatchStatus::Connecting && session.status() != net::WatchStatus::Watching)
+            return result + Line("ended", "0") + Line("status", std::to_string(static_cast<int>(session.status())));
+        if (!told && session.status() == net::WatchStatus::Watching) {
+            told = true;
+            netns::Network::Write(reportFd, result + Line("watching", "1") + Line("ms", std::to_string(NowMs() - start)) +
+                                                Line("peer", ConnectedPeer(enet)));
+            result.clear();
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return found + Line("watching", "0");
+    ReplayHeader header;
+    header.program = "test";
+    const std::optional<net::NetReplay> replay = session.Replay(header);
+    if (!session.MatchOver() || !replay)
+        return result + Line("ended", "0");
+    SimRunner runner;
+    std::istringstream script(replay->text);
+    std::ostringstream out, errors;
+    const int status = runner.Run(script, out, errors);
+    return result + Line("ended", "1") + Line("ticks", std::to_string(runner.Ticks())) +
+           Line("replay_status", std::to_string(status)) +
+           Line("replay_out", std::to_string(std::hash<std::string>{}(out.str())));
 }
 
 class Routes : public testing::Test {
@@ -511,34 +537,6 @@ INSTANTIATE_TEST_SUITE_P(Homes, LobbyRoutes,
                                          LobbyCase{"random_ports", true, "relayed"}),
                          [](const testing::TestParamInfo<LobbyCase>& param) { return std::string(param.param.what); });
 
-// Routers that give every destination another port: the guest and a watcher both come
-// through the lobby's relays at once, each through a port of its own, while the match
-// plays as it does with the guest alone.
-TEST_F(Routes, GuestAndWatcherAreRelayedToOneHostAtOnce)
-{
-    netns::Network network("two");
-    TwoHomes(network, Masquerade(true), Masquerade(true));
-    StartLobby(network);
-    auto host = network.Spawn("h1", [](int fd) { return HostWork(HostWay::Lobby, fd, true); });
-    const auto ready = netns::Network::Read(host, "ready", 5000);
-    ASSERT_EQ(ready.count("ready") ? ready.at("ready") : "", "1") << host.values["error"];
-
-    auto guest = network.Spawn("h2", [](int) { return LobbyGuestWork(); });
-    auto watcher = network.Spawn("h2", [](int) { return LobbyWatcherWork(); });
-    const auto said = netns::Network::Read(guest, "connected", 15000);
-    EXPECT_EQ(said.count("route") ? said.at("route") : "", "relayed");
-    EXPECT_EQ(said.count("connected") ? said.at("connected") : "", "1");
-    const auto watched = netns::Network::Read(watcher, "watching", 15000);
-    EXPECT_EQ(watched.count("route") ? watched.at("route") : "", "relayed");
-    EXPECT_EQ(watched.count("watching") ? watched.at("watching") : "", "1")
-        << (watched.count("event") ? watched.at("event") : "") << (watched.count("failure") ? watched.at("failure") : "");
-    std::printf("relayed guest connected in %s ms, relayed watcher let in after %s ms\n",
-                said.count("ms") ? said.at("ms").c_str() : "?", watched.count("ms") ? watched.at("ms").c_str() : "?");
-    ExpectSameMatch(host, guest);
-    EXPECT_EQ(host.values["watchers"], "1");
-    EXPECT_EQ(host.values["relayed_peers"], "2");
-}
-
 // A router that drops everything: the guest is told within five seconds that the lobby
 // does not answer.
 TEST_F(Routes, RouterThatDropsEverythingIsToldInSeconds)
@@ -554,3 +552,54 @@ TEST_F(Routes, RouterThatDropsEverythingIsToldInSeconds)
     EXPECT_EQ(said.count("failure") ? said.at("failure") : "",
               std::to_string(static_cast<int>(GuestRendezvous::Failure::NoLobby)));
 }
+
+struct WatcherCase {
+    const char* what;
+    bool randomPorts;
+    const char* route;  // the watcher's
+};
+
+class WatcherRoutes : public Routes, public testing::WithParamInterface<WatcherCase> {};
+
+// A watcher in one home finds a watched host in another by the watch code alone, through
+// the lobby, and comes in as a guest would: punched through both routers, or relayed by
+// the lobby when the routers give every destination another port. The guest is in the
+// watcher's home and starts in the same moment, so the host punches toward both, or has
+// both relayed at once, each through a port of the lobby's own. The watcher watches the
+// match to the players' end, and its replay plays as theirs.
+TEST_P(WatcherRoutes, WatcherWithOnlyTheWatchCodeWatches)
+{
+    const WatcherCase& test = GetParam();
+    netns::Network network(test.randomPorts ? "wre" : "wpu");
+    TwoHomes(network, Masquerade(test.randomPorts), Masquerade(test.randomPorts));
+    StartLobby(network);
+    auto host = network.Spawn("h1", [](int fd) { return HostWork(HostWay::LobbyWatched, fd); });
+    const auto ready = netns::Network::Read(host, "ready", 5000);
+    ASSERT_EQ(ready.count("ready") ? ready.at("ready") : "", "1") << host.values["error"];
+
+    auto watcher = network.Spawn("h2", [](int fd) { return WatcherWork(fd); });
+    auto guest = network.Spawn("h2", [](int) { return LobbyGuestWork(); });
+    const auto watching = netns::Network::Read(watcher, "watching", 15000);
+    EXPECT_EQ(watching.count("route") ? watching.at("route") : "", test.route)
+        << (watching.count("failure") ? watching.at("failure") : "");
+    ASSERT_EQ(watching.count("watching") ? watching.at("watching") : "", "1");
+    // Punched, the watcher sees the host's router; relayed, the lobby.
+    const std::string peer = watching.at("peer");
+    EXPECT_EQ(peer.substr(0, peer.find(':')), test.randomPorts ? kLobbyAddress : "20.77.1.2");
+    std::printf("watcher %s: watching in %s ms\n", test.route, watching.at("ms").c_str());
+
+    ExpectSameMatch(host, guest);
+    EXPECT_EQ(guest.values["route"], test.route);
+    EXPECT_EQ(host.values["relayed_peers"], test.randomPorts ? "2" : "0");
+    auto& watcherSaid = netns::Network::Read(watcher, "ended", 90000);
+    ASSERT_EQ(watcherSaid["ended"], "1") << "status " << watcherSaid["status"];
+    EXPECT_EQ(watcherSaid["replay_status"], "0");
+    EXPECT_EQ(watcherSaid["ticks"], host.values["ticks"]);
+    EXPECT_EQ(watcherSaid["replay_out"], host.values["replay_out"]);
+    EXPECT_EQ(host.values["watchers"], "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Homes, WatcherRoutes,
+                         testing::Values(WatcherCase{"masquerade", false, "punched"},
+                                         WatcherCase{"random_ports", true, "relayed"}),
+                         [](const testing::TestParamInfo<WatcherCase>& param) { return std::string(param.param.what); });

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -184,7 +186,8 @@ TEST_P(GuestRoutes, GuestTakesTheFirstRouteThatWorks)
     EXPECT_EQ(network.host.seen(), kHost);
     if (route.state == GuestRendezvous::State::Punched) {
         EXPECT_EQ(network.guest.connectTo(), kHost);
-        EXPECT_TRUE(network.host.puncher().reached());
+        ASSERT_TRUE(network.host.PuncherOf(kGuest));
+        EXPECT_TRUE(network.host.PuncherOf(kGuest)->reached());
         // Both sent their short probes before any normal one.
         EXPECT_EQ(network.shortProbes, 6);
         EXPECT_LT(network.now, 1000);
@@ -268,12 +271,192 @@ TEST(GuestRoutes, StrangersProbesOpenNothing)
     probe.tag = TagOfCode("ABCE");
     const auto wrongTag = Encode(probe);
     host.Receive(kGuest, wrongTag.data(), wrongTag.size(), 10, send);
-    EXPECT_FALSE(host.puncher().reached());
+    ASSERT_TRUE(host.PuncherOf(kGuest));
+    EXPECT_FALSE(host.PuncherOf(kGuest)->reached());
     EXPECT_TRUE(answeredTo.empty());
     // An introduction that does not come from the lobby is not taken.
     HostRendezvous other(kLobby, "ABCD");
     EXPECT_FALSE(other.Receive(kGuest, bytes.data(), bytes.size(), 0, send));
-    EXPECT_FALSE(other.puncher().active());
+    EXPECT_EQ(other.punchers(), 0u);
+}
+
+// ---- A host that may be watched: its two codes, and many arriving at once ----
+
+namespace {
+
+const char* const kPlayCode = "ABCD-EFGH";
+const char* const kWatchCode = "W4TC-HME2";
+
+// A lobby with its default limits, a host registered under the play code and the watch
+// code, and any number of others looking for it, each from an address of its own.
+struct Crowd {
+    struct Datagram {
+        Endpoint from, to;
+        std::vector<std::uint8_t> bytes;
+    };
+    LobbyService lobby;
+    HostRendezvous host{kLobby, std::vector<std::string>{kPlayCode, kWatchCode}};
+    std::vector<std::pair<Endpoint, GuestRendezvous>> seekers;
+    std::vector<std::int64_t> doneAt;
+    std::vector<std::set<Tag>> tagsShown;  // the tags of the host's probes each seeker got
+    std::deque<Datagram> inFlight;
+    std::int64_t now = 0;
+
+    void Add(const std::string& code)
+    {
+        const Endpoint at{0x144D0300u + static_cast<std::uint32_t>(seekers.size()), 41000};
+        seekers.emplace_back(at, GuestRendezvous(kLobby, code, now));
+        doneAt.push_back(-1);
+        tagsShown.emplace_back();
+    }
+
+    SendDatagram From(const Endpoint& from)
+    {
+        return [this, from](const Endpoint& to, const std::vector<std::uint8_t>& bytes, int ttl) {
+            if (ttl == 0 || ttl >= 3)  // the short probes die between the routers
+                inFlight.push_back({from, to, bytes});
+        };
+    }
+
+    void Deliver(const Datagram& datagram)
+    {
+        if (datagram.to == kLobby) {
+            std::vector<Outgoing> out;
+            lobby.Receive(datagram.from, datagram.bytes.data(), datagram.bytes.size(), now, out);
+            for (auto& reply : out)
+                inFlight.push_back({kLobby, reply.to, reply.bytes});
+        } else if (datagram.to == kHost) {
+            host.Receive(datagram.from, datagram.bytes.data(), datagram.bytes.size(), now, From(kHost));
+        }
+        for (std::size_t i = 0; i < seekers.size(); ++i) {
+            auto& [at, seeker] = seekers[i];
+            if (datagram.to != at)
+                continue;
+            const auto message = Decode(datagram.bytes.data(), datagram.bytes.size());
+            if (datagram.from == kHost && message && message->kind == Kind::Probe)
+                tagsShown[i].insert(message->tag);
+            seeker.Receive(datagram.from, datagram.bytes.data(), datagram.bytes.size(), now, From(at));
+        }
+    }
+
+    void Step()
+    {
+        host.Update(now, From(kHost));
+        for (std::size_t i = 0; i < seekers.size(); ++i) {
+            auto& [at, seeker] = seekers[i];
+            seeker.Update(now, From(at));
+            if (seeker.done() && doneAt[i] < 0)
+                doneAt[i] = now;
+        }
+        while (!inFlight.empty()) {
+            const Datagram datagram = inFlight.front();
+            inFlight.pop_front();
+            Deliver(datagram);
+        }
+        now += 10;
+    }
+
+    bool AllDone() const
+    {
+        return std::all_of(seekers.begin(), seekers.end(), [](const auto& seeker) { return seeker.second.done(); });
+    }
+};
+
+}  // namespace
+
+// The host registers the watch code beside the play code. The guest and eight watchers
+// ask the lobby in the same moment: the lobby introduces a few of them at once and
+// tells the rest it goes too fast; they ask again and are all introduced within
+// seconds, and the host punches toward every one of them, not only the last. None is
+// shown the tag of the code it did not look up: a watcher learns nothing of the match
+// code's.
+TEST(WatchedHost, TheGuestAndEightWatchersArrivingTogetherAreAllPunched)
+{
+    Crowd crowd;
+    while (crowd.now < 500)
+        crowd.Step();
+    ASSERT_TRUE(crowd.host.registered());
+    EXPECT_EQ(crowd.lobby.registrations(), 2u);
+    EXPECT_EQ(crowd.host.seen(), kHost);
+
+    crowd.Add(kPlayCode);
+    for (int i = 0; i < 8; ++i)
+        crowd.Add(kWatchCode);
+    while (crowd.now < 20000 && !crowd.AllDone())
+        crowd.Step();
+    EXPECT_GT(crowd.lobby.counters().tooFast, 0u);
+    for (std::size_t i = 0; i < crowd.seekers.size(); ++i) {
+        const auto& [at, seeker] = crowd.seekers[i];
+        EXPECT_EQ(seeker.state(), GuestRendezvous::State::Punched) << "seeker " << i;
+        EXPECT_EQ(seeker.connectTo(), kHost) << "seeker " << i;
+        const Puncher* puncher = crowd.host.PuncherOf(at);
+        ASSERT_NE(puncher, nullptr) << "seeker " << i;
+        EXPECT_TRUE(puncher->reached()) << "seeker " << i;
+        EXPECT_LE(crowd.doneAt[i], 500 + 7000) << "seeker " << i;
+        EXPECT_EQ(crowd.tagsShown[i], std::set<Tag>{TagOfCode(i == 0 ? kPlayCode : kWatchCode)}) << "seeker " << i;
+    }
+    EXPECT_EQ(crowd.host.punchers(), 9u);
+}
+
+// Each answer of the lobby goes to the code it was asked for: another host holds the
+// watch code already, so this host's watch code is refused for good while its play code
+// stays registered and found; the lobby keeps the watch code for the other host.
+TEST(WatchedHost, ARefusedCodeIsTheOneAskedFor)
+{
+    Crowd crowd;
+    const Endpoint other{0x144D0402, 40000};
+    std::vector<Outgoing> out;
+    const auto registerWatch = Encode([] {
+        Message message;
+        message.kind = Kind::Register;
+        message.tag = TagOfCode(kWatchCode);
+        return message;
+    }());
+    crowd.lobby.Receive(other, registerWatch.data(), registerWatch.size(), 0, out);
+    ASSERT_EQ(crowd.lobby.registrations(), 1u);
+    while (crowd.now < 25000) {
+        // The other host refreshes its registration as a host does.
+        if (crowd.now % 10000 == 0)
+            crowd.lobby.Receive(other, registerWatch.data(), registerWatch.size(), crowd.now, out);
+        crowd.Step();
+    }
+    EXPECT_EQ(crowd.host.refused(), RefuseReason::TagTaken);
+    EXPECT_FALSE(crowd.host.registered());
+    EXPECT_EQ(crowd.lobby.registrations(), 2u);
+
+    crowd.Add(kPlayCode);
+    crowd.Add(kWatchCode);
+    while (crowd.now < 40000 && !crowd.AllDone())
+        crowd.Step();
+    EXPECT_EQ(crowd.seekers[0].second.state(), GuestRendezvous::State::Punched);
+    EXPECT_EQ(crowd.seekers[0].second.host(), kHost);
+    // The watcher was introduced to the other host, whose probes never come.
+    EXPECT_EQ(crowd.seekers[1].second.host(), other);
+}
+
+// A lobby that keeps saying "too fast" is told as a busy lobby (not as a silent one),
+// after the watcher has asked again for ten seconds.
+TEST(GuestRoutes, ALobbyThatKeepsSayingTooFastIsToldAsBusy)
+{
+    GuestRendezvous guest(kLobby, kWatchCode, 0);
+    Message tooFast;
+    tooFast.kind = Kind::Refused;
+    tooFast.reason = RefuseReason::TooFast;
+    const auto refusal = Encode(tooFast);
+    int asked = 0;
+    const SendDatagram count = [&](const Endpoint&, const std::vector<std::uint8_t>&, int) { ++asked; };
+    std::int64_t now = 0;
+    for (; now < 20000 && !guest.done(); now += 10) {
+        const int before = asked;
+        guest.Update(now, count);
+        if (asked != before)
+            guest.Receive(kLobby, refusal.data(), refusal.size(), now, count);
+    }
+    EXPECT_EQ(guest.failure(), GuestRendezvous::Failure::Refused);
+    EXPECT_EQ(guest.refused(), RefuseReason::TooFast);
+    EXPECT_GE(now, 9900);
+    EXPECT_LE(now, 10100);
+    EXPECT_LE(asked, 21);
 }
 
 // A host binds itself to every relay the lobby tells it of, from its own socket, again

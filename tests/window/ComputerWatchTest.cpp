@@ -224,13 +224,59 @@ private slots:
             window.AnotherStart(path);
         });
         QVERIFY(!window.ComputerMatch().Play(ComputerMatchChoice{4, 4, 1}));
-        QCOMPARE(captionMeanwhile, QStringLiteral("Vozerore! 2 - 観戦 (準備中…)"));
+        QCOMPARE(captionMeanwhile, QStringLiteral("Vozerore! 2 - 観戦 (準備中… Esc で中止)"));
         QVERIFY(window.Watch().Watching());
         QCOMPARE(window.windowTitle(), QStringLiteral("Vozerore! 2 - リプレイ"));
         QCOMPARE(kept.size(), std::size_t{1});
         QCOMPARE(kept[0].header.ticks, 1500);
         QCOMPARE(kept[0].header.ending, ReplayHeader::Ending::Abandoned);
         QVERIFY(!window.ComputerMatch().Playing());
+    }
+
+    // Esc while a long match is prepared stops it: nothing is kept or watched, the
+    // caption is as before, and the key does nothing else (no key reaches the window
+    // meanwhile). A demo's preparing stops at any key or click.
+    void escapeStopsThePreparing_data()
+    {
+        QTest::addColumn<bool>("demo");
+        QTest::addColumn<int>("key");
+        QTest::newRow("watch, Esc") << false << int(Qt::Key_Escape);
+        QTest::newRow("demo, a letter") << true << int(Qt::Key_A);
+        QTest::newRow("demo, a click") << true << 0;
+    }
+    void escapeStopsThePreparing()
+    {
+        QFETCH(bool, demo);
+        QFETCH(int, key);
+        const DataHome home;
+        // Without attacks two さいきょう players play on and on.
+        auto settings = SettingsFor(2);
+        settings->WriteInteger(kSection, "Attack1P", 0);
+        settings->WriteInteger(kSection, "Attack2P", 0);
+        TfrmMain window(std::move(settings));
+        QVERIFY(Activate(window));
+        window.ComputerMatch().tickLimit = 20'000;
+        int kept = 0;
+        window.Replays().onFinished = [&kept](const MatchRecorder::Replay&) { ++kept; };
+        const QString caption = window.windowTitle();
+        const std::string state = DumpState(window.Form(), 0, {});
+        QString captionMeanwhile;
+        QTimer::singleShot(100, &window, [&] {
+            captionMeanwhile = window.windowTitle();
+            QTest::keyClick(&window, Qt::Key_F2);  // held back: starts nothing
+            if (key != 0)
+                QTest::keyClick(&window, static_cast<Qt::Key>(key));
+            else
+                QTest::mouseClick(window.centralWidget(), Qt::LeftButton);
+        });
+        const bool watched = demo ? window.ComputerMatch().PlayDemo(4, 4) : window.ComputerMatch().Play(ComputerMatchChoice{4, 4, 1});
+        QVERIFY(!watched);
+        QVERIFY(captionMeanwhile.contains(QStringLiteral("準備中")));
+        QVERIFY(!window.Watch().Watching());
+        QVERIFY(!window.ComputerMatch().Playing());
+        QCOMPARE(kept, 0);
+        QCOMPARE(window.windowTitle(), caption);
+        QCOMPARE(DumpState(window.Form(), 0, {}), state);
     }
 
     // In English: the entry, the dialog and the caption through the catalogue.

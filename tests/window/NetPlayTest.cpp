@@ -29,6 +29,7 @@
 #include "dialogs/TfrmNetMatch.h"
 #include "window/NetRouteChoice.h"
 #include "window/NetPlay.h"
+#include "window/NetWatch.h"
 #include "app/ProgramEntry.h"
 #include "window/ReplayKeeper.h"
 
@@ -79,39 +80,6 @@ std::string WithoutDateAndSide(const std::string& text)
             kept += line + '\n';
     return kept;
 }
-
-// A lobby in this process on 127.0.0.1, served from the event loop.
-class LoopbackLobby {
-public:
-    LoopbackLobby() : socket_(0x7F000001, 0, false, error_)
-    {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { Serve(); });
-        timer_.start(2);
-    }
-    std::string Address() const { return "127.0.0.1:" + std::to_string(socket_.port()); }
-    net::rendezvous::LobbyService service;
-
-private:
-    void Serve()
-    {
-        net::rendezvous::Endpoint from;
-        std::vector<net::rendezvous::Outgoing> out;
-        while (auto bytes = socket_.Receive(from)) {
-            out.clear();
-            service.Receive(from, bytes->data(), bytes->size(), clock_.elapsed(), out);
-            for (const auto& datagram : out)
-                socket_.Send(datagram.to, datagram.bytes);
-        }
-    }
-    std::string error_;
-    net::UdpSocket socket_;
-    QTimer timer_;
-    QElapsedTimer clock_ = [] {
-        QElapsedTimer started;
-        started.start();
-        return started;
-    }();
-};
 
 QString LabelText(TfrmMain& window, const char* name)
 {
@@ -517,7 +485,8 @@ private slots:
         NetRequest hosting = HostRequest(4);
         hosting.lobby = lobby.Address();
         QVERIFY(host.Net().Begin(hosting));
-        QTRY_VERIFY_WITH_TIMEOUT(lobby.service.registrations() == 1, kWaitMs);
+        // The match code and the watch code.
+        QTRY_VERIFY_WITH_TIMEOUT(lobby.service.registrations() == 2, kWaitMs);
 
         NetRequest joining = GuestRequest(0, "TEST7", 1);
         joining.address.clear();
@@ -563,6 +532,91 @@ private slots:
         QCOMPARE(choice.host, false);
         QCOMPARE(choice.address, QStringLiteral("example.net:3000"));
         QCOMPARE(choice.code, QStringLiteral("ABCDE"));
+    }
+
+    // Watching takes the join side's fields, with the watch code: the code's caption says
+    // which code is asked for, OK needs a code and a place, and the choice says to watch.
+    void TheDialogOffersWatching()
+    {
+        TfrmNetMatch dialog(nullptr, {QStringLiteral("192.0.2.7")}, QStringLiteral("K7Q2X"), 24716);
+        QCOMPARE(dialog.lblJoinCode->text(), QStringLiteral("対戦コード:"));
+        dialog.rdoWatch->setChecked(true);
+        QCOMPARE(dialog.lblJoinCode->text(), QStringLiteral("観戦コード:"));
+        QVERIFY(!dialog.spnPort->isEnabled());
+        QVERIFY(dialog.edtAddress->isEnabled());
+        QVERIFY(dialog.lstGames->isEnabled());
+        QVERIFY(!dialog.btnOK->isEnabled());
+        dialog.edtAddress->setText(QStringLiteral("192.0.2.9:3000"));
+        dialog.edtCode->setText(QStringLiteral("WXYZ-2345"));
+        QVERIFY(dialog.btnOK->isEnabled());
+        NetMatchChoice choice = dialog.Choice();
+        QCOMPARE(choice.host, false);
+        QCOMPARE(choice.watch, true);
+        QCOMPARE(choice.code, QStringLiteral("WXYZ-2345"));
+        QCOMPARE(choice.address, QStringLiteral("192.0.2.9:3000"));
+        dialog.rdoJoin->setChecked(true);
+        QCOMPARE(dialog.lblJoinCode->text(), QStringLiteral("対戦コード:"));
+        QCOMPARE(dialog.Choice().watch, false);
+        dialog.rdoHost->setChecked(true);
+        QCOMPARE(dialog.Choice().watch, false);
+    }
+
+    // Chosen in the net dialog, watching begins as from the command line, by the host's
+    // address or, with a lobby and no address, by the watch code alone: the caption says
+    // 観戦 and the players see somebody watch. The play code given as a watch code is
+    // simply a wrong code, and the window is given back.
+    void TheDialogStartsWatching_data()
+    {
+        QTest::addColumn<bool>("watchCode");
+        QTest::addColumn<bool>("throughLobby");
+        QTest::newRow("the watch code") << true << false;
+        QTest::newRow("the play code") << false << false;
+        QTest::newRow("the watch code through a lobby") << true << true;
+    }
+    void TheDialogStartsWatching()
+    {
+        QFETCH(bool, watchCode);
+        QFETCH(bool, throughLobby);
+        // Every machine of the test has the one address 127.0.0.1.
+        net::rendezvous::LobbyLimits limits;
+        limits.messagesPerSecond = 500;
+        limits.messageBurst = 1000;
+        LoopbackLobby lobby(limits);
+        TfrmMain host(SettingsFor(2));
+        NetRequest hosting = HostRequest(4);
+        if (throughLobby)
+            hosting.lobby = lobby.Address();
+        QVERIFY(host.Net().Begin(hosting));
+        if (throughLobby)
+            QTRY_VERIFY_WITH_TIMEOUT(lobby.service.registrations() == 2, kWaitMs);
+        TfrmMain watcher(SettingsFor(3));
+        QVERIFY(Activate(watcher));
+        const QString where = throughLobby ? QString() : QStringLiteral("127.0.0.1:%1").arg(host.Net().Port());
+        const QString code = QString::fromStdString(watchCode ? host.Net().WatchCode() : std::string("TEST7"));
+        WhenModalOpens([&](QWidget* modal) {
+            auto* dialog = static_cast<TfrmNetMatch*>(modal);
+            dialog->rdoWatch->setChecked(true);
+            dialog->edtAddress->setText(where);
+            dialog->edtLobby->setText(throughLobby ? QString::fromStdString(lobby.Address()) : QString());
+            dialog->edtCode->setText(code);
+            dialog->btnOK->click();
+        });
+        watcher.Menu().mnuNetMatch->trigger();
+        NetWatch& watch = NetWatch::Of(watcher);
+        QVERIFY(!watcher.Net().Active());
+        if (watchCode) {
+            QVERIFY(watch.Active());
+            QVERIFY(watcher.windowTitle().startsWith(QStringLiteral("Vozerore! 2 - 観戦")));
+            QTRY_VERIFY_WITH_TIMEOUT(host.Net().StatusText().contains(QStringLiteral("1 人が観戦中")), kWaitMs);
+            QCOMPARE(watcher.windowTitle(), QStringLiteral("Vozerore! 2 - 観戦"));
+            QTest::keyClick(&watcher, Qt::Key_Escape);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!watch.Active(), kWaitMs);
+            QVERIFY2(watch.LastMessage().contains(QStringLiteral("断られました")), qPrintable(watch.LastMessage()));
+        }
+        QVERIFY(!watch.Active());
+        QVERIFY(watcher.Menu().mnuNetMatch->isEnabled());
+        host.Net().Leave();
     }
 
     // An address or code that cannot be read is told over the dialog, which stays open

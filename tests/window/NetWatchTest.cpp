@@ -1,9 +1,15 @@
 // Watching a net match in the window: two windows play (the computer at both boards, a
-// quick pace), a third watches with the host's watch code. The players see that
+// quick pace), a third watches with the host's watch code (by address, or through a
+// lobby by the watch code alone). The players see that
 // somebody watches; the watcher's caption says 観戦, its boards show the match, it keeps
 // the same replay as the players, and Esc leaves, giving the window back.
+#include <unistd.h>
+
+#include <cstdio>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <QAction>
 
@@ -27,6 +33,36 @@ std::string WithoutDateAndSide(const std::string& text)
             kept += line + '\n';
     return kept;
 }
+
+// What the process writes on standard error while it lives.
+class StandardErrorCapture {
+public:
+    StandardErrorCapture() : file_(std::tmpfile()), saved_(dup(2))
+    {
+        std::fflush(stderr);
+        dup2(fileno(file_), 2);
+    }
+    ~StandardErrorCapture()
+    {
+        std::fflush(stderr);
+        dup2(saved_, 2);
+        close(saved_);
+        std::fclose(file_);
+    }
+    std::string Text() const
+    {
+        std::fflush(stderr);
+        std::string text;
+        std::rewind(file_);
+        for (int c; (c = std::fgetc(file_)) != EOF;)
+            text += static_cast<char>(c);
+        return text;
+    }
+
+private:
+    std::FILE* file_;
+    int saved_;
+};
 
 }  // namespace
 
@@ -95,6 +131,113 @@ private slots:
         QVERIFY(host.Net().Active());
         host.Net().Leave();
         guest.Net().Leave();
+    }
+
+    // Through a lobby a watcher needs only the watch code: the lobby finds the host by it,
+    // while the window goes on and says so in its caption; two watchers see the match and
+    // keep the players' replay. The lobby finds the host by either code, but the match
+    // code presented by a watcher and the watch code presented by a player stay wrong
+    // codes at the host; a watch code nobody hosts is told. A third watcher comes in the
+    // middle of the match.
+    void WatchersFindTheHostByTheWatchCodeAlone()
+    {
+        // Every machine of the test has the one address 127.0.0.1: the lobby's limit of
+        // messages per address is made the whole test's.
+        net::rendezvous::LobbyLimits limits;
+        limits.messagesPerSecond = 500;
+        limits.messageBurst = 1000;
+        LoopbackLobby lobby(limits);
+        TfrmMain host(SettingsFor(2));
+        std::vector<std::string> hostKept;
+        host.Replays().onFinished = [&](const MatchRecorder::Replay& replay) { hostKept.push_back(replay.text); };
+        NetRequest hosting;
+        hosting.host = true;
+        hosting.port = 0;
+        hosting.code = "TEST7";
+        hosting.computerLevel = 4;
+        hosting.tickMs = 10;
+        hosting.lobby = lobby.Address();
+        QVERIFY(host.Net().Begin(hosting));
+        QTRY_VERIFY_WITH_TIMEOUT(lobby.service.registrations() == 2, kWaitMs);
+
+        NetRequest watching;
+        watching.watch = true;
+        watching.host = false;
+        watching.byCode = true;
+        watching.lobby = lobby.Address();
+
+        // The match code presented by a watcher, the watch code by a player.
+        TfrmMain stranger(SettingsFor(1));
+        NetWatch& wrongWatch = NetWatch::Of(stranger);
+        watching.code = "TEST7";
+        QVERIFY(wrongWatch.Begin(watching));
+        QTRY_VERIFY_WITH_TIMEOUT(!wrongWatch.Active(), kWaitMs);
+        QVERIFY2(wrongWatch.LastMessage().contains(QStringLiteral("観戦を断られました")), qPrintable(wrongWatch.LastMessage()));
+        NetRequest joining;
+        joining.host = false;
+        joining.byCode = true;
+        joining.lobby = lobby.Address();
+        joining.code = host.Net().WatchCode();
+        QVERIFY(stranger.Net().Begin(joining));
+        QTRY_VERIFY_WITH_TIMEOUT(!stranger.Net().Active(), kWaitMs);
+        QVERIFY2(stranger.Net().LastMessage().contains(QStringLiteral("対戦コードがちがいます")),
+                 qPrintable(stranger.Net().LastMessage()));
+        // A watch code nobody hosts.
+        watching.code = "NOBODY1";
+        QVERIFY(wrongWatch.Begin(watching));
+        QTRY_VERIFY_WITH_TIMEOUT(!wrongWatch.Active(), kWaitMs);
+        QVERIFY2(wrongWatch.LastMessage().contains(QStringLiteral("この観戦コードのホストがいません")),
+                 qPrintable(wrongWatch.LastMessage()));
+        QVERIFY(stranger.Menu().mnuOnePlayer->isEnabled());
+
+        std::vector<std::unique_ptr<TfrmMain>> watchers;
+        std::vector<std::vector<std::string>> kept(2);
+        watching.code = host.Net().WatchCode();
+        // Started from the command line, a watcher names the route on standard error.
+        watching.tellRoute = true;
+        StandardErrorCapture standardError;
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            watchers.push_back(std::make_unique<TfrmMain>(SettingsFor(1)));
+            watchers[i]->Replays().onFinished = [&kept, i](const MatchRecorder::Replay& replay) { kept[i].push_back(replay.text); };
+            QVERIFY(NetWatch::Of(*watchers[i]).Begin(watching));
+            QVERIFY(NetWatch::Of(*watchers[i]).Active());
+            QVERIFY2(watchers[i]->windowTitle().contains(QStringLiteral("ロビーで観戦コードのホストを探しています")),
+                     qPrintable(watchers[i]->windowTitle()));
+            QVERIFY(!watchers[i]->Menu().mnuOnePlayer->isEnabled());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(host.Net().StatusText().contains(QStringLiteral("2 人が観戦中")), kWaitMs);
+        for (auto& watcher : watchers)
+            QCOMPARE(watcher->windowTitle(), QStringLiteral("Vozerore! 2 - 観戦"));
+        const std::string routeLine = "vozerore2: route punched, peer 127.0.0.1:" + std::to_string(host.Net().Port()) + "\n";
+        const auto routeLines = [&] {
+            const std::string text = standardError.Text();
+            std::size_t count = 0;
+            for (std::size_t at = text.find(routeLine); at != std::string::npos; at = text.find(routeLine, at + 1))
+                ++count;
+            return count;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(routeLines(), std::size_t{2}, kWaitMs);
+
+        TfrmMain guest(SettingsFor(2));
+        joining.code = "TEST7";
+        joining.computerLevel = 1;
+        QVERIFY(guest.Net().Begin(joining));
+        // The host stays registered under the watch code while it plays: a watcher may
+        // come in the middle of the match.
+        QTRY_VERIFY_WITH_TIMEOUT(host.Net().Playing(), kWaitMs);
+        kept.emplace_back();
+        watchers.push_back(std::make_unique<TfrmMain>(SettingsFor(1)));
+        watchers.back()->Replays().onFinished = [&kept](const MatchRecorder::Replay& replay) { kept[2].push_back(replay.text); };
+        QVERIFY(NetWatch::Of(*watchers.back()).Begin(watching));
+        QTRY_VERIFY_WITH_TIMEOUT(!hostKept.empty() && !kept[0].empty() && !kept[1].empty() && !kept[2].empty(), kWaitMs);
+        for (const auto& watcherKept : kept)
+            QCOMPARE(WithoutDateAndSide(watcherKept.front()), WithoutDateAndSide(hostKept.front()));
+        for (auto& watcher : watchers) {
+            QTest::keyClick(watcher.get(), Qt::Key_Escape);
+            QVERIFY(!NetWatch::Of(*watcher).Active());
+        }
+        guest.Net().Leave();
+        host.Net().Leave();
     }
 
     // Esc and F2 both leave, also before any match: the host sees the watcher go.

@@ -3,15 +3,19 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include "../support/ModalWindows.h"
 #include "formats/IniFile.h"
+#include "routes/LobbyService.h"
+#include "routes/UdpSocket.h"
 #include "shell/Settings.h"
 #include "window/TfrmMain.h"
 
@@ -51,3 +55,35 @@ inline bool Activate(TfrmMain& window)
     return QTest::qWaitForWindowActive(&window);
 }
 
+// A lobby in this process on 127.0.0.1, served from the event loop.
+class LoopbackLobby {
+public:
+    explicit LoopbackLobby(net::rendezvous::LobbyLimits limits = {}) : service(limits), socket_(0x7F000001, 0, false, error_)
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Serve(); });
+        timer_.start(2);
+    }
+    std::string Address() const { return "127.0.0.1:" + std::to_string(socket_.port()); }
+    net::rendezvous::LobbyService service;
+
+private:
+    void Serve()
+    {
+        net::rendezvous::Endpoint from;
+        std::vector<net::rendezvous::Outgoing> out;
+        while (auto bytes = socket_.Receive(from)) {
+            out.clear();
+            service.Receive(from, bytes->data(), bytes->size(), clock_.elapsed(), out);
+            for (const auto& datagram : out)
+                socket_.Send(datagram.to, datagram.bytes);
+        }
+    }
+    std::string error_;
+    net::UdpSocket socket_;
+    QTimer timer_;
+    QElapsedTimer clock_ = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+};
