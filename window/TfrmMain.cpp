@@ -518,6 +518,8 @@ void TfrmMain::BuildMenu()
                                      [this] { ChooseLanguage(GameLanguage::English); });
     languages->addAction(m.mnuLanguageJa);
     languages->addAction(m.mnuLanguageEn);
+    m.mnuIdleDemo =
+        AddMarkedEntry(m.mnuOption, "mnuIdleDemo", QT_TR_NOOP("待機中にデモ(&D)"), false, [this] { ChooseIdleDemo(); });
     m.mnuOption->addSeparator()->setObjectName(QStringLiteral("separatorZoom"));
     m.mnuZoom = AddMenu(m.mnuOption, "mnuZoom", QT_TR_NOOP("表示倍率(&Z)"));
     auto* zoom = new QActionGroup(this);
@@ -532,8 +534,6 @@ void TfrmMain::BuildMenu()
         AddMarkedEntry(m.mnuOption, "mnuFullScreen", QT_TR_NOOP("全画面(&F)"), false, [this] { ChooseFullScreen(); });
     // F11 chooses one player: the desktop's other key for full screen, on either Enter.
     m.mnuFullScreen->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)});
-    m.mnuIdleDemo =
-        AddMarkedEntry(m.mnuOption, "mnuIdleDemo", QT_TR_NOOP("待機中にデモ(&D)"), false, [this] { ChooseIdleDemo(); });
 
     m.mnuHelp = AddMenu(bar, "mnuHelp", QT_TR_NOOP("ヘルプ(&H)"));
     m.mnuCallHelp =
