@@ -220,7 +220,7 @@ void LobbyService::HandleRelayRequest(const Endpoint& from, const Tag& tag, std:
 std::optional<std::uint16_t> LobbyService::OpenRelay(const Endpoint& host, const Endpoint& peer, const Tag& tag,
                                                      std::int64_t nowMs, std::optional<RefuseReason>& refusal)
 {
-    if (!MakeRoomForHost(host, nowMs)) {
+    if (!MakeRoomForHost(host, tag, nowMs)) {
         refusal = RefuseReason::HostBusy;
         return std::nullopt;
     }
@@ -243,25 +243,40 @@ std::optional<std::uint16_t> LobbyService::OpenRelay(const Endpoint& host, const
     relay.bytes = {limits_.relayBurstBytes, nowMs};
     relays_.emplace(*port, relay);
     relayOfPair_[{host, peer}] = *port;
-    ++relaysOfHost_[host];
     refusal.reset();
     return port;
 }
 
-bool LobbyService::MakeRoomForHost(const Endpoint& host, std::int64_t nowMs)
+// A host's relays are shared by its codes: those asking by one code (the watch code,
+// which is meant to be handed out) can hold all of its places but one, so that they
+// never keep the other code's peer (the guest) out.
+bool LobbyService::MakeRoomForHost(const Endpoint& host, const Tag& tag, std::int64_t nowMs)
 {
-    const auto count = relaysOfHost_.find(host);
-    if (count == relaysOfHost_.end() || count->second < limits_.maxRelaysPerHost)
+    std::size_t ofHost = 0;
+    std::size_t ofCode = 0;
+    std::optional<std::uint16_t> oldest;        // the host's longest idle relay
+    std::optional<std::uint16_t> oldestOfCode;  // … of those asked by this code
+    for (const auto& [port, relay] : relays_) {
+        if (relay.host.asked != host)
+            continue;
+        ++ofHost;
+        if (!oldest || relay.lastMs < relays_.at(*oldest).lastMs)
+            oldest = port;
+        if (relay.tag != tag)
+            continue;
+        ++ofCode;
+        if (!oldestOfCode || relay.lastMs < relays_.at(*oldestOfCode).lastMs)
+            oldestOfCode = port;
+    }
+    const bool codeFull = ofCode + 1 >= limits_.maxRelaysPerHost;
+    if (!codeFull && ofHost < limits_.maxRelaysPerHost)
         return true;
     // A peer that left (or started again from another port) leaves its relay behind
     // until it expires: the longest idle one gives its place once it is not in use.
-    std::optional<std::uint16_t> oldest;
-    for (const auto& [port, relay] : relays_)
-        if (relay.host.asked == host && (!oldest || relay.lastMs < relays_.at(*oldest).lastMs))
-            oldest = port;
-    if (!oldest || nowMs - relays_.at(*oldest).lastMs < kRelayInUseMs)
+    const std::optional<std::uint16_t> leaving = codeFull ? oldestOfCode : oldest;
+    if (!leaving || nowMs - relays_.at(*leaving).lastMs < kRelayInUseMs)
         return false;
-    RemoveRelay(*oldest);
+    RemoveRelay(*leaving);
     return true;
 }
 
@@ -370,8 +385,6 @@ void LobbyService::RemoveRelay(std::uint16_t port)
         return;
     const Endpoint host = relay->second.host.asked;
     relayOfPair_.erase({host, relay->second.peer.asked});
-    if (const auto count = relaysOfHost_.find(host); count != relaysOfHost_.end() && --count->second == 0)
-        relaysOfHost_.erase(count);
     relays_.erase(relay);
     if (ports_)
         ports_->Close(port);

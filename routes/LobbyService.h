@@ -36,7 +36,8 @@ struct LobbyLimits {
     std::size_t maxRegistrations = 4096;
     std::size_t maxRegistrationsPerAddress = 8;   // a household may host a few games
     std::size_t maxRelays = 256;
-    std::size_t maxRelaysPerHost = 10;             // its guest, eight watchers and a spare
+    std::size_t maxRelaysPerHost = 10;             // its guest, eight watchers and a spare; one code's
+                                                   // peers may hold all places but one
     std::size_t maxTrackedAddresses = 16384;       // rate buckets
     std::int64_t registrationLifetimeMs = 30000;  // a host refreshes every 10 s
     std::int64_t relayIdleMs = 30000;
@@ -129,7 +130,7 @@ private:
     // A new relay's port, or why there is none.
     std::optional<std::uint16_t> OpenRelay(const Endpoint& host, const Endpoint& peer, const Tag& tag,
                                            std::int64_t nowMs, std::optional<RefuseReason>& refusal);
-    bool MakeRoomForHost(const Endpoint& host, std::int64_t nowMs);
+    bool MakeRoomForHost(const Endpoint& host, const Tag& tag, std::int64_t nowMs);
     void ReceiveOnRelay(std::uint16_t port, const Endpoint& from, const std::uint8_t* bytes, std::size_t size,
                         std::int64_t nowMs, std::vector<Outgoing>& out);
     bool Bind(std::uint16_t port, Relay& relay, const Endpoint& from, const Token& token, std::int64_t nowMs,
@@ -145,7 +146,6 @@ private:
     std::map<Tag, Registration> registrations_;
     std::map<std::uint16_t, Relay> relays_;        // by the relay's port
     std::map<Pair, std::uint16_t> relayOfPair_;
-    std::map<Endpoint, std::size_t> relaysOfHost_;
     std::map<std::uint32_t, Bucket> buckets_;
     std::map<std::uint32_t, std::size_t> registrationsPerAddress_;
     LobbyCounters counters_;

@@ -246,50 +246,63 @@ TEST(LobbyRelay, AskingAgainGivesTheSameRelay)
     EXPECT_EQ(lobby.ports.open.size(), 1u);
 }
 
-// Relays are capped per host (its guest and watchers) and in all, and by the ports
-// there are; a host whose relays are all in use is busy, while its longest idle relay
-// gives its place to a newcomer.
+// A host's relays are capped (its two codes share them, and one code's peers can hold
+// all places but one, so that those with the watch code, which is handed out, never keep
+// the guest out), and so are all relays; an idle relay gives its place.
 TEST(LobbyRelay, RelaysAreCappedPerHostInAllAndByPorts)
 {
     LobbyLimits limits;
     limits.maxRelaysPerHost = 3;
-    limits.maxRelays = 5;
+    limits.maxRelays = 4;
     Lobby lobby(limits);
     const Endpoint otherHost{0x144D0502, 40000};
-    lobby.Send(kLobbyPort, kHost, Bytes(Kind::Register, SomeTag(1)));
+    const Tag watchCode = SomeTag(1);
+    const Tag matchCode = SomeTag(3);
+    lobby.Send(kLobbyPort, kHost, Bytes(Kind::Register, watchCode));
+    lobby.Send(kLobbyPort, kHost, Bytes(Kind::Register, matchCode));
     lobby.Send(kLobbyPort, otherHost, Bytes(Kind::Register, SomeTag(2)));
     auto peer = [](std::uint32_t i) { return Endpoint{0x0A000000 + i, 1000}; };
     std::vector<Relay> ofHost;
-    for (std::uint32_t i = 0; i < 3; ++i) {
-        const auto relay = lobby.Ask(peer(i), SomeTag(1));
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        const auto relay = lobby.Ask(peer(i), watchCode);
         ASSERT_TRUE(relay) << i;
         ofHost.push_back(*relay);
     }
+    // The watch code's peers hold all places but one: the last is the guest's.
     std::optional<RefuseReason> refused;
-    EXPECT_FALSE(lobby.Ask(peer(3), SomeTag(1), &refused));
+    EXPECT_FALSE(lobby.Ask(peer(5), watchCode, &refused));
+    EXPECT_EQ(refused, RefuseReason::HostBusy);
+    const auto guest = lobby.Ask(peer(2), matchCode);
+    ASSERT_TRUE(guest);
+    ofHost.push_back(*guest);
+    refused.reset();
+    EXPECT_FALSE(lobby.Ask(peer(3), matchCode, &refused));
     EXPECT_EQ(refused, RefuseReason::HostBusy);
 
     EXPECT_TRUE(lobby.Ask(peer(10), SomeTag(2), nullptr, otherHost));
-    EXPECT_TRUE(lobby.Ask(peer(11), SomeTag(2), nullptr, otherHost));
     refused.reset();
-    EXPECT_FALSE(lobby.Ask(peer(12), SomeTag(2), &refused, otherHost));
+    EXPECT_FALSE(lobby.Ask(peer(11), SomeTag(2), &refused, otherHost));
     EXPECT_EQ(refused, RefuseReason::Full);
-    EXPECT_EQ(lobby.service.relays(), 5u);
-    EXPECT_EQ(lobby.ports.open.size(), 5u);
+    EXPECT_EQ(lobby.service.relays(), 4u);
+    EXPECT_EQ(lobby.ports.open.size(), 4u);
 
-    // Six seconds on, two of the host's relays carry traffic and the first does not:
-    // the newcomer takes its place (and its port is closed).
+    // Six seconds on, the second watcher's relay and the guest's carry traffic and the
+    // first watcher's does not: a newcomer takes its place (and its port is closed).
     lobby.now += 6000;
     for (std::size_t i = 1; i < 3; ++i) {
         lobby.Bind(ofHost[i], {kHost.address, static_cast<std::uint16_t>(40001 + i)}, {peer(i).address, 1001});
     }
-    const auto newcomer = lobby.Ask(peer(3), SomeTag(1));
+    const auto newcomer = lobby.Ask(peer(3), watchCode);
     ASSERT_TRUE(newcomer);
-    EXPECT_EQ(lobby.service.relays(), 5u);
-    EXPECT_EQ(lobby.ports.open.size(), 5u);
+    EXPECT_EQ(lobby.service.relays(), 4u);
+    EXPECT_EQ(lobby.ports.open.size(), 4u);
     EXPECT_TRUE(lobby.ports.open.count(newcomer->port));
+    // The first watcher's token binds nothing any more: it is junk there.
+    const auto junk = lobby.service.counters().junk;
+    EXPECT_TRUE(lobby.Send(newcomer->port, peer(0), Bytes(Kind::RelayBind, {}, ofHost[0].peerToken)).empty());
+    EXPECT_EQ(lobby.service.counters().junk, junk + 1);
     refused.reset();
-    EXPECT_FALSE(lobby.Ask(peer(4), SomeTag(1), &refused));
+    EXPECT_FALSE(lobby.Ask(peer(4), watchCode, &refused));
     EXPECT_EQ(refused, RefuseReason::HostBusy);
 
     // No port left (a range a firewall allows, all taken): refused as full.
