@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "routes/EnetRawHook.h"
@@ -188,6 +189,24 @@ GuestRoute FindHostByCode(const rendezvous::Endpoint& lobby, const std::string& 
     route.connectTo = rendezvous.connectTo();
     route.host = rendezvous.host();
     return route;
+}
+
+HostSearch::HostSearch(const std::string& lobby, const std::string& code)
+{
+    std::thread([answer = answer_, lobby, code] {
+        GuestRoute found;
+        found.failure = rendezvous::GuestRendezvous::Failure::NoLobby;
+        if (const auto where = rendezvous::ResolveEndpoint(lobby, rendezvous::kDefaultLobbyPort))
+            found = FindHostByCode(*where, code);
+        std::lock_guard lock(answer->mutex);
+        answer->route = std::move(found);
+    }).detach();
+}
+
+std::optional<GuestRoute> HostSearch::Take()
+{
+    std::lock_guard lock(answer_->mutex);
+    return std::exchange(answer_->route, std::nullopt);
 }
 
 }  // namespace net

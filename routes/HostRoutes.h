@@ -101,6 +101,24 @@ struct GuestRoute {
 };
 GuestRoute FindHostByCode(const rendezvous::Endpoint& lobby, const std::string& code);
 
+// FindHostByCode away from the caller's thread, for a window that goes on meanwhile:
+// `lobby` is the lobby's "ADDRESS[:PORT]" as given (a name is looked up in that thread
+// too). The thread is detached: dropping the search does not wait for the lobby or the
+// name server.
+class HostSearch {
+public:
+    HostSearch(const std::string& lobby, const std::string& code);
+    // The answer once it is there (given once); nothing meanwhile.
+    std::optional<GuestRoute> Take();
+
+private:
+    struct Answer {
+        std::mutex mutex;
+        std::optional<GuestRoute> route;
+    };
+    std::shared_ptr<Answer> answer_ = std::make_shared<Answer>();
+};
+
 // The address of the peer a transport is connected with, as this machine sees it.
 rendezvous::Endpoint ConnectedPeer(const Transport& transport);
 // An address of a private network, link-local or loopback: a peer on the same network.

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <random>
 #include <string_view>
-#include <thread>
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -216,17 +215,7 @@ bool NetPlay::BeginFinding()
         Tell(Text(QT_TRANSLATE_NOOP("NetPlay", "ロビー %1 から返事がありません。")).arg(QString::fromStdString(request_.lobby)));
         return false;
     }
-    finding_ = std::make_shared<Finding>();
-    // Detached: leaving before the answer does not wait for it (nor for the name server,
-    // when the lobby is given by name).
-    std::thread([finding = finding_, lobby = request_.lobby, code = request_.code] {
-        net::GuestRoute found;
-        found.failure = net::rendezvous::GuestRendezvous::Failure::NoLobby;
-        if (const auto where = net::rendezvous::ResolveEndpoint(lobby, net::rendezvous::kDefaultLobbyPort))
-            found = net::FindHostByCode(*where, code);
-        std::lock_guard lock(finding->mutex);
-        finding->route = std::move(found);
-    }).detach();
+    finding_ = std::make_unique<net::HostSearch>(request_.lobby, request_.code);
     lastMessage_.clear();
     HoldWindow(true);
     timer_->start();
@@ -463,11 +452,7 @@ void NetPlay::HandleNotices()
 // port the way was opened from. False while it is awaited or when it found nothing.
 bool NetPlay::TakeFoundHost()
 {
-    std::optional<net::GuestRoute> found;
-    {
-        std::lock_guard lock(finding_->mutex);
-        found = std::move(finding_->route);
-    }
+    const std::optional<net::GuestRoute> found = finding_->Take();
     if (!found) {
         ShowStatus();
         return false;
@@ -490,19 +475,26 @@ bool NetPlay::TakeFoundHost()
     return true;
 }
 
+std::string JoinedRoute(const std::string& found, const net::rendezvous::Endpoint& host)
+{
+    if (!found.empty())
+        return found;
+    return net::IsPrivateAddress(host.address) ? "local" : "direct";
+}
+
+void WriteRouteLine(const std::string& route, const net::rendezvous::Endpoint& peer)
+{
+    std::fprintf(stderr, "vozerore2: route %s, peer %s\n", route.c_str(), net::rendezvous::ToString(peer).c_str());
+}
+
 // One line on standard error for a start from the command line: how the peer was
 // reached and its address as this machine sees it.
 void NetPlay::TellRoute()
 {
     const net::rendezvous::Endpoint peer = net::ConnectedPeer(peer_->transport());
-    std::string route = guestRoute_;
-    if (routes_)
-        route = net::rendezvous::RouteName(routes_->RouteOf(peer));
-    else if (route.empty())
-        route = net::IsPrivateAddress(peer.address) ? "local" : "direct";
-    route_ = route;
+    route_ = routes_ ? net::rendezvous::RouteName(routes_->RouteOf(peer)) : JoinedRoute(guestRoute_, peer);
     if (request_.tellRoute)
-        std::fprintf(stderr, "vozerore2: route %s, peer %s\n", route.c_str(), net::rendezvous::ToString(peer).c_str());
+        WriteRouteLine(route_, peer);
 }
 
 void NetPlay::MatchBegun()

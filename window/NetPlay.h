@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -62,6 +61,12 @@ std::string RandomMatchCode();
 // Why the lobby led to no host, in the player's words (`watching`: the code asked for
 // was a watch code).
 QString LobbyFailureText(const net::GuestRoute& found, const std::string& lobby, bool watching);
+
+// How a guest or a watcher reached the host: the route its search at the lobby found, or
+// else (joined by address) local or direct by the host's address.
+std::string JoinedRoute(const std::string& found, const net::rendezvous::Endpoint& host);
+// The line a start from the command line writes on standard error once connected.
+void WriteRouteLine(const std::string& route, const net::rendezvous::Endpoint& peer);
 
 // This machine's IPv4 addresses other than loopback, for the host to tell its friend.
 QStringList ThisMachinesAddresses();
@@ -157,12 +162,8 @@ private:
     std::unique_ptr<net::HostRoutes> routes_;  // host: on the connection's socket, so it goes first
     std::string guestRoute_;                   // guest: how the host was reached
     std::string route_;                        // how the peer was reached, once joined
-    // Guest by code: the lobby's answer, filled in by a thread of its own.
-    struct Finding {
-        std::mutex mutex;
-        std::optional<net::GuestRoute> route;
-    };
-    std::shared_ptr<Finding> finding_;
+    // Guest by code: the lobby's answer, awaited in a thread of its own.
+    std::unique_ptr<net::HostSearch> finding_;
     QTimer* timer_ = nullptr;
     QElapsedTimer clock_;
     std::optional<opponent::ComputerPlayer> computer_;

@@ -1,8 +1,5 @@
 #include "window/NetWatch.h"
 
-#include <cstdio>
-#include <thread>
-
 #include <QAction>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -75,16 +72,7 @@ bool NetWatch::BeginFinding()
         Stop(LobbyFailureText(none, request_.lobby, true));
         return false;
     }
-    finding_ = std::make_shared<Finding>();
-    // Detached: leaving before the answer does not wait for it (nor for the name server).
-    std::thread([finding = finding_, lobby = request_.lobby, code = request_.code] {
-        net::GuestRoute found;
-        found.failure = net::rendezvous::GuestRendezvous::Failure::NoLobby;
-        if (const auto where = net::rendezvous::ResolveEndpoint(lobby, net::rendezvous::kDefaultLobbyPort))
-            found = net::FindHostByCode(*where, code);
-        std::lock_guard lock(finding->mutex);
-        finding->route = std::move(found);
-    }).detach();
+    finding_ = std::make_unique<net::HostSearch>(request_.lobby, request_.code);
     Hold(true);
     window_.setWindowTitle(QString::fromUtf8(kApplicationTitle) + Text(QT_TRANSLATE_NOOP("NetWatch", " - 観戦")) +
                            Text(QT_TRANSLATE_NOOP("NetWatch", " — ロビーで観戦コードのホストを探しています…")));
@@ -97,11 +85,7 @@ bool NetWatch::BeginFinding()
 // port the way was opened from. False while it is awaited or when it found nothing.
 bool NetWatch::TakeFoundHost()
 {
-    std::optional<net::GuestRoute> found;
-    {
-        std::lock_guard lock(finding_->mutex);
-        found = std::move(finding_->route);
-    }
+    const std::optional<net::GuestRoute> found = finding_->Take();
     if (!found)
         return false;
     finding_.reset();
@@ -142,11 +126,8 @@ void NetWatch::TellRoute()
 {
     routeTold_ = true;
     const net::rendezvous::Endpoint peer = net::ConnectedPeer(session_->transport());
-    std::string route = foundRoute_;
-    if (route.empty())
-        route = net::IsPrivateAddress(peer.address) ? "local" : "direct";
     if (request_.tellRoute)
-        std::fprintf(stderr, "vozerore2: route %s, peer %s\n", route.c_str(), net::rendezvous::ToString(peer).c_str());
+        WriteRouteLine(JoinedRoute(foundRoute_, peer), peer);
 }
 
 void NetWatch::Pump()

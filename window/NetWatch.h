@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -11,6 +10,7 @@
 #include <QString>
 
 #include "net/WatchSession.h"
+#include "routes/HostRoutes.h"
 #include "window/NetPlay.h"
 
 class QTimer;
@@ -67,12 +67,8 @@ private:
     TfrmMain& window_;
     NetRequest request_;
     std::unique_ptr<net::WatchSession> session_;
-    // By the watch code: the lobby's answer, filled in by a thread of its own.
-    struct Finding {
-        std::mutex mutex;
-        std::optional<net::GuestRoute> route;
-    };
-    std::shared_ptr<Finding> finding_;
+    // By the watch code: the lobby's answer, awaited in a thread of its own.
+    std::unique_ptr<net::HostSearch> finding_;
     std::string foundRoute_;  // how the host was reached through the lobby
     bool routeTold_ = false;
     bool held_ = false;

@@ -82,6 +82,15 @@ void EndGame(QProcess& game)
     game.waitForFinished();
 }
 
+// The signals that end the game: a logout, kill, Ctrl+C in a terminal.
+void AddSignalRows()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
 }  // namespace
 
 class ProgramEntryTest : public QObject {
@@ -124,10 +133,7 @@ private slots:
 
     void signalsArePassedToTheEventLoop_data()
     {
-        QTest::addColumn<int>("signal");
-        QTest::newRow("SIGTERM") << SIGTERM;
-        QTest::newRow("SIGINT") << SIGINT;
-        QTest::newRow("SIGHUP") << SIGHUP;
+        AddSignalRows();
     }
 
     void signalsArePassedToTheEventLoop()
@@ -167,10 +173,7 @@ private slots:
     // are written and the run ends with status 0. (With a dialog open: MainCommandsTest.)
     void theGameEndsOnASignalAsOnAClose_data()
     {
-        QTest::addColumn<int>("signal");
-        QTest::newRow("SIGTERM") << SIGTERM;
-        QTest::newRow("SIGINT") << SIGINT;
-        QTest::newRow("SIGHUP") << SIGHUP;
+        AddSignalRows();
     }
 
     void theGameEndsOnASignalAsOnAClose()

@@ -24,20 +24,6 @@
 
 namespace {
 
-// XDG_DATA_HOME points into a folder of the test while this lives, so that the replays
-// the window keeps go there.
-class DataHome {
-public:
-    DataHome() : before_(qgetenv("XDG_DATA_HOME")) { qputenv("XDG_DATA_HOME", dir_.path().toUtf8()); }
-    ~DataHome() { qputenv("XDG_DATA_HOME", before_); }
-    DataHome(const DataHome&) = delete;
-    DataHome& operator=(const DataHome&) = delete;
-
-private:
-    QTemporaryDir dir_;
-    QByteArray before_;
-};
-
 MemoryIniFile StoredSettings()
 {
     MemoryIniFile store;

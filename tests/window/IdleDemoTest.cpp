@@ -2,7 +2,6 @@
 // itself until a key, keeps no replay of it and changes nothing of the game; unticked (as
 // it starts) nothing ever plays by itself; the choice is stored only once made.
 #include <QAction>
-#include <QTemporaryDir>
 
 #include "WindowTestSupport.h"
 #include "window/ComputerWatch.h"
@@ -13,19 +12,6 @@
 namespace {
 
 constexpr int kWaitMs = 60'000;
-
-// Replays kept go into a folder of the test.
-class DataHome {
-public:
-    DataHome() : before_(qgetenv("XDG_DATA_HOME")) { qputenv("XDG_DATA_HOME", dir_.path().toUtf8()); }
-    ~DataHome() { qputenv("XDG_DATA_HOME", before_); }
-    DataHome(const DataHome&) = delete;
-    DataHome& operator=(const DataHome&) = delete;
-
-private:
-    QTemporaryDir dir_;
-    QByteArray before_;
-};
 
 MemoryIniFile StoredSettings()
 {

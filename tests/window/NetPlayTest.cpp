@@ -232,45 +232,30 @@ private slots:
     // The result of a match stays on both machines until the next match begins: the
     // computer on the other machine goes on pressing keys for its new pieces, and the
     // guesses about them that turn out wrong (each side's keys reach the other a few
-    // ticks late, through a relay) must not draw the boards over the result.
+    // ticks late, through a relay) must not draw the boards over the result. A host that
+    // starts the next match as soon as it may (F2 at once): the guest, which learns of
+    // the end later than the host when the host's keys decided it, still shows the
+    // result as long as the ten frames of its picture.
+    void TheResultStaysOnBothSidesUntilTheNextMatch_data()
+    {
+        QTest::addColumn<int>("tickMs");
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<bool>("nextAtOnce");
+        QTest::newRow("the next match when the host likes") << 10 << 30 << false;
+        QTest::newRow("the next match as soon as it may") << 40 << 60 << true;
+    }
     void TheResultStaysOnBothSidesUntilTheNextMatch()
     {
-        TfrmMain host(SettingsFor(2));
-        TfrmMain guest(SettingsFor(2));
-        QVERIFY(host.Net().Begin(HostRequest(4)));
-        std::string error;
-        net::UdpRelay relay(host.Net().Port(), net::NetConditions{.delayMs = 30}, error);
-        QVERIFY2(relay.valid(), error.c_str());
-        QElapsedTimer clock;
-        clock.start();
-        QVERIFY(guest.Net().Begin(GuestRequest(relay.port(), "TEST7", 1)));
-        ResultSeen seen[2];
-        QTimer look;
-        QObject::connect(&look, &QTimer::timeout, [&] {
-            relay.Pump(clock.elapsed());
-            seen[0].Look(host);
-            seen[1].Look(guest);
-        });
-        look.start(1);
-        QTRY_VERIFY_WITH_TIMEOUT(host.Net().PeerForTest()->matchesBegun() >= 2 &&
-                                     guest.Net().PeerForTest()->matchesBegun() >= 2,
-                                 kWaitMs);
-        look.stop();
-        CheckTheResultStayed(seen);
-    }
-
-    // A host that starts the next match as soon as it may (F2 at once): the guest, which
-    // learns of the end later than the host when the host's keys decided it, still shows
-    // the result as long as the ten frames of its picture.
-    void TheResultShowsItsFullLengthOnBothSidesBeforeAQuickNextMatch()
-    {
+        QFETCH(int, tickMs);
+        QFETCH(int, delayMs);
+        QFETCH(bool, nextAtOnce);
         TfrmMain host(SettingsFor(2));
         TfrmMain guest(SettingsFor(2));
         NetRequest hosting = HostRequest(4);
-        hosting.tickMs = 40;
+        hosting.tickMs = static_cast<std::uint16_t>(tickMs);
         QVERIFY(host.Net().Begin(hosting));
         std::string error;
-        net::UdpRelay relay(host.Net().Port(), net::NetConditions{.delayMs = 60}, error);
+        net::UdpRelay relay(host.Net().Port(), net::NetConditions{.delayMs = delayMs}, error);
         QVERIFY2(relay.valid(), error.c_str());
         QElapsedTimer clock;
         clock.start();
@@ -281,7 +266,8 @@ private slots:
             relay.Pump(clock.elapsed());
             seen[0].Look(host);
             seen[1].Look(guest);
-            host.Net().StartPressed();
+            if (nextAtOnce)
+                host.Net().StartPressed();
         });
         look.start(1);
         QTRY_VERIFY_WITH_TIMEOUT(host.Net().PeerForTest()->matchesBegun() >= 2 &&

@@ -10,6 +10,8 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "../support/ModalWindows.h"
@@ -54,6 +56,47 @@ inline bool Activate(TfrmMain& window)
     window.activateWindow();
     return QTest::qWaitForWindowActive(&window);
 }
+
+// XDG_DATA_HOME points into a folder of the test while this lives, so that the window
+// made meanwhile keeps its replays there; or at a regular file in it, where no folder
+// can be made.
+class DataHome {
+public:
+    enum class Kind { Folder, RegularFile };
+
+    explicit DataHome(Kind kind = Kind::Folder)
+        : hadBefore_(qEnvironmentVariableIsSet("XDG_DATA_HOME")), before_(qgetenv("XDG_DATA_HOME"))
+    {
+        home_ = dir_.path();
+        if (kind == Kind::RegularFile) {
+            home_ = dir_.filePath(QStringLiteral("not-a-folder"));
+            QFile file(home_);
+            if (file.open(QIODevice::WriteOnly))
+                file.write("a file where the data folder should be\n");
+        }
+        qputenv("XDG_DATA_HOME", home_.toUtf8());
+    }
+    ~DataHome()
+    {
+        if (hadBefore_)
+            qputenv("XDG_DATA_HOME", before_);
+        else
+            qunsetenv("XDG_DATA_HOME");
+    }
+    DataHome(const DataHome&) = delete;
+    DataHome& operator=(const DataHome&) = delete;
+
+    const QString& Home() const { return home_; }
+    // A path in the test's folder, outside the replays folder.
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+    QString ReplaysFolder() const { return home_ + QStringLiteral("/vozerore2/replays"); }
+
+private:
+    QTemporaryDir dir_;
+    bool hadBefore_;
+    QByteArray before_;
+    QString home_;
+};
 
 // A lobby in this process on 127.0.0.1, served from the event loop.
 class LoopbackLobby {
